@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "engine/raster.h"
+#include "model/Picture.h"
+
+// Pieces every command of glyphwick-cli shares: exit codes, the extraction options, output.
+namespace GlyphwickCli {
+
+enum Exit : int {
+    ok = 0,
+    noResult = 1,   // the run worked but found nothing to report
+    badUsage = 2,
+    unreadablePicture = 3,
+    cannotWrite = 4,
+};
+
+// Adds --light-on-dark, --dark-on-light, --threshold and --bevel to a command's parser.
+void addExtractOptions(QCommandLineParser& parser);
+
+// Reads the extraction options; the polarity comes from the picture's mean grey level unless a
+// flag forces it. Returns an error text for bad values.
+struct ExtractChoice {
+    MatchEngine::ExtractOptions options;
+    std::optional<bool> forcedLightOnDark;
+};
+std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error);
+
+// Decodes PICTURE; on failure prints the unreadable-picture message and returns nothing.
+std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);
+
+// Texts of the command line in the user's language.
+QString tr(const char* french, const char* english);
+
+void printOut(const QString& text);
+void printErr(const QString& text);
+
+} // namespace GlyphwickCli

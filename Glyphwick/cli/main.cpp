@@ -1,0 +1,178 @@
+// glyphwick-cli: the headless front end. Each command reads a picture and prints or writes what
+// the engine makes of it.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/CliCommon.h"
+#include "engine/binarize.h"
+#include "engine/segment.h"
+#include "QuorKit/Language.h"
+
+#include <cstdio>
+#include <variant>
+
+using namespace GlyphwickCli;
+
+namespace {
+
+const char* const commandsHelpFr =
+    "Usage : glyphwick-cli COMMANDE [options]\n\n"
+    "Commandes :\n"
+    "  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)\n"
+    "  lines IMAGE [--json]       liste les lignes de texte détectées, de haut en bas\n\n"
+    "« glyphwick-cli COMMANDE --help » décrit les options d'une commande.\n";
+const char* const commandsHelpEn =
+    "Usage: glyphwick-cli COMMAND [options]\n\n"
+    "Commands:\n"
+    "  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)\n"
+    "  lines PICTURE [--json]     lists the detected text lines, top to bottom\n\n"
+    "\"glyphwick-cli COMMAND --help\" describes a command's options.\n";
+
+// Parses a command's arguments; returns an exit code when the command must stop here.
+std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& synopsis) {
+    parser.setApplicationDescription(synopsis);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
+    parser.addOption(help);
+    if (!parser.parse(args)) {
+        printErr(parser.errorText() + "\n");
+        return badUsage;
+    }
+    if (parser.isSet(help)) {
+        printOut(parser.helpText());
+        return ok;
+    }
+    if (parser.positionalArguments().size() != 1) {
+        printErr(tr("Il faut une seule IMAGE.\n", "Exactly one PICTURE is needed.\n") + parser.helpText());
+        return badUsage;
+    }
+    return std::nullopt;
+}
+
+struct Extraction {
+    Glyphwick::DecodedPicture picture;
+    MatchEngine::ExtractOptions options;
+    MatchEngine::Mask mask;
+};
+
+// Decodes the picture and binarises it with the command's options.
+std::variant<int, Extraction> extract(const QCommandLineParser& parser) {
+    QString error;
+    const auto choice = readExtractOptions(parser, error);
+    if (!choice) {
+        printErr(error + "\n");
+        return badUsage;
+    }
+    auto picture = loadPicture(parser.positionalArguments().constFirst());
+    if (!picture)
+        return unreadablePicture;
+    Extraction e{std::move(*picture), choice->options, {}};
+    e.options.lightOnDark = choice->forcedLightOnDark.value_or(Glyphwick::meanSuggestsLightOnDark(e.picture.gray));
+    e.mask = MatchEngine::binarize(e.picture.gray, e.options);
+    return e;
+}
+
+int runMask(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
+    parser.addOption({{"o", "output"}, tr("Fichier PNG à écrire.", "PNG file to write."), "OUT.png"});
+    addExtractOptions(parser);
+    if (auto stop = parseCommand(parser, args, tr("Écrit la silhouette de l'image.", "Writes the picture's silhouette.")))
+        return *stop;
+    if (!parser.isSet("output")) {
+        printErr(tr("Il manque -o SORTIE.png.\n", "-o OUT.png is missing.\n"));
+        return badUsage;
+    }
+    auto result = extract(parser);
+    if (auto* code = std::get_if<int>(&result))
+        return *code;
+    const auto& e = std::get<Extraction>(result);
+    const auto image = MatchEngine::maskImage(e.mask);
+    const QString out = parser.value("output");
+    if (!image || !Glyphwick::toQImage(*image).save(out, "PNG")) {
+        printErr(tr("Impossible d'écrire : ", "Cannot write: ") + out + "\n");
+        return cannotWrite;
+    }
+    return ok;
+}
+
+int runLines(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
+    parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
+    addExtractOptions(parser);
+    if (auto stop = parseCommand(parser, args,
+                                 tr("Liste les lignes de texte de l'image, de haut en bas.",
+                                    "Lists the picture's text lines, top to bottom.")))
+        return *stop;
+    auto result = extract(parser);
+    if (auto* code = std::get_if<int>(&result))
+        return *code;
+    const auto& e = std::get<Extraction>(result);
+    const auto lines = MatchEngine::segmentLines(e.mask, e.options.minLineHeightRatio);
+    const QString name = QFileInfo(parser.positionalArguments().constFirst()).fileName();
+
+    if (parser.isSet("json")) {
+        QJsonArray jsonLines;
+        for (const auto& line : lines)
+            jsonLines.append(QJsonObject{{"box", QJsonArray{qint64(line.box.x), qint64(line.box.y),
+                                                            qint64(line.box.width), qint64(line.box.height)}}});
+        const QJsonObject root{
+            {"picture", QJsonObject{{"name", name}, {"width", qint64(e.picture.gray.w)}, {"height", qint64(e.picture.gray.h)}}},
+            {"lightOnDark", e.options.lightOnDark},
+            {"lines", jsonLines},
+        };
+        printOut(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+        return ok;
+    }
+    printOut(QStringLiteral("%1 — %2×%3 px — %4\n")
+                 .arg(name)
+                 .arg(e.picture.gray.w)
+                 .arg(e.picture.gray.h)
+                 .arg(e.options.lightOnDark ? tr("clair sur sombre", "light on dark")
+                                            : tr("sombre sur clair", "dark on light")));
+    int index = 0;
+    for (const auto& line : lines)
+        printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6\n")
+                     .arg(tr("ligne", "line"))
+                     .arg(++index)
+                     .arg(qint64(line.box.x))
+                     .arg(qint64(line.box.y))
+                     .arg(qint64(line.box.width))
+                     .arg(qint64(line.box.height)));
+    if (lines.empty())
+        printOut(tr("Aucune ligne de texte trouvée.\n", "No text line found.\n"));
+    return ok;
+}
+
+} // namespace
+
+// Decoder libraries report through Qt's warnings ("libpng error: ..."); the command's own messages
+// are the outcome, so those stay quiet unless GLYPHWICK_DEBUG is set.
+static void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("GLYPHWICK_DEBUG"))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietMessages);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("glyphwick-cli");
+    const QStringList args = QCoreApplication::arguments();
+    const QString command = args.size() > 1 ? args.at(1) : QString();
+    // Each command parses its own options, with the command word standing as the program name.
+    QStringList rest = args.mid(1);
+    if (command == "mask")
+        return runMask(rest);
+    if (command == "lines")
+        return runLines(rest);
+    if (command == "--help" || command == "-h" || command == "help") {
+        printOut(QString::fromUtf8(QuorKit::localized(commandsHelpFr, commandsHelpEn)));
+        return ok;
+    }
+    printErr(QString::fromUtf8(QuorKit::localized(commandsHelpFr, commandsHelpEn)));
+    return badUsage;
+}

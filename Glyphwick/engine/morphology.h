@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Binary morphology with square windows, separable: a horizontal pass over each row, then a
+// vertical pass over each column. Windows are clipped at the raster's edge, so positions outside
+// the picture count neither as ink nor as background. Any non-zero byte is ink; outputs are 0/1.
+//
+// Each pass keeps a running count of ink in its window, so its cost does not depend on the
+// radius: a few operations per pixel whether r is 1 or 14.
+namespace MatchEngine {
+
+// 1 where any pixel of the (2r+1) x (2r+1) window is ink.
+std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& src, std::int64_t w, std::int64_t h, std::int64_t r);
+
+// 1 only where every pixel of the clipped (2r+1) x (2r+1) window is ink.
+std::vector<std::uint8_t> erode(const std::vector<std::uint8_t>& src, std::int64_t w, std::int64_t h, std::int64_t r);
+
+// Dilation then erosion with the same radius: fills gaps and notches narrower than the window.
+std::vector<std::uint8_t> close(const std::vector<std::uint8_t>& src, std::int64_t w, std::int64_t h, std::int64_t r);
+
+} // namespace MatchEngine

@@ -1,0 +1,68 @@
+#include "engine/segment.h"
+
+#include <algorithm>
+
+namespace MatchEngine {
+namespace {
+
+struct Band {
+    std::int64_t start;
+    std::int64_t end; // inclusive
+};
+
+} // namespace
+
+std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uint8_t* d, double minLineHeightRatio) {
+    std::vector<RefLine> lines;
+    if (w <= 0 || h <= 0)
+        return lines;
+
+    // A row is inked when it holds more than k ink pixels: at least two, and more than 0.2 % of
+    // the width on wide pictures, so that specks and thin rules do not make lines.
+    const std::int64_t k = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(w) * 0.002));
+    // Runs separated by at most this gap (start of run minus end of band) join one band.
+    const std::int64_t maxGap = h < 180 ? 3 : h / 60;
+
+    std::vector<Band> bands;
+    std::int64_t runStart = -1;
+    auto closeRun = [&](std::int64_t end) {
+        if (!bands.empty() && runStart - bands.back().end <= maxGap)
+            bands.back().end = end;
+        else
+            bands.push_back({runStart, end});
+        runStart = -1;
+    };
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = d + y * w;
+        std::int64_t p = 0;
+        for (std::int64_t x = 0; x < w; ++x)
+            p += row[x];
+        if (p > k) {
+            if (runStart < 0)
+                runStart = y;
+        } else if (runStart >= 0) {
+            closeRun(y - 1);
+        }
+    }
+    if (runStart >= 0)
+        closeRun(h - 1);
+
+    const std::int64_t minHeight =
+        std::max<std::int64_t>(6, static_cast<std::int64_t>(minLineHeightRatio * static_cast<double>(h)));
+    for (const Band& band : bands) {
+        if (band.end - band.start + 1 < minHeight)
+            continue;
+        const std::uint8_t* rows = d + band.start * w;
+        const auto bounds = inkBounds(w, band.end - band.start + 1, rows);
+        if (!bounds)
+            continue;
+        RefLine line;
+        line.mask = cropRect(w, rows, *bounds);
+        line.box = Rect{static_cast<double>(bounds->minX), static_cast<double>(band.start + bounds->minY),
+                        static_cast<double>(line.mask.w), static_cast<double>(line.mask.h)};
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace MatchEngine

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QString cli = QStringLiteral(GLYPHWICK_CLI);
+const QString fixtures = QStringLiteral(GLYPHWICK_FIXTURES);
+
+struct CliRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8") {
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("LANGUAGE");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.insert("LANG", language);
+    process.setProcessEnvironment(env);
+    process.start(cli, args);
+    if (!process.waitForFinished(60000))
+        return {-1, {}, "timed out"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A 400 x 300 poster: three bars of "letters", the last one with a dot above it.
+QString writePoster(const QTemporaryDir& dir, bool darkOnLight) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(darkOnLight ? Qt::white : QColor(30, 30, 60));
+    QPainter p(&image);
+    const QColor ink = darkOnLight ? Qt::black : QColor(240, 240, 220);
+    p.fillRect(40, 30, 300, 40, ink);
+    p.fillRect(60, 120, 200, 30, ink);
+    p.fillRect(50, 200, 120, 50, ink);
+    p.fillRect(100, 192, 6, 4, ink); // the dot: 4 blank rows below it, joined (h >= 180: gap <= 5)
+    p.end();
+    const QString path = dir.filePath(darkOnLight ? "poster-dark.png" : "poster-light.png");
+    image.save(path);
+    return path;
+}
+
+TEST(Cli, HelpOnEveryCommand) {
+    for (const QStringList& args : {QStringList{"--help"}, {"mask", "--help"}, {"lines", "--help"}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.out.isEmpty());
+    }
+}
+
+TEST(Cli, BadUsageExitsTwo) {
+    const QStringList cases[] = {
+        {},
+        {"nonsense"},
+        {"lines"},
+        {"lines", "a.png", "b.png"},
+        {"lines", "a.png", "--threshold", "1.5"},
+        {"lines", "a.png", "--bevel", "-1"},
+        {"lines", "a.png", "--bevel", "x"},
+        {"lines", "a.png", "--light-on-dark", "--dark-on-light"},
+        {"lines", "a.png", "--no-such-option"},
+        {"mask", "a.png"},
+    };
+    for (const auto& args : cases)
+        EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();
+}
+
+TEST(Cli, UnreadablePictureExitsThreeWithTheStatusMessage) {
+    const struct {
+        const char* file;
+        const char* language;
+        const char* message;
+    } cases[] = {
+        {"notes.png", "fr_FR.UTF-8", "Image illisible : notes.png"},
+        {"truncated.png", "en_US.UTF-8", "Unreadable picture: truncated.png"},
+        {"empty.png", "en_US.UTF-8", "Unreadable picture: empty.png"},
+        {"huge.png", "fr_FR.UTF-8", "Image illisible : huge.png"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run({"lines", fixtures + "/" + c.file}, c.language);
+        EXPECT_EQ(r.exitCode, 3) << c.file;
+        // libpng may print its own diagnostic first; the status message is the last line.
+        EXPECT_EQ(r.err.trimmed().split('\n').constLast(), QString::fromUtf8(c.message));
+    }
+}
+
+TEST(Cli, LinesJsonGivesBoxesTopToBottom) {
+    QTemporaryDir dir;
+    for (bool darkOnLight : {true, false}) {
+        const QString poster = writePoster(dir, darkOnLight);
+        const CliRun r = run({"lines", poster, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(root["picture"].toObject()["width"].toInt(), 400);
+        EXPECT_EQ(root["picture"].toObject()["height"].toInt(), 300);
+        EXPECT_EQ(root["lightOnDark"].toBool(), !darkOnLight);
+        const QJsonArray lines = root["lines"].toArray();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0].toObject()["box"].toArray(), (QJsonArray{40, 30, 300, 40}));
+        EXPECT_EQ(lines[1].toObject()["box"].toArray(), (QJsonArray{60, 120, 200, 30}));
+        EXPECT_EQ(lines[2].toObject()["box"].toArray(), (QJsonArray{50, 192, 120, 58}));
+    }
+}
+
+TEST(Cli, ForcedWrongPolarityReadsTheGroundAsInk) {
+    QTemporaryDir dir;
+    const CliRun r = run({"lines", writePoster(dir, true), "--json", "--light-on-dark"});
+    ASSERT_EQ(r.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(root["lightOnDark"].toBool());
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toObject()["box"].toArray(), (QJsonArray{0, 0, 400, 300}));
+}
+
+TEST(Cli, MaskWritesTheSilhouette) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("mask.png");
+    const CliRun r = run({"mask", writePoster(dir, true), "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage mask(out);
+    ASSERT_EQ(mask.size(), QSize(400, 300));
+    EXPECT_EQ(qGray(mask.pixel(45, 35)), 255); // ink
+    EXPECT_EQ(qGray(mask.pixel(10, 10)), 0);   // ground
+    EXPECT_EQ(run({"mask", writePoster(dir, true), "-o", dir.filePath("no/such/dir/m.png")}).exitCode, 4);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/binarize.h"
+#include "engine/morphology.h"
+
+using namespace MatchEngine;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Morphology by its direct definition: every window scanned, clipped at the edge.
+Bytes directPass(const Bytes& src, std::int64_t w, std::int64_t h, std::int64_t r, bool dilation, bool horizontal) {
+    Bytes out(src.size());
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const std::int64_t c = horizontal ? x : y, n = horizontal ? w : h;
+            bool result = !dilation;
+            for (std::int64_t k = std::max<std::int64_t>(0, c - r); k <= std::min(c + r, n - 1); ++k) {
+                const bool ink = src[static_cast<std::size_t>(horizontal ? y * w + k : k * w + x)] != 0;
+                if (dilation && ink) { result = true; break; }
+                if (!dilation && !ink) { result = false; break; }
+            }
+            out[static_cast<std::size_t>(y * w + x)] = result;
+        }
+    return out;
+}
+
+Bytes directMorph(const Bytes& src, std::int64_t w, std::int64_t h, std::int64_t r, bool dilation) {
+    return directPass(directPass(src, w, h, r, dilation, true), w, h, r, dilation, false);
+}
+
+// Binarisation written out step by step, with the direct morphology.
+Mask referenceBinarize(const Bytes& px, std::int64_t w, std::int64_t h, bool lightOnDark, std::int64_t recover,
+                       double bias) {
+    Bytes copy = px;
+    if (!lightOnDark)
+        for (auto& v : copy)
+            v = static_cast<std::uint8_t>(255 - v);
+    const int otsu = otsuThreshold(copy);
+    const double t = std::min(otsu + bias * (255 - otsu), 254.0);
+    const int T = static_cast<int>(t), L = std::max(otsu, 1);
+    Bytes strong(copy.size()), weak(copy.size());
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        strong[i] = copy[i] > T;
+        weak[i] = copy[i] > L;
+    }
+    if (w < 1 || h < 1)
+        return Mask{w, h, strong};
+    Bytes closed = directMorph(directMorph(strong, w, h, 2, true), w, h, 2, false);
+    if (recover > 0)
+        closed = directMorph(closed, w, h, recover, true);
+    for (std::size_t i = 0; i < closed.size(); ++i)
+        closed[i] = closed[i] && weak[i];
+    return Mask{w, h, directMorph(directMorph(closed, w, h, 1, true), w, h, 1, false)};
+}
+
+Bytes randomMask(std::mt19937& rng, std::int64_t w, std::int64_t h, double density) {
+    std::bernoulli_distribution ink(density);
+    Bytes d(static_cast<std::size_t>(w * h));
+    for (auto& v : d)
+        v = ink(rng);
+    return d;
+}
+
+TEST(Morphology, RunningCountsEqualDirectDefinition) {
+    std::mt19937 rng(7);
+    // Sizes below, at and above the window, single rows and columns, radii up to 14 and beyond.
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 5}, {17, 11}, {40, 33}, {3, 60}};
+    for (const auto& [w, h] : sizes)
+        for (std::int64_t r : {0, 1, 2, 3, 6, 14, 70})
+            for (double density : {0.1, 0.5, 0.9}) {
+                const Bytes src = randomMask(rng, w, h, density);
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " r=" << r << " density=" << density);
+                EXPECT_EQ(dilate(src, w, h, r), directMorph(src, w, h, r, true));
+                EXPECT_EQ(erode(src, w, h, r), directMorph(src, w, h, r, false));
+            }
+}
+
+TEST(Morphology, InkTouchingTheEdgeIsNotErodedFromThatSide) {
+    // A full 4 x 3 block: clipped windows see only ink, so erosion keeps every pixel.
+    const Bytes full(12, 1);
+    EXPECT_EQ(erode(full, 4, 3, 2), full);
+    // One blank pixel in the middle erodes its whole clipped neighbourhood.
+    Bytes holed = full;
+    holed[1 * 4 + 1] = 0;
+    EXPECT_EQ(erode(holed, 4, 3, 1), (Bytes{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}));
+}
+
+struct OtsuCase {
+    const char* name;
+    Bytes px;
+    int want;
+};
+
+class Otsu : public testing::TestWithParam<OtsuCase> {};
+
+TEST_P(Otsu, Threshold) { EXPECT_EQ(otsuThreshold(GetParam().px), GetParam().want); }
+
+Bytes levels(std::initializer_list<std::pair<int, int>> runs) {
+    Bytes px;
+    for (auto [value, count] : runs)
+        px.insert(px.end(), static_cast<std::size_t>(count), static_cast<std::uint8_t>(value));
+    return px;
+}
+
+const OtsuCase otsuCases[] = {
+    {"EmptyRaster", {}, 128},
+    {"SingleLevel", levels({{200, 50}}), 128},
+    {"SingleLevelWhite", levels({{255, 9}}), 128},
+    // Every level 0 ... 254 gives the same sigma: the lowest wins the tie.
+    {"BlackAndWhiteTieLowestWins", levels({{0, 8}, {255, 8}}), 0},
+    {"TwoLevelsSplitAtLowerOne", levels({{40, 3}, {90, 5}}), 40},
+    {"ThreeClustersBestSplit", levels({{10, 10}, {20, 10}, {200, 10}}), 20},
+    {"NeverReturns255", levels({{254, 1}, {255, 1}}), 254},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Otsu, testing::ValuesIn(otsuCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct BinarizeCase {
+    const char* name;
+    Bytes px;
+    std::int64_t w, h;
+    bool lightOnDark;
+    std::int64_t recover;
+    double bias;
+    Bytes want;
+};
+
+class Binarize : public testing::TestWithParam<BinarizeCase> {};
+
+TEST_P(Binarize, Silhouette) {
+    const auto& c = GetParam();
+    const Mask m = binarize(c.px.data(), c.w, c.h, c.lightOnDark, c.recover, c.bias);
+    EXPECT_EQ(m.w, c.w);
+    EXPECT_EQ(m.h, c.h);
+    EXPECT_EQ(m.d, c.want);
+}
+
+Bytes filled(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+
+// Left half 0, right half 255, 8 x 4: Otsu gives 0, L = 1, T = 102.
+Bytes halves() {
+    Bytes px(32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x)
+            px[static_cast<std::size_t>(y * 8 + x)] = 255;
+    return px;
+}
+
+const BinarizeCase binarizeCases[] = {
+    // Otsu 128, T = 178, L = 128: a uniform 200 is all certain ink.
+    {"UniformAboveStrongIsInk", filled(20, 200), 5, 4, true, 6, 0.4, filled(20, 1)},
+    {"UniformBelowWeakIsBackground", filled(20, 100), 5, 4, true, 6, 0.4, filled(20, 0)},
+    // Dark letters: the level 55 reads as 200 after the complement.
+    {"DarkOnLightComplements", filled(20, 55), 5, 4, false, 6, 0.4, filled(20, 1)},
+    {"HalvesRightHalfIsInk", halves(), 8, 4, true, 6, 0.4, [] {
+         Bytes want = halves();
+         for (auto& v : want) v = v ? 1 : 0;
+         return want;
+     }()},
+    {"HalvesDarkOnLightLeftHalfIsInk", halves(), 8, 4, false, 6, 0.4, [] {
+         Bytes want = halves();
+         for (auto& v : want) v = v ? 0 : 1;
+         return want;
+     }()},
+    {"EmptyRaster", {}, 0, 7, true, 6, 0.4, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Binarize, testing::ValuesIn(binarizeCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A 20 x 9 picture: two certain strokes (250) four pixels apart with a gap of `gapLevel` on a
+// ground of 20. Otsu splits at 20; with bias 0.85 the strong threshold is 219.
+Bytes twoStrokes(std::uint8_t gapLevel) {
+    Bytes px(20 * 9, 20);
+    for (int y = 2; y < 7; ++y) {
+        for (int x = 3; x < 8; ++x) px[static_cast<std::size_t>(y * 20 + x)] = 250;
+        for (int x = 8; x < 12; ++x) px[static_cast<std::size_t>(y * 20 + x)] = gapLevel;
+        for (int x = 12; x < 17; ++x) px[static_cast<std::size_t>(y * 20 + x)] = 250;
+    }
+    return px;
+}
+
+TEST(Binarize, ClosingBridgesOnlyWhereTheGapIsWeakInk) {
+    // Gap at the ground level: the closing bridges it, but the bridge is no weak ink.
+    const Mask apart = binarize(twoStrokes(20).data(), 20, 9, true, 0, 0.85);
+    EXPECT_EQ(apart.d[4 * 20 + 10], 0);
+    EXPECT_EQ(apart.d[4 * 20 + 5], 1);
+    // Gap of faint ink (above Otsu, below the strong threshold): it survives and joins them.
+    const Mask joined = binarize(twoStrokes(180).data(), 20, 9, true, 0, 0.85);
+    for (int x = 3; x < 17; ++x)
+        EXPECT_EQ(joined.d[static_cast<std::size_t>(4 * 20 + x)], 1) << "x=" << x;
+}
+
+TEST(Binarize, ZeroBiasMakesRecoverIrrelevant) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> level(0, 255);
+    Bytes px(30 * 20);
+    for (auto& v : px) v = static_cast<std::uint8_t>(level(rng));
+    const Mask none = binarize(px.data(), 30, 20, true, 0, 0.0);
+    for (std::int64_t r : {1, 6, 14})
+        EXPECT_EQ(binarize(px.data(), 30, 20, true, r, 0.0), none) << "recover " << r;
+}
+
+TEST(Binarize, HigherBiasMarksLessInk) {
+    // A soft gradient of letters: fewer pixels are ink as the bias rises (recover 0).
+    Bytes px(64 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) px[static_cast<std::size_t>(y * 64 + x)] = static_cast<std::uint8_t>(x * 4);
+    auto inkCount = [&](double bias) {
+        const Mask m = binarize(px.data(), 64, 16, true, 0, bias);
+        return std::count(m.d.begin(), m.d.end(), 1);
+    };
+    EXPECT_GE(inkCount(0.0), inkCount(0.4));
+    EXPECT_GT(inkCount(0.4), inkCount(0.85));
+}
+
+TEST(Binarize, EqualsStepByStepDefinitionOnRandomPictures) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> level(0, 255);
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {{1, 1}, {1, 12}, {23, 1}, {31, 17}, {48, 40}};
+    for (const auto& [w, h] : sizes)
+        for (bool lightOnDark : {true, false})
+            for (std::int64_t recover : {0, 2, 6, 14})
+                for (double bias : {0.0, 0.4, 0.85}) {
+                    // Blobs of bright and dark levels with noise, so every step has work to do.
+                    Bytes px(static_cast<std::size_t>(w * h));
+                    for (std::int64_t y = 0; y < h; ++y)
+                        for (std::int64_t x = 0; x < w; ++x) {
+                            const bool blob = ((x / 5) + (y / 4)) % 3 == 0;
+                            px[static_cast<std::size_t>(y * w + x)] =
+                                static_cast<std::uint8_t>(std::clamp((blob ? 190 : 60) + level(rng) / 4 - 32, 0, 255));
+                        }
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
+                                                    << " bias=" << bias);
+                    EXPECT_EQ(binarize(px.data(), w, h, lightOnDark, recover, bias),
+                              referenceBinarize(px, w, h, lightOnDark, recover, bias));
+                }
+}
+
+TEST(Binarize, LeavesTheGreyRasterUntouched) {
+    const Bytes px = twoStrokes(120);
+    Bytes copy = px;
+    (void)binarize(copy.data(), 20, 9, false, 6, 0.4);
+    EXPECT_EQ(copy, px);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/raster.h"
+
+using namespace MatchEngine;
+
+namespace {
+
+struct ResampleCase {
+    const char* name;
+    std::int64_t srcW, srcH;
+    std::vector<std::uint8_t> src;
+    std::int64_t dstW, dstH;
+    std::int64_t wantW, wantH;
+    std::vector<std::uint8_t> want; // empty: all ink of wantW x wantH; {0}: all zero
+};
+
+class Resample : public testing::TestWithParam<ResampleCase> {};
+
+TEST_P(Resample, BoxMajority) {
+    const auto& c = GetParam();
+    const Mask out = resample(c.srcW, c.srcH, c.src.data(), c.dstW, c.dstH);
+    ASSERT_EQ(out.w, c.wantW);
+    ASSERT_EQ(out.h, c.wantH);
+    ASSERT_EQ(out.d.size(), static_cast<std::size_t>(c.wantW * c.wantH));
+    if (c.want.empty())
+        EXPECT_EQ(out.d, std::vector<std::uint8_t>(out.d.size(), 1));
+    else if (c.want == std::vector<std::uint8_t>{0})
+        EXPECT_EQ(out.d, std::vector<std::uint8_t>(out.d.size(), 0));
+    else
+        EXPECT_EQ(out.d, c.want);
+}
+
+const ResampleCase resampleCases[] = {
+    // The first output box is column 0 alone; the second covers columns 1 and 2.
+    {"ShrinkUnevenBoxes", 3, 1, {1, 0, 0}, 2, 1, 2, 1, {1, 0}},
+    {"ExactlyHalfIsInk", 2, 1, {1, 0}, 1, 1, 1, 1, {1}},
+    {"LessThanHalfIsBackground", 3, 1, {1, 0, 0}, 1, 1, 1, 1, {0}},
+    {"EnlargeRepeatsPixel", 1, 1, {1}, 8, 88, 8, 88, {}},
+    {"EnlargeRepeatsEachColumn", 2, 1, {1, 0}, 4, 1, 4, 1, {1, 1, 0, 0}},
+    {"ZeroDestinationWidth", 2, 2, {1, 1, 1, 1}, 0, 3, 1, 3, {0}},
+    {"NegativeDestination", 2, 2, {1, 1, 1, 1}, -4, -1, 1, 1, {0}},
+    {"ZeroSourceWidth", 0, 2, {}, 5, 4, 5, 4, {0}},
+    {"Identity", 3, 2, {1, 0, 1, 0, 1, 0}, 3, 2, 3, 2, {1, 0, 1, 0, 1, 0}},
+    // 2 x 2 boxes of a 4 x 4 source: counts 4, 2, 1, 0 of 4 -> 1, 1, 0, 0.
+    {"TwoByTwoMajority", 4, 4, {1, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 2, 2, 2, 2, {1, 1, 0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Resample, testing::ValuesIn(resampleCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(InkBounds, EmptyAndAllZeroRastersHaveNoInk) {
+    const std::vector<std::uint8_t> zeros(12, 0);
+    EXPECT_FALSE(inkBounds(4, 3, zeros.data()));
+    EXPECT_FALSE(cropToInk(4, 3, zeros.data()));
+    EXPECT_FALSE(inkBounds(0, 3, zeros.data()));
+    EXPECT_FALSE(cropToInk(4, 0, zeros.data()));
+}
+
+TEST(InkBounds, SinglePixelGivesOnePixelMask) {
+    std::vector<std::uint8_t> d(20, 0);
+    d[2 * 5 + 3] = 1;
+    EXPECT_EQ(inkBounds(5, 4, d.data()), (InkBounds{3, 2, 3, 2}));
+    const auto crop = cropToInk(5, 4, d.data());
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(*crop, (Mask{1, 1, {1}}));
+}
+
+TEST(InkBounds, CropKeepsBytesOfTheRectangleUnchanged) {
+    // Ink at (1,1), (3,1) and (2,2) with other byte values kept as they are.
+    const std::vector<std::uint8_t> d = {
+        0, 0, 0, 0, 0,
+        0, 1, 0, 7, 0,
+        0, 0, 1, 0, 0,
+        0, 0, 0, 0, 0,
+    };
+    EXPECT_EQ(inkBounds(5, 4, d.data()), (InkBounds{1, 1, 3, 2}));
+    const auto crop = cropToInk(5, 4, d.data());
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(*crop, (Mask{3, 2, {1, 0, 7, 0, 1, 0}}));
+}
+
+TEST(MaskImage, InkWhiteOnBlack) {
+    EXPECT_FALSE(maskImage(Mask{0, 3, {}}));
+    const auto image = maskImage(Mask{2, 1, {1, 0}});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->w, 2);
+    EXPECT_EQ(image->h, 1);
+    EXPECT_EQ(image->px, (std::vector<std::uint8_t>{255, 0}));
+}
+
+TEST(RefLine, NewLinesHaveDistinctVersion4Ids) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const RefLine line;
+        EXPECT_TRUE(line.enabled);
+        EXPECT_TRUE(line.text.empty());
+        const std::string s = line.id.toString();
+        ASSERT_EQ(s.size(), 36u);
+        EXPECT_EQ(s[14], '4');
+        EXPECT_NE(std::string("89ab").find(s[19]), std::string::npos);
+        seen.insert(s);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(ExtractOptions, DefaultsOfANewScan) {
+    const ExtractOptions o;
+    EXPECT_TRUE(o.lightOnDark);
+    EXPECT_DOUBLE_EQ(o.thresholdBias, 0.4);
+    EXPECT_EQ(o.recover, 6);
+    EXPECT_DOUBLE_EQ(o.minLineHeightRatio, 0.04);
+}
+
+} // namespace
