@@ -11,7 +11,7 @@ packages=(
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   # fonts, shaping and rasterising
-  libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
   # parallel scan
   libtbb-dev
   # fonts the tests read through their own fontconfig configuration

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The catalogue of installed font faces, read from fontconfig.
+namespace MatchEngine {
+
+// One installed font face. Equality and hashing use the four names only; `file` and `index`
+// say where the face lives (fontconfig's index: face number, named instance in the high 16 bits).
+struct Face {
+    std::string postScriptName; // creates the font for rendering; keys a result's overlays
+    std::string family;         // typographic family name (English where several languages exist)
+    std::string style;          // style name within the family
+    std::string fullName;       // the font's full name (English where several exist)
+    std::string file;
+    std::int64_t index = 0;
+
+    friend bool operator==(const Face& a, const Face& b) {
+        return a.postScriptName == b.postScriptName && a.family == b.family && a.style == b.style &&
+               a.fullName == b.fullName;
+    }
+};
+
+// fullName when not empty, else family + " " + style: the name shown, copied and filtered.
+std::string displayName(const Face& face);
+
+// Every drawable face fontconfig lists, one per PostScript name (the OpenType/TrueType copy
+// preferred), families sorted by code point of their NFC-normalised names and members ordered
+// by weight, then width, then slant, then style name. Bitmap-only faces and the bare pattern of
+// a variable font are left out; its named instances are faces of their own. Also refreshes the
+// PostScript-name map that `locateFace` reads.
+std::vector<Face> installedFaces();
+
+// Where the face with this PostScript name lives, from the map built with the catalogue (first
+// face wins; the catalogue is built on first use if needed). Absent when no installed face has
+// that name: there is never a fall-back to another face.
+struct FaceLocation {
+    std::string file;
+    std::int64_t index = 0;
+};
+std::optional<FaceLocation> locateFace(const std::string& postScriptName);
+
+} // namespace MatchEngine
+
+template <>
+struct std::hash<MatchEngine::Face> {
+    std::size_t operator()(const MatchEngine::Face& f) const noexcept;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/catalogue.h"
+
+// Font and text services on FreeType and HarfBuzz. A Font belongs to the thread that made it:
+// each thread has its own FreeType library handle, so scan workers share no lock.
+namespace MatchEngine {
+
+// One glyph of a shaped line: glyph id and its pen position on the baseline, in 26.6 pixels.
+struct PlacedGlyph {
+    std::uint32_t glyph = 0;
+    std::int64_t x = 0; // pen x plus the glyph's x offset
+    std::int64_t y = 0; // the glyph's y offset (up)
+};
+
+// A shaped single line: its glyphs and its typographic width (sum of advances) in 26.6 pixels.
+struct GlyphRun {
+    std::vector<PlacedGlyph> glyphs;
+    std::int64_t width = 0;
+};
+
+class Font {
+public:
+    // The installed face with this PostScript name at `size` pixels (a point is a pixel of the
+    // canvas); absent when no installed face has the name or its file cannot be read.
+    static std::optional<Font> create(const std::string& postScriptName, double size);
+    // The face in `file` at `index`, at `size` pixels; absent when it cannot be read.
+    static std::optional<Font> fromFile(const std::string& file, std::int64_t index, double size);
+
+    Font(Font&&) noexcept;
+    Font& operator=(Font&&) noexcept;
+    ~Font();
+
+    double size() const;
+    // True only when every character (code point) of the UTF-8 text has a glyph; empty: false.
+    bool covers(std::string_view utf8) const;
+    // One-line layout with the font's own advances and HarfBuzz's default features.
+    GlyphRun shape(std::string_view utf8) const;
+    // Opaque handles for the renderer (FT_Face).
+    void* ftFace() const;
+
+private:
+    struct Impl;
+    explicit Font(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// fontCovers of the engine's vocabulary: the font has a glyph for every character of the text.
+inline bool fontCovers(const Font& font, std::string_view utf8) { return font.covers(utf8); }
+
+} // namespace MatchEngine

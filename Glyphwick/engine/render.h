@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/fonts.h"
+#include "engine/raster.h"
+
+// Both sides of the comparison: the picture's lines as fixed-height targets, and a text drawn
+// in a font as a tight ink mask.
+namespace MatchEngine {
+
+// One line prepared for comparison; immutable once made.
+struct Target {
+    std::vector<std::string> texts; // the line's text, then its apostrophe variants; never empty
+    Mask norm;                      // the line's mask resampled to W x S
+    double aspect = 0;              // line mask width / height before resampling
+};
+
+// The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every
+// U+2019 replaced by '.
+std::vector<std::string> textVariants(const std::string& text);
+
+// Enabled lines with non-empty text, resampled to height S and width max(8, round(aspect * S)).
+std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t S);
+
+// The text drawn white on black at `size` pixels, sheared about the baseline by `shear`,
+// thresholded at 110 and cropped to its ink; absent for an empty text or one that draws no ink.
+std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size);
+
+} // namespace MatchEngine

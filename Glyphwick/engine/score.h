@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "engine/render.h"
+
+// Scoring faces against the picture's lines, and ranking every installed face in two passes.
+namespace MatchEngine {
+
+inline constexpr std::array<double, 4> coarseShears = {0.0, 0.08, 0.16, 0.24};
+inline constexpr std::array<double, 12> fineShears = {-0.06, -0.03, 0.0,  0.03, 0.06, 0.09,
+                                                      0.12,  0.15,  0.18, 0.21, 0.24, 0.28};
+
+struct FaceScore {
+    double score = 0;             // mean of perLine at the chosen shear
+    double shear = 0;
+    std::vector<double> perLine;  // overlap of each target, in target order
+    double widthRatio = 0;        // mean of (font drawing aspect / picture line aspect)
+};
+
+// One ranked candidate; identified by face.postScriptName.
+struct MatchResult {
+    Face face;
+    double score = 0;
+    std::vector<double> perLine;
+    double shear = 0;
+    double widthRatio = 0;
+
+    const std::string& id() const { return face.postScriptName; }
+};
+
+// Best slant of one face over the targets: absent when the face misses a character of any text,
+// or no shear gives every target a drawing.
+std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
+                                   const std::vector<double>& shears, double size);
+
+using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
+using CancelCheck = std::function<bool()>;
+
+// Both passes over the faces, best first: all faces at 96 px with the coarse shears, then the
+// best 300 at 150 px with the fine shears. Callbacks run on worker threads; either may be empty.
+std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                              const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {});
+
+// "slanted +7°  ·  width ×1.00" (or the French form, by the language flag).
+std::string slantWidthLabel(const MatchResult& result);
+
+} // namespace MatchEngine
