@@ -48,17 +48,8 @@ std::optional<Mask> cropToInk(std::int64_t w, std::int64_t h, const std::uint8_t
     return cropRect(w, d, *bounds);
 }
 
-Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t dstW, std::int64_t dstH) {
-    Mask out;
-    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) {
-        out.w = std::max<std::int64_t>(1, dstW);
-        out.h = std::max<std::int64_t>(1, dstH);
-        out.d.assign(static_cast<std::size_t>(out.w * out.h), 0);
-        return out;
-    }
-    out.w = dstW;
-    out.h = dstH;
-    out.d.resize(static_cast<std::size_t>(dstW * dstH));
+void resampleInto(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t stride, std::int64_t dstW,
+                  std::int64_t dstH, std::uint8_t* out) {
     const double sy = static_cast<double>(srcH) / static_cast<double>(dstH);
     const double sx = static_cast<double>(srcW) / static_cast<double>(dstW);
 
@@ -72,23 +63,47 @@ Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::
         xs0[static_cast<std::size_t>(j)] = x0;
         xs1[static_cast<std::size_t>(j)] = x1;
     }
+    // Per output row, the column sums of its source rows; then each box sums a run of them.
+    std::vector<std::int32_t> columnSums(static_cast<std::size_t>(srcW));
+    std::int64_t lastY0 = -1, lastY1 = -1;
     for (std::int64_t i = 0; i < dstH; ++i) {
         const auto y0 = static_cast<std::int64_t>(sy * static_cast<double>(i));
         auto y1 = std::min(srcH, static_cast<std::int64_t>(sy * static_cast<double>(i + 1)));
         if (y1 < y0 + 1)
             y1 = y0 + 1;
+        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats rows: reuse their sums
+            std::fill(columnSums.begin(), columnSums.end(), 0);
+            for (std::int64_t y = y0; y < y1; ++y) {
+                const std::uint8_t* row = d + y * stride;
+                for (std::int64_t x = 0; x < srcW; ++x)
+                    columnSums[static_cast<std::size_t>(x)] += row[x];
+            }
+            lastY0 = y0;
+            lastY1 = y1;
+        }
+        const std::int64_t rows = y1 - y0;
         for (std::int64_t j = 0; j < dstW; ++j) {
             const std::int64_t x0 = xs0[static_cast<std::size_t>(j)], x1 = xs1[static_cast<std::size_t>(j)];
             std::int64_t s = 0;
-            for (std::int64_t y = y0; y < y1; ++y) {
-                const std::uint8_t* row = d + y * srcW;
-                for (std::int64_t x = x0; x < x1; ++x)
-                    s += row[x];
-            }
-            const std::int64_t n = (y1 - y0) * (x1 - x0);
-            out.d[static_cast<std::size_t>(i * dstW + j)] = (2 * s >= n) ? 1 : 0;
+            for (std::int64_t x = x0; x < x1; ++x)
+                s += columnSums[static_cast<std::size_t>(x)];
+            out[i * dstW + j] = (2 * s >= rows * (x1 - x0)) ? 1 : 0;
         }
     }
+}
+
+Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t dstW, std::int64_t dstH) {
+    Mask out;
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) {
+        out.w = std::max<std::int64_t>(1, dstW);
+        out.h = std::max<std::int64_t>(1, dstH);
+        out.d.assign(static_cast<std::size_t>(out.w * out.h), 0);
+        return out;
+    }
+    out.w = dstW;
+    out.h = dstH;
+    out.d.resize(static_cast<std::size_t>(dstW * dstH));
+    resampleInto(srcW, srcH, d, srcW, dstW, dstH, out.d.data());
     return out;
 }
 

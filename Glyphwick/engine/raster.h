@@ -86,6 +86,11 @@ std::optional<Mask> cropToInk(std::int64_t w, std::int64_t h, const std::uint8_t
 // Any size that is zero or negative gives an all-zero mask of max(1, dstW) x max(1, dstH).
 Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t dstW, std::int64_t dstH);
 
+// resample over a source whose rows are `stride` bytes apart, writing dstW * dstH bytes to `out`
+// (both sizes positive). The scoring uses it to resample a crop in place, without a copy.
+void resampleInto(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t stride, std::int64_t dstW,
+                  std::int64_t dstH, std::uint8_t* out);
+
 // Ink white (255) on black (0); absent when the mask has no pixels.
 std::optional<GrayImage> maskImage(const Mask& mask);
 

@@ -1,1 +1,171 @@
 #include "engine/score.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <numbers>
+
+#include "QuorKit/Language.h"
+#include "engine/render_internal.h"
+
+namespace MatchEngine {
+namespace {
+
+struct Candidate {
+    double overlap = 0;
+    double ratio = 0;
+};
+
+} // namespace
+
+std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
+                                   const std::vector<double>& shears, double size) {
+    const auto font = Font::create(face.postScriptName, size);
+    if (!font)
+        return std::nullopt;
+    std::string everything;
+    for (const Target& t : targets)
+        for (const std::string& text : t.texts)
+            everything += text;
+    if (!font->covers(everything))
+        return std::nullopt;
+    if (shears.empty() || targets.empty())
+        return std::nullopt;
+
+    // Shaping and glyph loading do not depend on the shear: do them once per text for all shears.
+    std::vector<std::vector<PreparedRun>> runs;
+    runs.reserve(targets.size());
+    for (const Target& t : targets) {
+        runs.emplace_back();
+        for (const std::string& text : t.texts)
+            runs.back().push_back(prepareRun(*font, font->shape(text)));
+    }
+    thread_local RenderScratch scratch;
+
+    std::optional<FaceScore> kept;
+    const auto n = static_cast<double>(targets.size());
+    for (double shear : shears) {
+        FaceScore current;
+        current.shear = shear;
+        double overlapSum = 0, ratioSum = 0;
+        bool complete = true;
+        for (std::size_t ti = 0; ti < targets.size() && complete; ++ti) {
+            const Target& target = targets[ti];
+            std::optional<Candidate> best;
+            for (std::size_t k = 0; k < target.texts.size(); ++k) {
+                if (target.texts[k].empty())
+                    continue;
+                const auto r = compareDrawing(runs[ti][k], shear, size, target.norm, scratch);
+                if (!r)
+                    continue;
+                const double a = target.aspect <= 0.001 ? 0.001 : target.aspect;
+                const Candidate c{r->overlap, (static_cast<double>(r->inkW) / static_cast<double>(r->inkH)) / a};
+                if (!best || c.overlap > best->overlap)
+                    best = c;
+            }
+            if (!best) {
+                complete = false;
+                break;
+            }
+            current.perLine.push_back(best->overlap);
+            overlapSum += best->overlap;
+            ratioSum += best->ratio;
+        }
+        if (!complete)
+            continue;
+        current.score = overlapSum / n;
+        current.widthRatio = ratioSum / n;
+        if (!kept || current.score > kept->score)
+            kept = std::move(current);
+    }
+    return kept;
+}
+
+namespace {
+
+struct Scored {
+    std::size_t index; // position in the pass's input: the order a serial pass appends in
+    MatchResult result;
+};
+
+// Best first. Equal scores keep the order of the pass's input, so a parallel pass gives exactly
+// the list a serial one gives.
+std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
+    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.index < b.index; });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const Scored& a, const Scored& b) { return a.result.score > b.result.score; });
+    std::vector<MatchResult> out;
+    out.reserve(scored.size());
+    for (auto& s : scored)
+        out.push_back(std::move(s.result));
+    return out;
+}
+
+MatchResult makeResult(const Face& face, FaceScore&& s) {
+    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio};
+}
+
+} // namespace
+
+std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                              const ProgressCallback& onProgress, const CancelCheck& isCancelled) {
+    const auto cancelled = [&] { return isCancelled && isCancelled(); };
+    const std::vector<Target> coarseTargets = makeTargets(lines, 88);
+    if (coarseTargets.empty() || faces.empty())
+        return {};
+
+    const std::vector<double> coarse(coarseShears.begin(), coarseShears.end());
+    const auto total = static_cast<std::int64_t>(faces.size());
+    std::mutex firstLock;
+    std::vector<Scored> first;
+    std::int64_t counted = 0;
+    tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
+        if (cancelled())
+            return;
+        auto s = scoreFace(faces[i], coarseTargets, coarse, 96);
+        std::int64_t done;
+        {
+            std::lock_guard lock(firstLock);
+            if (s)
+                first.push_back({i, makeResult(faces[i], std::move(*s))});
+            done = ++counted;
+        }
+        if (onProgress && (done == total || done % 25 == 0))
+            onProgress(done, total);
+    });
+    if (cancelled())
+        return {};
+
+    std::vector<MatchResult> kept = sortedByScore(std::move(first));
+    if (kept.size() > 300)
+        kept.resize(300);
+
+    const std::vector<Target> fineTargets = makeTargets(lines, 168);
+    const std::vector<double> fine(fineShears.begin(), fineShears.end());
+    std::mutex secondLock;
+    std::vector<Scored> second;
+    tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
+        if (cancelled())
+            return;
+        auto s = scoreFace(kept[i].face, fineTargets, fine, 150);
+        if (s) {
+            std::lock_guard lock(secondLock);
+            second.push_back({i, makeResult(kept[i].face, std::move(*s))});
+        }
+    });
+    return sortedByScore(std::move(second));
+}
+
+std::string slantWidthLabel(const MatchResult& result) {
+    const double angle = std::atan(result.shear) * 180.0 / std::numbers::pi;
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer,
+                  QuorKit::localized("penchée %+.0f°  ·  chasse ×%.2f", "slanted %+.0f°  ·  width ×%.2f"), angle,
+                  result.widthRatio);
+    return buffer;
+}
+
+} // namespace MatchEngine

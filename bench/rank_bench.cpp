@@ -1,0 +1,118 @@
+// Times a whole scan (both passes of `rank`) over the machine's font catalogue for one line of
+// text, and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
+// sizes and shears) into a sink that does nothing.
+// Usage: rank_bench [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <sys/resource.h>
+#include <tbb/parallel_for.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/catalogue.h"
+#include "engine/render_internal.h"
+#include "engine/score.h"
+
+using namespace MatchEngine;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void nothing(int, int, const FT_Span*, void*) {}
+
+// What the scan cannot avoid: open each face, check coverage, load each glyph's outline once
+// per text, then shear, place and rasterise it for every shear.
+void rasterFloor(const std::vector<Face>& faces, const std::string& text, const std::vector<double>& shears,
+                 double size) {
+    tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
+        const auto font = Font::create(faces[i].postScriptName, size);
+        if (!font || !font->covers(text))
+            return;
+        const PreparedRun run = prepareRun(*font, font->shape(text));
+        std::vector<FT_Vector> points;
+        FT_Raster_Params params{};
+        params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
+        params.gray_spans = nothing;
+        for (double shear : shears) {
+            points = run.points;
+            const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+            for (const auto& g : run.glyphs) {
+                FT_Outline o{};
+                o.n_points = static_cast<decltype(o.n_points)>(g.points);
+                o.n_contours = static_cast<decltype(o.n_contours)>(g.contours);
+                o.points = points.data() + g.firstPoint;
+                o.tags = const_cast<char*>(run.tags.data() + g.firstPoint);
+                o.contours = const_cast<short*>(run.contours.data() + g.firstContour);
+                o.flags = g.flags;
+                if (shear != 0.0)
+                    FT_Outline_Transform(&o, &m);
+                FT_Outline_Translate(&o, std::lround(0.6 * size * 64), std::lround(1.4 * size * 64));
+                params.source = &o;
+                FT_Outline_Render(threadFreeTypeLibrary(), &o, &params);
+            }
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string text = argc > 1 ? argv[1] : "Glyphwick 2026";
+    auto t0 = std::chrono::steady_clock::now();
+    const std::vector<Face> faces = installedFaces();
+    const double catalogueSeconds = seconds(t0);
+    if (faces.empty()) {
+        std::fprintf(stderr, "no installed faces\n");
+        return 1;
+    }
+    // The picture's line: the text drawn in one installed face.
+    std::string targetName = argc > 2 ? argv[2] : "DejaVuSans";
+    auto font = Font::create(targetName, 120);
+    if (!font) {
+        targetName = faces.front().postScriptName;
+        font = Font::create(targetName, 120);
+    }
+    const auto drawn = font ? renderTextMask(text, *font, 0, 120) : std::nullopt;
+    if (!drawn) {
+        std::fprintf(stderr, "cannot draw the target text in %s\n", targetName.c_str());
+        return 1;
+    }
+    RefLine line;
+    line.mask = *drawn;
+    line.box = Rect{0, 0, double(drawn->w), double(drawn->h)};
+    line.text = text;
+
+    t0 = std::chrono::steady_clock::now();
+    const auto results = rank({line}, faces);
+    const double rankSeconds = seconds(t0);
+
+    std::vector<Face> second;
+    for (const auto& r : results)
+        second.push_back(r.face);
+    t0 = std::chrono::steady_clock::now();
+    rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
+    rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
+    const double floorSeconds = seconds(t0);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::size_t place = 0;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].face.postScriptName == targetName)
+            place = i + 1;
+    std::printf("faces          %zu (catalogue built in %.2f s)\n", faces.size(), catalogueSeconds);
+    std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
+                results.size());
+    std::printf("rank           %.2f s (both passes)\n", rankSeconds);
+    std::printf("raster floor   %.2f s\n", floorSeconds);
+    std::printf("ratio          %.2f x the floor\n", rankSeconds / floorSeconds);
+    std::printf("peak memory    %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

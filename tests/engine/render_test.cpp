@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/render.h"
+#include "engine/render_internal.h"
+
+using namespace MatchEngine;
+
+namespace {
+
+const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+const std::string liberation = "/usr/share/fonts/truetype/liberation2/";
+
+Font openFont(const std::string& file, double size) {
+    auto font = Font::fromFile(file, 0, size);
+    if (!font)
+        throw std::runtime_error("test font missing: " + file);
+    return std::move(*font);
+}
+
+struct VariantCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> want;
+};
+
+class TextVariants : public testing::TestWithParam<VariantCase> {};
+
+TEST_P(TextVariants, ApostropheForms) { EXPECT_EQ(textVariants(GetParam().text), GetParam().want); }
+
+const VariantCase variantCases[] = {
+    {"NoApostrophe", "Glyph", {"Glyph"}},
+    {"Typewriter", "l'été", {"l'été", "l\u2019été"}},
+    {"Typographic", "it\u2019s", {"it\u2019s", "it's"}},
+    {"Both", "a'b\u2019c'", {"a'b\u2019c'", "a\u2019b\u2019c\u2019", "a'b'c'"}},
+    {"Empty", "", {""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextVariants, testing::ValuesIn(variantCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+RefLine lineOf(std::int64_t w, std::int64_t h, std::string text, bool enabled = true) {
+    RefLine line;
+    line.mask = Mask{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 1)};
+    line.box = Rect{0, 0, double(w), double(h)};
+    line.text = std::move(text);
+    line.enabled = enabled;
+    return line;
+}
+
+TEST(MakeTargets, KeepsEnabledLinesWithTextAndSizesThem) {
+    const std::vector<RefLine> lines = {
+        lineOf(200, 50, "Wide"),
+        lineOf(10, 10, "Off", false),
+        lineOf(10, 10, ""),
+        lineOf(4, 100, "I'm"),
+        lineOf(30, 10, "  "), // not trimmed here
+    };
+    const auto targets = makeTargets(lines, 88);
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_DOUBLE_EQ(targets[0].aspect, 4.0);
+    EXPECT_EQ(targets[0].norm.w, 352);
+    EXPECT_EQ(targets[0].norm.h, 88);
+    EXPECT_EQ(targets[0].texts, std::vector<std::string>{"Wide"});
+    EXPECT_EQ(targets[1].norm.w, 8); // round(3.52) = 4, raised to 8
+    EXPECT_EQ(targets[1].texts.size(), 2u);
+    EXPECT_EQ(targets[2].norm.w, 264);
+    EXPECT_TRUE(makeTargets({lineOf(10, 10, "x", false)}, 88).empty());
+}
+
+TEST(MakeTargets, WidthRoundsHalfAwayFromZero) {
+    // aspect 0.5625 * 88 = 49.5 -> 50
+    EXPECT_EQ(makeTargets({lineOf(9, 16, "x")}, 88)[0].norm.w, 50);
+}
+
+TEST(Canvas, GeometryOfThePaper) {
+    EXPECT_EQ(canvasGeometry(0, 0, 96).h, 249);
+    EXPECT_EQ(canvasGeometry(0, 0, 150).h, 390);
+    EXPECT_EQ(canvasGeometry(100.9, 0, 96).w, 292);           // floor(192 + 100.9)
+    EXPECT_EQ(canvasGeometry(100.0, 0.24, 96).w, 292 + 69);   // wider by 0.72 x 96 = 69.12
+    EXPECT_EQ(canvasGeometry(0, 0, 4).w, 16);                 // never below 16
+}
+
+TEST(RenderTextMask, NothingForEmptyOrInvisibleText) {
+    const Font font = openFont(dejavu + "DejaVuSans.ttf", 96);
+    EXPECT_FALSE(renderTextMask("", font, 0, 96));
+    EXPECT_FALSE(renderTextMask("   ", font, 0, 96));
+    EXPECT_FALSE(renderTextMask("\t", font, 0.16, 96));
+}
+
+TEST(RenderTextMask, TightInkOfTheText) {
+    const Font font = openFont(dejavu + "DejaVuSans.ttf", 96);
+    const auto l = renderTextMask("l", font, 0, 96);
+    ASSERT_TRUE(l);
+    // DejaVu Sans "l": a vertical stem, ascender height about 0.76 em.
+    EXPECT_NEAR(static_cast<double>(l->h), 0.76 * 96, 3);
+    EXPECT_LT(l->w, 20);
+    EXPECT_EQ(l->d.size(), static_cast<std::size_t>(l->w * l->h));
+    EXPECT_TRUE(std::all_of(l->d.begin(), l->d.end(), [](std::uint8_t v) { return v <= 1; }));
+    // Its crop has ink on every edge.
+    EXPECT_TRUE(std::any_of(l->d.begin(), l->d.begin() + l->w, [](std::uint8_t v) { return v; }));
+}
+
+TEST(RenderTextMask, PositiveShearLeansTopsRight) {
+    const Font font = openFont(dejavu + "DejaVuSans.ttf", 96);
+    const auto upright = renderTextMask("l", font, 0, 96);
+    const auto leaning = renderTextMask("l", font, 0.24, 96);
+    ASSERT_TRUE(upright && leaning);
+    EXPECT_EQ(leaning->h, upright->h);
+    // The top moves right by 0.24 x the stem's height above the baseline.
+    EXPECT_NEAR(static_cast<double>(leaning->w - upright->w), 0.24 * static_cast<double>(upright->h), 2.0);
+    auto firstInk = [](const Mask& m, std::int64_t row) {
+        for (std::int64_t x = 0; x < m.w; ++x)
+            if (m.d[static_cast<std::size_t>(row * m.w + x)])
+                return x;
+        return m.w;
+    };
+    EXPECT_GT(firstInk(*leaning, 0), firstInk(*leaning, leaning->h - 1) + 15);
+}
+
+TEST(RenderTextMask, OverlappingGlyphsCompositeSourceOver) {
+    // Two copies of one glyph at the same pen position: every grey level a becomes a + a(1 - a).
+    const Font font = openFont(dejavu + "DejaVuSans.ttf", 40);
+    GlyphRun once = font.shape("o");
+    GlyphRun twice = once;
+    twice.glyphs.push_back(once.glyphs[0]);
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(once.width) / 64.0, 0, 40);
+    std::vector<std::uint8_t> a(static_cast<std::size_t>(g.w * g.h)), b(a.size());
+    drawRun(font, once, 0, 40, a.data(), g.h, WindowBox{0, 0, g.w, g.h});
+    drawRun(font, twice, 0, 40, b.data(), g.h, WindowBox{0, 0, g.w, g.h});
+    int partial = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned v = a[i];
+        ASSERT_EQ(b[i], v + (v * (255 - v) + 127) / 255) << "pixel " << i;
+        partial += v > 0 && v < 255;
+    }
+    EXPECT_GT(partial, 20); // the glyph's anti-aliased rim was exercised
+}
+
+// The straightforward comparison: full canvas, threshold, crop, resample, overlap.
+std::optional<Comparison> straightforward(const Font& font, const std::string& text, double shear, double size,
+                                          const Mask& norm) {
+    const auto r = renderTextMask(text, font, shear, size);
+    if (!r || r->w < 3 || r->h < 3)
+        return std::nullopt;
+    const Mask n = resample(r->w, r->h, r->d.data(), norm.w, norm.h);
+    return Comparison{intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size()), r->w, r->h};
+}
+
+TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
+    const std::string files[] = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif-BoldItalic.ttf",
+                                 dejavu + "DejaVuSansMono.ttf", liberation + "LiberationSerif-Regular.ttf",
+                                 liberation + "LiberationSans-Italic.ttf"};
+    const std::string texts[] = {"Glyphwick 2026", "l'été à Noël", "ffi fl WAVE", ".", "i", " x "};
+    // A target to compare with: the text in another face, so overlaps are neither 0 nor 1.
+    const Font other = openFont(dejavu + "DejaVuSerif.ttf", 60);
+    RenderScratch scratch;
+    for (const auto& file : files)
+        for (double size : {96.0, 150.0, 37.5})
+            for (const auto& text : texts) {
+                const Font font = openFont(file, size);
+                const PreparedRun run = prepareRun(font, font.shape(text));
+                const auto ref = renderTextMask(text, other, 0.1, 60);
+                const Mask norm = ref ? resample(ref->w, ref->h, ref->d.data(), std::max<std::int64_t>(8, ref->w * 88 / ref->h), 88)
+                                      : Mask{8, 88, std::vector<std::uint8_t>(8 * 88, 1)};
+                for (double shear : {0.0, 0.08, -0.06, 0.24, 0.28, 1.5}) {
+                    SCOPED_TRACE(file + " '" + text + "' size " + std::to_string(size) + " shear " + std::to_string(shear));
+                    const auto fast = compareDrawing(run, shear, size, norm, scratch);
+                    const auto slow = straightforward(font, text, shear, size, norm);
+                    ASSERT_EQ(fast.has_value(), slow.has_value());
+                    if (!fast)
+                        continue;
+                    EXPECT_EQ(fast->inkW, slow->inkW);
+                    EXPECT_EQ(fast->inkH, slow->inkH);
+                    EXPECT_EQ(fast->overlap, slow->overlap);
+                }
+            }
+}
+
+TEST(Fonts, CoverageCountsCharactersNotUnits) {
+    const Font font = openFont(dejavu + "DejaVuSans.ttf", 12);
+    const struct {
+        std::string text;
+        bool covered;
+    } cases[] = {
+        {"", false},
+        {"Glyph", true},
+        {"l'été\u2019", true},
+        {"a\u4E2D", false},             // DejaVu Sans has no CJK ideographs
+        {"\U0001F600", false},          // an emoji outside the BMP: one character, no glyph
+        {"ab\xff", false},              // malformed UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fontCovers(font, c.text), c.covered) << c.text;
+}
+
+TEST(Fonts, BrokenFilesGiveNoFont) {
+    EXPECT_FALSE(Font::fromFile("/no/such/font.ttf", 0, 96));
+    EXPECT_FALSE(Font::fromFile(dejavu + "DejaVuSans.ttf", 7, 96)); // no such face index
+    EXPECT_FALSE(Font::fromFile(dejavu + "DejaVuSans.ttf", 0, 0));
+    EXPECT_FALSE(Font::fromFile(dejavu + "DejaVuSans.ttf", 0, -3));
+}
+
+TEST(Fonts, ShapingUsesTheFontsAdvances) {
+    const Font font = openFont(dejavu + "DejaVuSansMono.ttf", 100);
+    const GlyphRun run = font.shape("abc");
+    ASSERT_EQ(run.glyphs.size(), 3u);
+    // A monospaced face: every advance is the same, 0.602 em.
+    EXPECT_NEAR(static_cast<double>(run.width) / 64.0, 3 * 60.2, 1.0);
+    EXPECT_EQ(run.glyphs[1].x * 2, run.glyphs[2].x);
+}
+
+} // namespace
