@@ -37,6 +37,9 @@ std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);
 QString tr(const char* french, const char* english);
 
 void printOut(const QString& text);
+// The commands (each parses its own arguments; args[0] is the command word).
+int runIdentify(const QStringList& args);
+
 void printErr(const QString& text);
 
 } // namespace GlyphwickCli

@@ -1,0 +1,92 @@
+"""Runs glyphwick-cli identify over a set of pictures with known fonts and reports accuracy."""
+import argparse
+import collections
+import json
+import os
+import subprocess
+import sys
+import time
+
+
+def same_face(result, face):
+    # Copies of one face in several files share its PostScript name ("same_name_files"); the
+    # catalogue keeps one of them, so the name decides.
+    return result["postScriptName"] == face["postScriptName"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--set", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--recognised", action="store_true", help="scan with the recognised texts (no --text)")
+    parser.add_argument("--out", help="write the per-picture outcomes as JSON here")
+    options = parser.parse_args()
+
+    truth = json.load(open(os.path.join(options.set, "truth.json")))
+    items = truth["items"][: options.limit or None]
+    env = dict(os.environ, LANG="en_US.UTF-8", LANGUAGE="", LC_ALL="")
+    outcomes = []
+    groups = collections.defaultdict(lambda: collections.Counter())
+    for n, item in enumerate(items, 1):
+        command = [options.cli, "identify", os.path.join(options.set, item["file"]), "--json", "--top", "10"]
+        if not options.recognised:
+            for line in item["lines"]:
+                command += ["--text", line["text"]]
+        started = time.monotonic()
+        run = subprocess.run(command, capture_output=True, text=True, env=env)
+        wall = time.monotonic() - started
+        try:
+            out = json.loads(run.stdout)
+        except json.JSONDecodeError:
+            out = {"results": [], "lines": [], "seconds": 0}
+        results = out.get("results", [])
+        face = item["face"]
+        rank = next((i + 1 for i, r in enumerate(results) if same_face(r, face)), None)
+        family_top1 = bool(results) and results[0]["family"].casefold() == face["family"].casefold()
+        texts_read = [l.get("text", "") for l in out.get("lines", [])]
+        true_texts = [l["text"] for l in item["lines"]]
+        outcome = {
+            "file": item["file"], "truth": face["postScriptName"], "rank": rank, "familyTop1": family_top1,
+            "top": [(r["postScriptName"], round(r["score"], 4)) for r in results[:3]],
+            "lines": len(out.get("lines", [])), "trueLines": len(true_texts), "seconds": out.get("seconds", 0),
+            "wall": wall, "exit": run.returncode, "texts": texts_read, "trueTexts": true_texts,
+        }
+        outcomes.append(outcome)
+        keys = ["all", "renderer=" + item["renderer"], "polarity=" + item["polarity"],
+                "background=" + item["background"], "slanted" if item["slant_deg"] else "upright",
+                "jpeg" if item["jpeg_quality"] else "lossless",
+                "blur/noise" if (item["blur_sigma"] or item["noise"]) else "sharp", "lines=%d" % len(true_texts)]
+        for key in keys:
+            g = groups[key]
+            g["n"] += 1
+            g["top1"] += rank == 1
+            g["top5"] += rank is not None and rank <= 5
+            g["family"] += family_top1
+            g["linesFound"] += len(out.get("lines", [])) == len(true_texts)
+            g["textLines"] += len(true_texts)
+            g["textExact"] += sum(1 for a, b in zip(texts_read, true_texts) if a == b)
+        status = "ok " if rank == 1 else ("top5" if rank and rank <= 5 else "MISS")
+        print("%3d/%d %s %-9s %-34s -> %s" % (n, len(items), status, item["file"], face["postScriptName"],
+                                                ", ".join("%s %.3f" % t for t in outcome["top"])), file=sys.stderr)
+
+    print("\n%-22s %5s %7s %7s %9s %11s" % ("group", "n", "top-1", "top-5", "family-1", "lines-found")
+          + ("  text-exact" if options.recognised else ""))
+    for key in sorted(groups, key=lambda k: (k != "all", k)):
+        g = groups[key]
+        row = "%-22s %5d %6.1f%% %6.1f%% %8.1f%% %10.1f%%" % (
+            key, g["n"], 100 * g["top1"] / g["n"], 100 * g["top5"] / g["n"], 100 * g["family"] / g["n"],
+            100 * g["linesFound"] / g["n"])
+        if options.recognised:
+            row += "  %9.1f%%" % (100 * g["textExact"] / max(1, g["textLines"]))
+        print(row)
+    seconds = [o["seconds"] for o in outcomes]
+    walls = [o["wall"] for o in outcomes]
+    print("\nscan seconds per picture: mean %.2f, max %.2f; whole command: mean %.2f" % (
+        sum(seconds) / len(seconds), max(seconds), sum(walls) / len(walls)))
+    if options.out:
+        json.dump(outcomes, open(options.out, "w"), indent=1)
+
+
+if __name__ == "__main__":
+    main()

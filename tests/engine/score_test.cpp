@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "QuorKit/Language.h"
+#include "engine/overlay.h"
+#include "engine/render_internal.h"
+#include "engine/score.h"
+
+// These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
+using namespace MatchEngine;
+
+namespace {
+
+Face faceNamed(const std::string& postScriptName) {
+    for (const Face& face : installedFaces())
+        if (face.postScriptName == postScriptName)
+            return face;
+    throw std::runtime_error("test face missing: " + postScriptName);
+}
+
+// A picture line: the text drawn in a face, as the silhouette of a picture would hold it.
+RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size, double shear = 0) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    const auto mask = renderTextMask(text, *font, shear, size);
+    if (!mask)
+        throw std::runtime_error("no ink for " + text);
+    RefLine line;
+    line.mask = *mask;
+    line.box = Rect{0, 0, double(mask->w), double(mask->h)};
+    line.text = text;
+    return line;
+}
+
+std::vector<double> shearList(std::initializer_list<double> s) { return s; }
+
+// scoreFace written out with the straightforward renderer: full canvas, crop, resample, overlap.
+std::optional<FaceScore> straightforwardScore(const Face& face, const std::vector<Target>& targets,
+                                              const std::vector<double>& shears, double size) {
+    const auto font = Font::create(face.postScriptName, size);
+    if (!font)
+        return std::nullopt;
+    std::string all;
+    for (const auto& t : targets)
+        for (const auto& text : t.texts)
+            all += text;
+    if (!fontCovers(*font, all) || shears.empty())
+        return std::nullopt;
+    std::optional<FaceScore> kept;
+    for (double shear : shears) {
+        FaceScore s{0, shear, {}, 0};
+        double sum = 0, ratios = 0;
+        bool complete = true;
+        for (const auto& t : targets) {
+            std::optional<std::pair<double, double>> best;
+            for (const auto& text : t.texts) {
+                const auto r = renderTextMask(text, *font, shear, size);
+                if (!r || r->w < 3 || r->h < 3)
+                    continue;
+                const Mask n = resample(r->w, r->h, r->d.data(), t.norm.w, t.norm.h);
+                const double o = intersectionOverUnion(t.norm.d.data(), n.d.data(), n.d.size());
+                const double ratio = (double(r->w) / double(r->h)) / std::max(t.aspect > 0.001 ? t.aspect : 0.001, 0.0);
+                if (!best || o > best->first)
+                    best = {o, ratio};
+            }
+            if (!best) {
+                complete = false;
+                break;
+            }
+            s.perLine.push_back(best->first);
+            sum += best->first;
+            ratios += best->second;
+        }
+        if (!complete)
+            continue;
+        s.score = sum / double(targets.size());
+        s.widthRatio = ratios / double(targets.size());
+        if (!kept || s.score > kept->score)
+            kept = s;
+    }
+    return kept;
+}
+
+TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
+    const std::vector<RefLine> lines = {lineDrawnIn("LiberationSerif-Italic", "Quartz l'été", 80, 0.1),
+                                        lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60)};
+    for (std::int64_t S : {88, 168}) {
+        const auto targets = makeTargets(lines, S);
+        for (const char* name : {"DejaVuSans", "DejaVuSerif-BoldItalic", "LiberationSerif-Italic", "LiberationMono-Bold"})
+            for (double size : {96.0, 150.0}) {
+                SCOPED_TRACE(std::string(name) + " S=" + std::to_string(S) + " size=" + std::to_string(size));
+                const auto shears = std::vector<double>(fineShears.begin(), fineShears.end());
+                const auto fast = scoreFace(faceNamed(name), targets, shears, size);
+                const auto slow = straightforwardScore(faceNamed(name), targets, shears, size);
+                ASSERT_TRUE(fast && slow);
+                EXPECT_EQ(fast->score, slow->score);
+                EXPECT_EQ(fast->shear, slow->shear);
+                EXPECT_EQ(fast->perLine, slow->perLine);
+                EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+            }
+    }
+}
+
+TEST(ScoreFace, IdenticalDrawingScoresOne) {
+    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "Glyphwick", 96)}, 88);
+    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, 96);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->score, 1.0);
+    EXPECT_EQ(s->perLine, std::vector<double>{1.0});
+    EXPECT_DOUBLE_EQ(s->widthRatio, 1.0);
+    EXPECT_EQ(s->shear, 0.0);
+}
+
+TEST(ScoreFace, SlantedPictureFindsItsShear) {
+    const auto targets = makeTargets({lineDrawnIn("LiberationSans-Regular", "Hamburgefonts", 96, 0.16)}, 88);
+    const auto s = scoreFace(faceNamed("LiberationSans-Regular"), targets,
+                             std::vector<double>(coarseShears.begin(), coarseShears.end()), 96);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->shear, 0.16);
+    EXPECT_EQ(s->score, 1.0);
+}
+
+TEST(ScoreFace, FacesThatCannotDrawEveryLineDropOut) {
+    const Face dejavu = faceNamed("DejaVuSans");
+    const auto drawn = lineDrawnIn("DejaVuSans", "abc", 96);
+    RefLine blank = drawn;
+    blank.text = "   "; // covered (spaces have glyphs) but draws no ink
+    RefLine cjk = drawn;
+    cjk.text = "\u4E2D\u6587";
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, blank}, 88), {0.0, 0.08}, 96));
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, cjk}, 88), {0.0}, 96));
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn}, 88), {}, 96));
+    Face missing = dejavu;
+    missing.postScriptName = "NoSuchFace-Regular";
+    EXPECT_FALSE(scoreFace(missing, makeTargets({drawn}, 88), {0.0}, 96));
+}
+
+TEST(ScoreFace, EqualOverlapsKeepTheFirstShearAndTheTypedText) {
+    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "ab", 96)}, 88);
+    // The same shear twice: the first is kept (ties never replace).
+    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0, 0.0, 0.0}, 96);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->shear, 0.0);
+    // "l'l" and its variant "l’l" draw differently; a picture of the typed one picks it.
+    const auto typed = makeTargets({lineDrawnIn("DejaVuSans", "l'l", 96)}, 88);
+    ASSERT_EQ(typed[0].texts.size(), 2u);
+    EXPECT_EQ(scoreFace(faceNamed("DejaVuSans"), typed, {0.0}, 96)->score, 1.0);
+}
+
+std::vector<RefLine> sampleLines() {
+    return {lineDrawnIn("LiberationSerif-Bold", "Rank me", 90), lineDrawnIn("LiberationSerif-Bold", "again 7", 90)};
+}
+
+bool sameResults(const std::vector<MatchResult>& a, const std::vector<MatchResult>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i].face == b[i].face) || a[i].score != b[i].score || a[i].perLine != b[i].perLine ||
+            a[i].shear != b[i].shear || a[i].widthRatio != b[i].widthRatio)
+            return false;
+    return true;
+}
+
+TEST(Rank, ParallelEqualsSerialAndFindsTheFace) {
+    const auto faces = installedFaces();
+    const auto lines = sampleLines();
+    const auto parallel = rank(lines, faces);
+    std::vector<MatchResult> serial;
+    tbb::task_arena(1).execute([&] { serial = rank(lines, faces); });
+    ASSERT_FALSE(parallel.empty());
+    EXPECT_TRUE(sameResults(parallel, serial));
+    EXPECT_EQ(parallel.front().face.postScriptName, "LiberationSerif-Bold");
+    EXPECT_TRUE(std::is_sorted(parallel.begin(), parallel.end(),
+                               [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; }));
+    for (const auto& r : parallel)
+        EXPECT_EQ(r.perLine.size(), 2u);
+}
+
+TEST(Rank, ProgressAfterEvery25thFaceAndTheLast) {
+    auto faces = installedFaces();
+    // Repeat the catalogue to pass 300 faces: at most 300 results come back.
+    std::vector<Face> many;
+    while (many.size() < 310)
+        many.insert(many.end(), faces.begin(), faces.end());
+    std::mutex lock;
+    std::set<std::int64_t> reported;
+    std::int64_t totalSeen = 0;
+    const auto results = rank(sampleLines(), many, [&](std::int64_t done, std::int64_t total) {
+        std::lock_guard guard(lock);
+        reported.insert(done);
+        totalSeen = total;
+    });
+    EXPECT_LE(results.size(), 300u);
+    std::set<std::int64_t> expected;
+    for (std::int64_t d = 25; d <= std::int64_t(many.size()); d += 25)
+        expected.insert(d);
+    expected.insert(std::int64_t(many.size()));
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(totalSeen, std::int64_t(many.size()));
+}
+
+TEST(Rank, NothingToCompareReturnsAtOnce) {
+    auto lines = sampleLines();
+    for (auto& l : lines)
+        l.enabled = false;
+    bool called = false;
+    EXPECT_TRUE(rank(lines, installedFaces(), [&](std::int64_t, std::int64_t) { called = true; }).empty());
+    EXPECT_TRUE(rank(sampleLines(), {}, [&](std::int64_t, std::int64_t) { called = true; }).empty());
+    EXPECT_FALSE(called);
+}
+
+TEST(Rank, CancellationInEachPass) {
+    const auto faces = installedFaces();
+    const auto lines = sampleLines();
+    // First pass: nothing is counted or returned.
+    std::atomic<int> progressCalls{0};
+    EXPECT_TRUE(rank(lines, faces, [&](std::int64_t, std::int64_t) { ++progressCalls; }, [] { return true; }).empty());
+    EXPECT_EQ(progressCalls, 0);
+    // Second pass, on one thread: the polls are one per face, one between the passes, then one
+    // per candidate; cancelling after three candidates returns those three, ranked.
+    const std::int64_t n = std::int64_t(faces.size());
+    std::vector<MatchResult> partial, full;
+    tbb::task_arena(1).execute([&] {
+        std::int64_t polls = 0;
+        partial = rank(lines, faces, {}, [&] { return ++polls > n + 1 + 3; });
+        full = rank(lines, faces);
+    });
+    ASSERT_EQ(partial.size(), 3u);
+    ASSERT_GT(full.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(partial.begin(), partial.end(),
+                               [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; }));
+}
+
+TEST(SlantWidthLabel, AngleInDegreesAndWidth) {
+    const struct {
+        double shear, ratio;
+        const char *fr, *en;
+    } cases[] = {
+        {0.12, 1.0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
+        {-0.06, 0.954, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
+        {0.0, 1.234, "penchée +0°  ·  chasse ×1.23", "slanted +0°  ·  width ×1.23"},
+        {0.28, 2.0, "penchée +16°  ·  chasse ×2.00", "slanted +16°  ·  width ×2.00"},
+    };
+    for (const auto& c : cases) {
+        MatchResult r;
+        r.shear = c.shear;
+        r.widthRatio = c.ratio;
+        EXPECT_EQ(slantWidthLabel(r), QuorKit::prefersFrench() ? c.fr : c.en);
+    }
+}
+
+TEST(OverlayImage, SizeFollowsTheLinesAspect) {
+    const Face face = faceNamed("DejaVuSans");
+    RefLine line;
+    line.text = "Hi";
+    line.mask = Mask{300, 60, std::vector<std::uint8_t>(300 * 60, 1)};
+    auto image = overlayImage(line, face, 200, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->w, 1000);
+    EXPECT_EQ(image->h, 200);
+    EXPECT_EQ(image->px.size(), 1000u * 200u * 4u);
+    line.mask = Mask{1, 100, std::vector<std::uint8_t>(100, 1)};
+    image = overlayImage(line, face, 200, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->w, 8);
+    line.text = "";
+    EXPECT_FALSE(overlayImage(line, face, 200, 0));
+    line.text = "   ";
+    EXPECT_FALSE(overlayImage(line, face, 200, 0));
+}
+
+std::set<std::array<std::uint8_t, 4>> coloursOf(const RgbaImage& image) {
+    std::set<std::array<std::uint8_t, 4>> colours;
+    for (std::size_t i = 0; i < image.px.size(); i += 4)
+        colours.insert({image.px[i], image.px[i + 1], image.px[i + 2], image.px[i + 3]});
+    return colours;
+}
+
+TEST(OverlayImage, ColoursTellAgreement) {
+    using C = std::array<std::uint8_t, 4>;
+    const C both{238, 240, 247, 255}, pictureOnly{255, 122, 110, 255}, fontOnly{148, 133, 255, 255}, none{0, 0, 0, 255};
+    // The face's own drawing at the overlay size: every pixel agrees.
+    RefLine line = lineDrawnIn("DejaVuSerif", "Mots", 170);
+    auto image = overlayImage(line, faceNamed("DejaVuSerif"), line.mask.h, 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(coloursOf(*image), (std::set<C>{both, none}));
+    // The picture holds only part of the drawing: the rest shows as font-only ink, never as
+    // picture-only ink.
+    for (std::int64_t y = 0; y < line.mask.h; ++y)
+        for (std::int64_t x = line.mask.w / 2; x < line.mask.w; ++x)
+            line.mask.d[std::size_t(y * line.mask.w + x)] = 0;
+    image = overlayImage(line, faceNamed("DejaVuSerif"), line.mask.h, 0);
+    ASSERT_TRUE(image);
+    const auto colours = coloursOf(*image);
+    EXPECT_TRUE(colours.count(fontOnly));
+    EXPECT_FALSE(colours.count(pictureOnly));
+}
+
+} // namespace
