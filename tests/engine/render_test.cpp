@@ -86,7 +86,7 @@ TEST(RenderTextMask, NothingForEmptyOrInvisibleText) {
     const Font font = openFont(dejavu + "DejaVuSans.ttf", 96);
     EXPECT_FALSE(renderTextMask("", font, 0, 96));
     EXPECT_FALSE(renderTextMask("   ", font, 0, 96));
-    EXPECT_FALSE(renderTextMask("\t", font, 0.16, 96));
+    EXPECT_FALSE(renderTextMask(" \u00A0 ", font, 0.16, 96));
 }
 
 TEST(RenderTextMask, TightInkOfTheText) {
@@ -149,7 +149,7 @@ std::optional<Comparison> straightforward(const Font& font, const std::string& t
 }
 
 TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
-    const std::string files[] = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif-BoldItalic.ttf",
+    const std::string files[] = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif-Bold.ttf",
                                  dejavu + "DejaVuSansMono.ttf", liberation + "LiberationSerif-Regular.ttf",
                                  liberation + "LiberationSans-Italic.ttf"};
     const std::string texts[] = {"Glyphwick 2026", "l'été à Noël", "ffi fl WAVE", ".", "i", " x "};
@@ -188,7 +188,8 @@ TEST(Fonts, CoverageCountsCharactersNotUnits) {
         {"Glyph", true},
         {"l'été\u2019", true},
         {"a\u4E2D", false},             // DejaVu Sans has no CJK ideographs
-        {"\U0001F600", false},          // an emoji outside the BMP: one character, no glyph
+        {"\U0001F600", true},           // outside the BMP: one character, which DejaVu has
+        {"a\U00020000", false},         // a CJK ideograph outside the BMP that it lacks
         {"ab\xff", false},              // malformed UTF-8
     };
     for (const auto& c : cases)

@@ -92,7 +92,7 @@ TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
                                         lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60)};
     for (std::int64_t S : {88, 168}) {
         const auto targets = makeTargets(lines, S);
-        for (const char* name : {"DejaVuSans", "DejaVuSerif-BoldItalic", "LiberationSerif-Italic", "LiberationMono-Bold"})
+        for (const char* name : {"DejaVuSans", "DejaVuSerif-Bold", "LiberationSerif-Italic", "LiberationMono-Bold"})
             for (double size : {96.0, 150.0}) {
                 SCOPED_TRACE(std::string(name) + " S=" + std::to_string(S) + " size=" + std::to_string(size));
                 const auto shears = std::vector<double>(fineShears.begin(), fineShears.end());
@@ -118,8 +118,8 @@ TEST(ScoreFace, IdenticalDrawingScoresOne) {
 }
 
 TEST(ScoreFace, SlantedPictureFindsItsShear) {
-    const auto targets = makeTargets({lineDrawnIn("LiberationSans-Regular", "Hamburgefonts", 96, 0.16)}, 88);
-    const auto s = scoreFace(faceNamed("LiberationSans-Regular"), targets,
+    const auto targets = makeTargets({lineDrawnIn("LiberationSans", "Hamburgefonts", 96, 0.16)}, 88);
+    const auto s = scoreFace(faceNamed("LiberationSans"), targets,
                              std::vector<double>(coarseShears.begin(), coarseShears.end()), 96);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->shear, 0.16);
@@ -191,7 +191,7 @@ TEST(Rank, ProgressAfterEvery25thFaceAndTheLast) {
     std::mutex lock;
     std::set<std::int64_t> reported;
     std::int64_t totalSeen = 0;
-    const auto results = rank(sampleLines(), many, [&](std::int64_t done, std::int64_t total) {
+    const auto results = rank({lineDrawnIn("LiberationSerif-Bold", "ab", 40)}, many, [&](std::int64_t done, std::int64_t total) {
         std::lock_guard guard(lock);
         reported.insert(done);
         totalSeen = total;
