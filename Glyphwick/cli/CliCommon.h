@@ -39,6 +39,7 @@ QString tr(const char* french, const char* english);
 void printOut(const QString& text);
 // The commands (each parses its own arguments; args[0] is the command word).
 int runIdentify(const QStringList& args);
+int runFonts(const QStringList& args);
 
 void printErr(const QString& text);
 

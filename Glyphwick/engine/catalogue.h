@@ -29,10 +29,12 @@ struct Face {
 std::string displayName(const Face& face);
 
 // Every drawable face fontconfig lists, one per PostScript name (the OpenType/TrueType copy
-// preferred), families sorted by code point of their NFC-normalised names and members ordered
-// by weight, then width, then slant, then style name. Bitmap-only faces and the bare pattern of
-// a variable font are left out; its named instances are faces of their own. Also refreshes the
-// PostScript-name map that `locateFace` reads.
+// preferred, then the first by file path and index), families sorted by code point of their
+// NFC-normalised names and members ordered by fontconfig's weight, then width, then slant, then
+// style name (then PostScript name, so that the order is total). Bitmap-only faces and the bare
+// pattern of a variable font are left out; its named instances are faces of their own, each
+// under its own PostScript name. Also refreshes the PostScript-name map that `locateFace` reads.
+// Safe to call from any thread.
 std::vector<Face> installedFaces();
 
 // Where the face with this PostScript name lives, from the map built with the catalogue (first

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -15,6 +17,7 @@ namespace {
 
 const QString cli = QStringLiteral(GLYPHWICK_CLI);
 const QString fixtures = QStringLiteral(GLYPHWICK_FIXTURES);
+const QString testFonts = QStringLiteral(GLYPHWICK_FONTCONFIG_FILE);
 
 struct CliRun {
     int exitCode;
@@ -22,13 +25,15 @@ struct CliRun {
     QString err;
 };
 
-CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8") {
+// Runs glyphwick-cli in `language`, seeing the fonts of the fontconfig file `fonts`.
+CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", const QString& fonts = testFonts) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("LANGUAGE");
     env.remove("LC_ALL");
     env.remove("LC_MESSAGES");
     env.insert("LANG", language);
+    env.insert("FONTCONFIG_FILE", fonts);
     process.setProcessEnvironment(env);
     process.start(cli, args);
     if (!process.waitForFinished(60000))
@@ -54,7 +59,7 @@ QString writePoster(const QTemporaryDir& dir, bool darkOnLight) {
 }
 
 TEST(Cli, HelpOnEveryCommand) {
-    for (const QStringList& args : {QStringList{"--help"}, {"mask", "--help"}, {"lines", "--help"}}) {
+    for (const QStringList& args : {QStringList{"--help"}, {"mask", "--help"}, {"lines", "--help"}, {"fonts", "--help"}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
         EXPECT_FALSE(r.out.isEmpty());
@@ -73,6 +78,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"lines", "a.png", "--light-on-dark", "--dark-on-light"},
         {"lines", "a.png", "--no-such-option"},
         {"mask", "a.png"},
+        {"fonts", "a.png"},
+        {"fonts", "--no-such-option"},
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();
@@ -136,6 +143,60 @@ TEST(Cli, MaskWritesTheSilhouette) {
     EXPECT_EQ(qGray(mask.pixel(45, 35)), 255); // ink
     EXPECT_EQ(qGray(mask.pixel(10, 10)), 0);   // ground
     EXPECT_EQ(run({"mask", writePoster(dir, true), "-o", dir.filePath("no/such/dir/m.png")}).exitCode, 4);
+}
+
+TEST(Cli, FontsListsTheCatalogueInOrder) {
+    const CliRun r = run({"fonts", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray faces = QJsonDocument::fromJson(r.out.toUtf8()).object()["faces"].toArray();
+    QStringList names;
+    QByteArray previousFamily;
+    for (const auto& value : faces) {
+        const QJsonObject face = value.toObject();
+        names << face["postScriptName"].toString();
+        for (const char* field : {"family", "style", "fullName", "displayName", "file"})
+            EXPECT_TRUE(face[field].isString()) << field;
+        EXPECT_EQ(face["displayName"].toString(), face["fullName"].toString());
+        EXPECT_TRUE(QFileInfo(face["file"].toString()).isFile()) << face["file"].toString().toStdString();
+        // Families by code point of their normalised names (UTF-8 byte order is code point order).
+        const QByteArray family = face["family"].toString().normalized(QString::NormalizationForm_C).toUtf8();
+        EXPECT_LE(previousFamily, family);
+        previousFamily = family;
+    }
+    ASSERT_EQ(names.removeDuplicates(), 0);
+    for (const char* name : {"DejaVuSans", "DejaVuSans-Bold", "LiberationSans", "LiberationSans-Italic",
+                             "GlyphwickVariable-Thin", "GlyphwickHollow-Regular"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    EXPECT_LT(names.indexOf("DejaVuSans"), names.indexOf("DejaVuSans-Bold"));
+    EXPECT_LT(names.indexOf("DejaVuSans-Bold"), names.indexOf("LiberationSans"));
+    EXPECT_LT(names.indexOf("LiberationSans-Italic"), names.indexOf("LiberationSans-Bold"));
+    EXPECT_FALSE(names.contains("Glyphwick-Bitmap"));
+
+    // The plain listing has the same faces in the same order: name, shown name, file.
+    const CliRun plain = run({"fonts"});
+    ASSERT_EQ(plain.exitCode, 0);
+    const QStringList lines = plain.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), faces.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject face = faces[i].toObject();
+        EXPECT_EQ(lines[i], face["postScriptName"].toString() + "\t" + face["displayName"].toString() + "\t" +
+                                face["file"].toString());
+    }
+}
+
+TEST(Cli, FontsWithoutAnyFaceExitsOne) {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("fonts.conf");
+    QFile file(conf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + dir.filePath("cache").toUtf8() +
+               "</cachedir></fontconfig>\n");
+    file.close();
+    for (const QStringList& args : {QStringList{"fonts", "--json"}, QStringList{"fonts"}}) {
+        const CliRun r = run(args, "en_US.UTF-8", conf);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
 }
 
 } // namespace
