@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     std::printf("faces          %zu (catalogue built in %.2f s)\n", faces.size(), catalogueSeconds);
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, results.size()); ++i)
+        std::printf("  %zu. %-40s %.4f\n", i + 1, results[i].face.postScriptName.c_str(), results[i].score);
     std::printf("rank           %.2f s (both passes)\n", rankSeconds);
     std::printf("raster floor   %.2f s\n", floorSeconds);
     std::printf("ratio          %.2f x the floor\n", rankSeconds / floorSeconds);

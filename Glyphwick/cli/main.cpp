@@ -23,14 +23,18 @@ const char* const commandsHelpFr =
     "Commandes :\n"
     "  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)\n"
     "  lines IMAGE [--json]       liste les lignes de texte détectées, de haut en bas\n"
-    "  fonts [--json]             liste les polices installées, dans l'ordre de l'analyse\n\n"
+    "  fonts [--json]             liste les polices installées, dans l'ordre de l'analyse\n"
+    "  identify IMAGE --text TEXTE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]\n"
+    "                             classe les polices installées selon leur ressemblance\n\n"
     "« glyphwick-cli COMMANDE --help » décrit les options d'une commande.\n";
 const char* const commandsHelpEn =
     "Usage: glyphwick-cli COMMAND [options]\n\n"
     "Commands:\n"
     "  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)\n"
     "  lines PICTURE [--json]     lists the detected text lines, top to bottom\n"
-    "  fonts [--json]             lists the installed font faces, in scan order\n\n"
+    "  fonts [--json]             lists the installed font faces, in scan order\n"
+    "  identify PICTURE --text TEXT [--text TEXT ...] [--json] [--top N] [--overlays DIR]\n"
+    "                             ranks the installed fonts by likeness\n\n"
     "\"glyphwick-cli COMMAND --help\" describes a command's options.\n";
 
 // Parses a command's arguments; returns an exit code when the command must stop here.
@@ -173,6 +177,8 @@ int main(int argc, char** argv) {
         return runLines(rest);
     if (command == "fonts")
         return runFonts(rest);
+    if (command == "identify")
+        return runIdentify(rest);
     if (command == "--help" || command == "-h" || command == "help") {
         printOut(QString::fromUtf8(QuorKit::localized(commandsHelpFr, commandsHelpEn)));
         return ok;

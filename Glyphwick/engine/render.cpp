@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render_internal.h"
 
@@ -61,16 +62,23 @@ struct SpanTarget {
 };
 
 // Source-over in grey: coverage a then b gives a + b * (1 - a), as the platform composites
-// overlapping glyphs.
+// overlapping glyphs. Full coverage needs no arithmetic; x / 255 is computed exactly as
+// (x + 1 + (x >> 8)) >> 8 for the values that occur here.
 void compositeSpans(int y, int count, const FT_Span* spans, void* user) {
     const auto* t = static_cast<const SpanTarget*>(user);
     std::uint8_t* row = t->pixels + (t->topRow - y) * t->stride - t->left;
     for (int i = 0; i < count; ++i) {
         const unsigned b = spans[i].coverage;
         std::uint8_t* p = row + spans[i].x;
-        for (int k = 0; k < spans[i].len; ++k) {
+        const int len = spans[i].len;
+        if (b == 255) {
+            std::memset(p, 255, static_cast<std::size_t>(len));
+            continue;
+        }
+        for (int k = 0; k < len; ++k) {
             const unsigned a = p[k];
-            p[k] = static_cast<std::uint8_t>(a + (b * (255 - a) + 127) / 255);
+            const unsigned x = b * (255 - a) + 127;
+            p[k] = static_cast<std::uint8_t>(a + ((x + 1 + (x >> 8)) >> 8));
         }
     }
 }
@@ -231,24 +239,52 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         FT_Outline_Render(library, &o, &params);
     }
 
-    // Threshold in place and find the ink's bounds.
+    return compareInk(scratch.window.data(), ww, wh, norm, scratch);
+}
+
+namespace {
+
+// Box boundaries of a resample from n source pixels to m output pixels, as `resample` makes
+// them: output k covers source [lo[k], hi[k]).
+void boxes(std::int64_t n, std::int64_t m, std::vector<std::int32_t>& lo, std::vector<std::int32_t>& hi) {
+    const double scale = static_cast<double>(n) / static_cast<double>(m);
+    lo.resize(static_cast<std::size_t>(m));
+    hi.resize(static_cast<std::size_t>(m));
+    for (std::int64_t k = 0; k < m; ++k) {
+        const auto a = static_cast<std::int64_t>(scale * static_cast<double>(k));
+        auto b = std::min(n, static_cast<std::int64_t>(scale * static_cast<double>(k + 1)));
+        if (b < a + 1)
+            b = a + 1;
+        lo[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(a);
+        hi[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(b);
+    }
+}
+
+} // namespace
+
+std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
+                                     RenderScratch& scratch) {
+    // Bounds of the pixels above the threshold: rows by their brightest pixel, then the first
+    // and last ink column of each inked row.
     std::int64_t minX = ww, maxX = -1, minY = -1, maxY = -1;
     for (std::int64_t y = 0; y < wh; ++y) {
-        std::uint8_t* row = scratch.window.data() + y * ww;
-        std::int64_t first = -1, last = -1;
-        for (std::int64_t x = 0; x < ww; ++x) {
-            const std::uint8_t ink = row[x] > 110;
-            row[x] = ink;
-            if (ink) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (first < 0)
+        const std::uint8_t* row = grey + y * ww;
+        std::uint8_t brightest = 0;
+        for (std::int64_t x = 0; x < ww; ++x)
+            brightest = std::max(brightest, row[x]);
+        if (brightest <= 110)
             continue;
-        minX = std::min(minX, first);
-        maxX = std::max(maxX, last);
+        // Only columns outside the bounds found so far can widen them.
+        for (std::int64_t x = 0; x < minX; ++x)
+            if (row[x] > 110) {
+                minX = x;
+                break;
+            }
+        for (std::int64_t x = ww - 1; x > maxX; --x)
+            if (row[x] > 110) {
+                maxX = x;
+                break;
+            }
         if (minY < 0)
             minY = y;
         maxY = y;
@@ -260,9 +296,111 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
     c.inkH = maxY - minY + 1;
     if (c.inkW < 3 || c.inkH < 3)
         return std::nullopt;
-    scratch.resampled.resize(static_cast<std::size_t>(norm.w * norm.h));
-    resampleInto(c.inkW, c.inkH, scratch.window.data() + minY * ww + minX, ww, norm.w, norm.h, scratch.resampled.data());
-    c.overlap = intersectionOverUnion(norm.d.data(), scratch.resampled.data(), norm.d.size());
+
+    const std::int64_t W = norm.w, S = norm.h;
+    boxes(c.inkW, W, scratch.colLo, scratch.colHi);
+    boxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
+    std::int64_t tallest = 0, widest = 0;
+    for (std::int64_t i = 0; i < S; ++i)
+        tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);
+    for (std::int64_t j = 0; j < W; ++j)
+        widest = std::max<std::int64_t>(widest, scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)]);
+    if (tallest * widest > 0x7FFF) {
+        // Box sums below are 16-bit; boxes this large (a drawing far larger than its target,
+        // never at the scan's sizes) take the plain path.
+        std::vector<std::uint8_t> crop(static_cast<std::size_t>(c.inkW * c.inkH));
+        for (std::int64_t y = 0; y < c.inkH; ++y)
+            for (std::int64_t x = 0; x < c.inkW; ++x)
+                crop[static_cast<std::size_t>(y * c.inkW + x)] = grey[(minY + y) * ww + minX + x] > 110;
+        const Mask n = resample(c.inkW, c.inkH, crop.data(), norm.w, norm.h);
+        c.overlap = intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size());
+        return c;
+    }
+
+    // Box-majority resample of the thresholded crop to the target's size, counted against the
+    // target as it goes. Per output row: the ink of its source rows summed per source column,
+    // then per output column over its box, then one comparison per pixel.
+    const std::size_t inkW = static_cast<std::size_t>(c.inkW);
+    scratch.columns.resize(inkW);
+    scratch.width.resize(static_cast<std::size_t>(W));
+    scratch.need.resize(static_cast<std::size_t>(W));
+    scratch.sums.resize(static_cast<std::size_t>(W));
+    // The buffers never overlap; saying so lets the compiler keep values in registers.
+    std::uint16_t* __restrict columns = scratch.columns.data();
+    std::uint16_t* __restrict sums = scratch.sums.data();
+    std::uint16_t* __restrict need = scratch.need.data();
+    std::int32_t* __restrict width = scratch.width.data();
+    const std::int32_t* __restrict lo = scratch.colLo.data();
+    const std::int32_t* __restrict hi = scratch.colHi.data();
+    // Output columns come in runs that read consecutive source columns one each (a copy) or one
+    // source column repeatedly (enlarging); other boxes, two or more columns wide, are summed.
+    scratch.runs.clear();
+    for (std::int64_t j = 0; j < W;) {
+        RenderScratch::Run run{static_cast<std::int32_t>(j), lo[j], 1, hi[j] - lo[j], 1};
+        if (run.width == 1) {
+            std::int64_t k = j + 1;
+            if (k < W && hi[k] - lo[k] == 1 && lo[k] == lo[j])
+                run.step = 0;
+            while (k < W && hi[k] - lo[k] == 1 && lo[k] == lo[j] + run.step * (k - j))
+                ++k;
+            run.count = static_cast<std::int32_t>(k - j);
+        }
+        scratch.runs.push_back(run);
+        j += run.count;
+        for (std::int64_t k = run.first; k < j; ++k)
+            width[k] = hi[k] - lo[k];
+    }
+    std::int64_t both = 0, drawn = 0, target = 0;
+    std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
+    for (std::int64_t i = 0; i < S; ++i) {
+        const std::int32_t y0 = scratch.rowLo[static_cast<std::size_t>(i)], y1 = scratch.rowHi[static_cast<std::size_t>(i)];
+        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint8_t* row = grey + (minY + y) * ww + minX;
+                if (y == y0)
+                    for (std::size_t x = 0; x < inkW; ++x)
+                        columns[x] = row[x] > 110;
+                else
+                    for (std::size_t x = 0; x < inkW; ++x)
+                        columns[x] = static_cast<std::uint16_t>(columns[x] + (row[x] > 110));
+            }
+            for (const RenderScratch::Run& run : scratch.runs) {
+                std::uint16_t* out = sums + run.first;
+                const std::uint16_t* in = columns + run.x;
+                if (run.width == 1 && run.step == 1)
+                    std::memcpy(out, in, static_cast<std::size_t>(run.count) * sizeof(std::uint16_t));
+                else if (run.width == 1)
+                    std::fill(out, out + run.count, in[0]);
+                else {
+                    std::uint32_t sum = 0;
+                    for (std::int32_t x = 0; x < run.width; ++x)
+                        sum += in[x];
+                    out[0] = static_cast<std::uint16_t>(sum);
+                }
+            }
+            const std::int32_t rows = y1 - y0;
+            if (rows != lastRows)
+                for (std::int64_t j = 0; j < W; ++j)
+                    need[j] = static_cast<std::uint16_t>(rows * width[j]);
+            lastY0 = y0;
+            lastY1 = y1;
+            lastRows = rows;
+        }
+        const std::uint8_t* __restrict expected = norm.d.data() + i * W;
+        std::uint32_t rowBoth = 0, rowDrawn = 0, rowTarget = 0;
+        for (std::int64_t j = 0; j < W; ++j) {
+            const std::uint16_t bit = 2 * sums[j] >= need[j] ? 1 : 0;
+            const std::uint16_t want = expected[j];
+            rowBoth += bit & want;
+            rowDrawn += bit;
+            rowTarget += want;
+        }
+        both += rowBoth;
+        drawn += rowDrawn;
+        target += rowTarget;
+    }
+    const std::int64_t either = drawn + target - both;
+    c.overlap = either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
     return c;
 }
 

@@ -67,7 +67,14 @@ PreparedRun prepareRun(const Font& font, const GlyphRun& run);
 struct RenderScratch {
     std::vector<FT_Vector> points;
     std::vector<std::uint8_t> window;
-    std::vector<std::uint8_t> resampled;
+    std::vector<std::int32_t> colLo, colHi, rowLo, rowHi, width;
+    std::vector<std::uint16_t> columns, sums, need;
+    // A run of output columns: `count` columns from `first`, reading source columns from `x`
+    // with `step` 1 (one each) or 0 (the same one); or a single box `width` columns wide.
+    struct Run {
+        std::int32_t first, x, count, width, step;
+    };
+    std::vector<Run> runs;
 };
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
@@ -79,6 +86,11 @@ struct Comparison {
 };
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
                                          RenderScratch& scratch);
+
+// The comparison for a drawn grey window (ww x wh, row 0 at the top): threshold 110, crop to
+// ink, box-majority resample to the target's size and intersection over union, in one go.
+std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
+                                     RenderScratch& scratch);
 
 // Overlap of two equal-sized 0/1 rasters: |a and b| / |a or b|, 0 when neither has ink.
 double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);

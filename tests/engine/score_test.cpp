@@ -38,7 +38,6 @@ RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, 
     return line;
 }
 
-std::vector<double> shearList(std::initializer_list<double> s) { return s; }
 
 // scoreFace written out with the straightforward renderer: full canvas, crop, resample, overlap.
 std::optional<FaceScore> straightforwardScore(const Face& face, const std::vector<Target>& targets,
