@@ -14,6 +14,9 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
   # parallel scan
   libtbb-dev
+  # scan model: text recognition (French and English data), HEIC and PDF pictures, D-Bus
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-fra
+  libheif-dev libpoppler-cpp-dev libqt6dbus6
   # fonts the tests read through their own fontconfig configuration
   fonts-dejavu-core fonts-liberation2
 )

@@ -1,12 +1,168 @@
 #include "model/Picture.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include <libheif/heif.h>
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
 
 namespace Glyphwick {
 namespace {
+
+bool tooLarge(qint64 w, qint64 h) {
+    return w <= 0 || h <= 0 || w * h > maxPicturePixels;
+}
+
+std::optional<DecodedPicture> withGray(QImage image) {
+    if (image.isNull() || tooLarge(image.width(), image.height()))
+        return std::nullopt;
+    DecodedPicture picture;
+    picture.gray = grayRaster(image);
+    picture.image = std::move(image);
+    return picture;
+}
+
+// ---- PDF: the first page, through poppler ----
+
+void silencePoppler() {
+    // Poppler reports damaged documents on stderr; a damaged document is just an unreadable
+    // picture here.
+    static std::once_flag once;
+    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+std::optional<QImage> renderFirstPage(std::unique_ptr<poppler::document> doc) {
+    if (!doc || doc->is_locked() || doc->pages() < 1)
+        return std::nullopt;
+    const std::unique_ptr<poppler::page> page(doc->create_page(0));
+    if (!page)
+        return std::nullopt;
+    const poppler::rectf box = page->page_rect(poppler::crop_box);
+    const auto dpi = pdfRenderDpi(box.width(), box.height());
+    if (!dpi || !poppler::page_renderer::can_render())
+        return std::nullopt;
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    renderer.set_image_format(poppler::image::format_argb32); // on opaque white paper
+    const poppler::image rendered = renderer.render_page(page.get(), *dpi, *dpi);
+    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32 ||
+        tooLarge(rendered.width(), rendered.height()))
+        return std::nullopt;
+    const QImage view(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(), rendered.height(),
+                      rendered.bytes_per_row(), QImage::Format_ARGB32_Premultiplied);
+    return view.copy(); // the renderer's buffer dies with `rendered`
+}
+
+std::optional<QImage> decodePdfFile(const QString& path) {
+    silencePoppler();
+    return renderFirstPage(std::unique_ptr<poppler::document>(poppler::document::load_from_file(path.toStdString())));
+}
+
+std::optional<QImage> decodePdfData(const QByteArray& data) {
+    silencePoppler();
+    return renderFirstPage(
+        std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(data.constData(), int(data.size()))));
+}
+
+// ---- HEIF / HEIC (and AVIF), through libheif ----
+
+struct HeifContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct HeifOptionsDeleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+// The primary image with its rotation, mirroring and cropping applied, as 8-bit RGB(A).
+std::optional<QImage> decodeHeif(heif_context* ctx) {
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(ctx, &rawHandle).code != heif_error_Ok || !rawHandle)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    // The size after the transformations: checked before a single pixel is decoded.
+    if (tooLarge(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
+        return std::nullopt;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const std::unique_ptr<heif_decoding_options, HeifOptionsDeleter> options(heif_decoding_options_alloc());
+    if (options && options->version >= 2)
+        options->convert_hdr_to_8bit = 1;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
+                .code != heif_error_Ok ||
+        !rawImage)
+        return std::nullopt;
+    const std::unique_ptr<heif_image, HeifImageDeleter> image(rawImage);
+    if (heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
+        return std::nullopt;
+    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || tooLarge(w, h) || stride < w * (alpha ? 4 : 3))
+        return std::nullopt;
+    const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    return view.copy(); // the plane dies with `image`
+}
+
+// libheif is started once and kept for the process: its decoders stay registered whatever
+// other users of the library start and stop.
+void startLibheif() {
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+std::optional<QImage> decodeHeifFile(const QString& path) {
+    startLibheif();
+    const std::unique_ptr<heif_context, HeifContextDeleter> ctx(heif_context_alloc());
+    if (!ctx || heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    return decodeHeif(ctx.get());
+}
+
+std::optional<QImage> decodeHeifData(const QByteArray& data) {
+    startLibheif();
+    const std::unique_ptr<heif_context, HeifContextDeleter> ctx(heif_context_alloc());
+    if (!ctx ||
+        heif_context_read_from_memory_without_copy(ctx.get(), data.constData(), std::size_t(data.size()), nullptr).code !=
+            heif_error_Ok)
+        return std::nullopt;
+    return decodeHeif(ctx.get());
+}
+
+// ---- choosing the decoder by content ----
+
+enum class Kind { pdf, heif, other };
+
+Kind kindOf(const QByteArray& head) {
+    startLibheif();
+    // PDF readers accept the header anywhere in the first kilobyte.
+    if (head.left(1024).contains("%PDF-"))
+        return Kind::pdf;
+    if (head.size() >= 12 &&
+        heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(std::min<qsizetype>(head.size(), 1024))) ==
+            heif_filetype_yes_supported)
+        return Kind::heif;
+    return Kind::other;
+}
 
 // Qt refuses to allocate decoded images above this many megabytes. It must admit the largest
 // accepted picture even at 8 bytes per pixel (16-bit channels), so the pixel count check below
@@ -20,14 +176,9 @@ std::optional<DecodedPicture> decode(QImageReader& reader) {
     if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPicturePixels)
         return std::nullopt;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image))
         return std::nullopt;
-    if (qint64(image.width()) * image.height() > maxPicturePixels)
-        return std::nullopt;
-    DecodedPicture picture;
-    picture.gray = grayRaster(image);
-    picture.image = std::move(image);
-    return picture;
+    return withGray(std::move(image));
 }
 
 // Rec. 601 luma in 8.8 fixed point, rounded; the weights sum to 256 so white stays 255.
@@ -38,19 +189,77 @@ inline std::uint8_t luma(unsigned r, unsigned g, unsigned b) {
 } // namespace
 
 std::optional<DecodedPicture> decodePictureFile(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true); // a JPEG named .png is still read, a text file is not
-    return decode(reader);
+    // Directories, devices and pipes are no pictures (and a pipe could be read forever).
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(1024);
+    file.close();
+    try {
+        switch (kindOf(head)) {
+        case Kind::pdf:
+            if (auto image = decodePdfFile(path))
+                return withGray(std::move(*image));
+            break;
+        case Kind::heif:
+            if (auto image = decodeHeifFile(path))
+                return withGray(std::move(*image));
+            break;
+        case Kind::other:
+            break;
+        }
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true); // a JPEG named .png is still read, a text file is not
+        return decode(reader);
+    } catch (...) { // out of memory inside a decoder: the picture is unreadable
+        return std::nullopt;
+    }
 }
 
 std::optional<DecodedPicture> decodePictureData(const QByteArray& data) {
     if (data.isEmpty())
         return std::nullopt;
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader);
+    try {
+        switch (kindOf(data)) {
+        case Kind::pdf:
+            if (data.size() > std::numeric_limits<int>::max())
+                return std::nullopt;
+            if (auto image = decodePdfData(data))
+                return withGray(std::move(*image));
+            break;
+        case Kind::heif:
+            if (auto image = decodeHeifData(data))
+                return withGray(std::move(*image));
+            break;
+        case Kind::other:
+            break;
+        }
+        QByteArray copy = data;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        return decode(reader);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DecodedPicture> decodedPicture(QImage image) {
+    try {
+        return withGray(std::move(image));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> pdfRenderDpi(double widthPt, double heightPt) {
+    const double area = widthPt * heightPt;
+    if (!(widthPt > 0) || !(heightPt > 0) || !std::isfinite(area) || !(area > 0))
+        return std::nullopt;
+    return std::min(pdfMaxDpi, 72.0 * std::sqrt(pdfTargetPixels / area));
 }
 
 MatchEngine::GrayRaster grayRaster(const QImage& image) {
@@ -90,7 +299,7 @@ bool meanSuggestsLightOnDark(const MatchEngine::GrayRaster& gray) {
 }
 
 QImage toQImage(const MatchEngine::GrayImage& image) {
-    if (image.w <= 0 || image.h <= 0)
+    if (image.w <= 0 || image.h <= 0 || image.px.size() != static_cast<std::size_t>(image.w * image.h))
         return {};
     QImage out(int(image.w), int(image.h), QImage::Format_Grayscale8);
     if (out.isNull())
@@ -98,6 +307,18 @@ QImage toQImage(const MatchEngine::GrayImage& image) {
     for (int y = 0; y < out.height(); ++y)
         std::memcpy(out.scanLine(y), image.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.w),
                     static_cast<std::size_t>(image.w));
+    return out;
+}
+
+QImage toQImage(const MatchEngine::RgbaImage& image) {
+    if (image.w <= 0 || image.h <= 0 || image.px.size() != static_cast<std::size_t>(image.w * image.h * 4))
+        return {};
+    QImage out(int(image.w), int(image.h), QImage::Format_RGBA8888);
+    if (out.isNull())
+        return {};
+    const auto rowBytes = static_cast<std::size_t>(image.w) * 4;
+    for (int y = 0; y < out.height(); ++y)
+        std::memcpy(out.scanLine(y), image.px.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
     return out;
 }
 

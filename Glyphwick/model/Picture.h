@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "engine/overlay.h"
 #include "engine/raster.h"
 
 // Picture decoding for the scan model: a file or in-memory data becomes the decoded picture and
@@ -19,11 +20,28 @@ struct DecodedPicture {
     MatchEngine::GrayRaster gray; // same pixel size as image
 };
 
-// Decodes a picture file with Qt's image readers; absent when it cannot be read or is too large.
+// Decodes a picture file, chosen by content, not by name: a PDF document (its first page, see
+// pdfRenderDpi), a HEIF/HEIC or AVIF picture (libheif, its rotation and mirroring applied), or
+// whatever Qt's image readers decode (EXIF orientation applied). Absent when the file is no
+// picture, is damaged, or is larger than maxPicturePixels. Only regular files are read.
 std::optional<DecodedPicture> decodePictureFile(const QString& path);
 
 // Decodes picture data held in memory (a drop, the clipboard); same rules as for files.
 std::optional<DecodedPicture> decodePictureData(const QByteArray& data);
+
+// Adopts a picture that is already decoded (a picture object on the clipboard or in a drop):
+// absent when it is null or larger than maxPicturePixels.
+std::optional<DecodedPicture> decodedPicture(QImage image);
+
+// A PDF page is rendered at the resolution that gives it about this many pixels (an A4 page at
+// about 200 dpi), never above pdfMaxDpi: a full-page poster gives a few megapixels, enough for
+// lettering, and a huge page stays small.
+inline constexpr double pdfTargetPixels = 4'000'000;
+inline constexpr double pdfMaxDpi = 600;
+
+// The resolution in dpi a PDF page of widthPt x heightPt points (1/72 inch) is rendered at;
+// nothing for a page without area.
+std::optional<double> pdfRenderDpi(double widthPt, double heightPt);
 
 // The picture drawn on black at its full pixel size, converted to grey: transparent parts come
 // out black and half-transparent parts are mixed with black.
@@ -35,5 +53,9 @@ bool meanSuggestsLightOnDark(const MatchEngine::GrayRaster& gray);
 
 // An engine grey image as a QImage (Format_Grayscale8, deep copy); null for an empty image.
 QImage toQImage(const MatchEngine::GrayImage& image);
+
+// An engine RGBA image (overlays) as a QImage of the same pixel size (Format_RGBA8888, deep
+// copy); null for an empty or inconsistent image.
+QImage toQImage(const MatchEngine::RgbaImage& image);
 
 } // namespace Glyphwick

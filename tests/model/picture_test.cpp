@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
+#include <libheif/heif.h>
+#include <memory>
+#include <sys/stat.h>
 
 #include "model/Picture.h"
 
@@ -119,6 +123,184 @@ TEST(ToQImage, CopiesGreyBytes) {
     EXPECT_EQ(qGray(image.pixel(1, 0)), 255);
     EXPECT_EQ(qGray(image.pixel(1, 1)), 0);
     EXPECT_TRUE(toQImage(MatchEngine::GrayImage{}).isNull());
+}
+
+TEST(ToQImage, CopiesRgbaBytes) {
+    const MatchEngine::RgbaImage rgba{2, 1, {255, 122, 110, 255, 148, 133, 255, 255}};
+    const QImage image = toQImage(rgba);
+    ASSERT_EQ(image.size(), QSize(2, 1));
+    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 122, 110, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(148, 133, 255, 255));
+    EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{2, 1, {1, 2, 3}}).isNull()); // too few bytes
+    EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{}).isNull());
+}
+
+TEST(DecodePicture, SpecialFilesAreNoPictures) {
+    // A folder, a device that never ends and a pipe nobody writes to: refused at once.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), fifo})
+        EXPECT_FALSE(decodePictureFile(path)) << path.toStdString();
+}
+
+TEST(DecodePicture, AdoptedPicturesKeepTheLimit) {
+    EXPECT_FALSE(decodedPicture(QImage()));
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    const auto picture = decodedPicture(small);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->gray.px, std::vector<std::uint8_t>(6, 255));
+}
+
+// ---- HEIC, encoded at test time with libheif ----
+
+struct HeifWriteBuffer {
+    static heif_error write(heif_context*, const void* data, size_t size, void* userdata) {
+        static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+        return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    }
+};
+
+// The picture as a HEIC file (HEVC), with its alpha channel when `alpha`; empty when this
+// libheif has no HEVC encoder.
+QByteArray encodeHeic(const QImage& picture, bool alpha) {
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> ctx(heif_context_alloc(), heif_context_free);
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder.get(), 95);
+    const QImage source = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    heif_image* rawImage = nullptr;
+    if (heif_image_create(source.width(), source.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImage)
+            .code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    heif_image_add_plane(image.get(), heif_channel_interleaved, source.width(), source.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    const int rowBytes = source.width() * (alpha ? 4 : 3);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(plane + y * stride, source.constScanLine(y), size_t(rowBytes));
+    if (heif_context_encode_image(ctx.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
+        return {};
+    QByteArray bytes;
+    heif_writer writer{1, &HeifWriteBuffer::write};
+    if (heif_context_write(ctx.get(), &writer, &bytes).code != heif_error_Ok)
+        return {};
+    return bytes;
+}
+
+// 64 x 48: white, a black square at (8, 8)-(24, 24), the right half fully transparent.
+QImage heicSource() {
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(8, 8, 16, 16, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(32, 0, 32, 48, Qt::transparent);
+    p.end();
+    return image;
+}
+
+TEST(DecodePicture, HeicFromFileAndData) {
+    const QByteArray heic = encodeHeic(heicSource(), false); // without alpha: the right half is black
+    ASSERT_FALSE(heic.isEmpty()) << "libheif cannot encode HEVC here";
+    QTemporaryDir dir;
+    // The name does not decide: a HEIC named .jpg is still read as HEIC.
+    for (const QString& name : {QStringLiteral("photo.heic"), QStringLiteral("photo.jpg")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(heic);
+        file.close();
+        const auto picture = decodePictureFile(file.fileName());
+        ASSERT_TRUE(picture) << name.toStdString();
+        EXPECT_EQ(picture->image.size(), QSize(64, 48));
+        ASSERT_EQ(picture->gray.w, 64);
+        EXPECT_LT(picture->gray.px[16 * 64 + 16], 40);  // inside the black square
+        EXPECT_GT(picture->gray.px[40 * 64 + 4], 215);  // white (lossy, so not exactly 255)
+    }
+    const auto fromData = decodePictureData(heic);
+    ASSERT_TRUE(fromData);
+    EXPECT_EQ(fromData->gray.h, 48);
+    // Cut short: no picture, no crash.
+    EXPECT_FALSE(decodePictureData(heic.left(heic.size() / 2)));
+}
+
+TEST(DecodePicture, HeicTransparencyComesOutBlack) {
+    const QByteArray heic = encodeHeic(heicSource(), true);
+    ASSERT_FALSE(heic.isEmpty());
+    const auto picture = decodePictureData(heic);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->image.hasAlphaChannel());
+    EXPECT_GT(picture->gray.px[40 * 64 + 4], 215); // opaque white on the left
+    EXPECT_LT(picture->gray.px[40 * 64 + 48], 10); // transparent right half: black
+}
+
+// ---- PDF, written at test time with Qt's PDF writer ----
+
+// An A4 page, white, with a black rectangle over the second quarter of its width and height.
+QByteArray a4Pdf() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&writer);
+        const QRect page = p.viewport();
+        p.fillRect(QRect(page.width() / 4, page.height() / 4, page.width() / 4, page.height() / 4), Qt::black);
+    }
+    return bytes;
+}
+
+TEST(DecodePicture, PdfFirstPageAtAFewMegapixels) {
+    const QByteArray pdf = a4Pdf();
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("poster.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    for (const auto& picture : {decodePictureFile(file.fileName()), decodePictureData(pdf)}) {
+        ASSERT_TRUE(picture);
+        // A4 is 595.3 x 841.9 points: about 203 dpi, 1682 x 2378 pixels.
+        const QSize size = picture->image.size();
+        EXPECT_NEAR(size.width(), 1682, 3);
+        EXPECT_NEAR(size.height(), 2378, 3);
+        const auto at = [&](double fx, double fy) {
+            return picture->gray.px[std::size_t(int(fy * size.height()) * size.width() + int(fx * size.width()))];
+        };
+        EXPECT_EQ(at(0.375, 0.375), 0);   // inside the rectangle
+        EXPECT_EQ(at(0.75, 0.75), 255);   // paper
+        EXPECT_EQ(at(0.1, 0.375), 255);
+    }
+}
+
+TEST(DecodePicture, DamagedPdfIsNoPicture) {
+    const QByteArray pdf = a4Pdf();
+    for (const QByteArray& bad : {QByteArray("%PDF-1.4\nnothing else"), pdf.left(40)})
+        EXPECT_FALSE(decodePictureData(bad)) << bad.left(20).toStdString();
+}
+
+TEST(PdfResolution, PagesGiveAboutFourMegapixelsUpTo600Dpi) {
+    const struct {
+        double widthPt, heightPt, dpi;
+    } cases[] = {
+        {595.28, 841.89, 203.41},  // A4
+        {2383.94, 3370.39, 50.80}, // A0 poster: still about 4 megapixels
+        {252, 144, 600},           // a business card would need 756 dpi: capped
+    };
+    for (const auto& c : cases) {
+        const auto dpi = pdfRenderDpi(c.widthPt, c.heightPt);
+        ASSERT_TRUE(dpi);
+        EXPECT_NEAR(*dpi, c.dpi, 0.01) << c.widthPt << " x " << c.heightPt;
+    }
+    EXPECT_FALSE(pdfRenderDpi(0, 842));
+    EXPECT_FALSE(pdfRenderDpi(595, -1));
 }
 
 } // namespace

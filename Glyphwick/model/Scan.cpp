@@ -1,0 +1,161 @@
+// Scan orchestration: the selection, the worker thread, progress, cancellation and completion.
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "model/ScanModel.h"
+#include "model/StatusText.h"
+#include "model/TextFilter.h"
+
+namespace Glyphwick {
+namespace {
+
+constexpr std::size_t keptResults = 120;
+constexpr std::size_t resultsWithOverlays = 60;
+constexpr std::int64_t overlayHeight = 200;
+
+// Queues work on the main thread. The application object outlives every scan worker (it waits
+// for the global thread pool when it goes), so it is the context; the work itself checks that
+// the model still exists.
+template <class Work>
+void postToMain(Work&& work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
+// Copies of the enabled lines whose text is not blank, each with its text trimmed of spaces
+// and tabs; the model's own lines keep theirs.
+std::vector<MatchEngine::RefLine> selection(const std::vector<MatchEngine::RefLine>& lines) {
+    std::vector<MatchEngine::RefLine> selected;
+    for (const auto& line : lines) {
+        if (!line.enabled)
+            continue;
+        std::string text = trimSpacesAndTabs(line.text);
+        if (text.empty())
+            continue;
+        selected.push_back(line);
+        selected.back().text = std::move(text);
+    }
+    return selected;
+}
+
+} // namespace
+
+struct ScanModel::ScanOutcome {
+    std::vector<MatchEngine::MatchResult> kept; // the first 120 ranked, best first
+    OverlayMap overlays;
+    Clock::time_point start;
+    std::size_t faceCount = 0; // the whole catalogue the scan used
+};
+
+void ScanModel::startScan() {
+    ensureFaces();
+    auto selected = selection(lines_);
+    if (selected.empty()) {
+        setStatusText(StatusText::enterLineText());
+        return;
+    }
+    setScanning(true);
+    setProgress(0);
+    setResults({});
+    setOverlays({});
+    setStatusText(StatusText::scanning(qsizetype(faces_.size())));
+    // A new scan number: the reports of any older scan still winding down are ignored from now
+    // on, and that scan stops at its next look at the flag.
+    const std::uint64_t scan = cancelFlag_->beginScan();
+    const Clock::time_point start = Clock::now();
+    QThreadPool::globalInstance()->start(
+        [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,
+         engine = engine_, start]() mutable {
+            performScan(std::move(model), scan, std::move(selected), std::move(faces), std::move(flag), std::move(engine),
+                        start);
+        });
+}
+
+void ScanModel::cancelScan() {
+    if (!scanning_)
+        return;
+    cancelFlag_->cancel();
+    setScanning(false);
+    setStatusText(StatusText::scanCancelled());
+}
+
+void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
+                            std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
+                            Clock::time_point start) {
+    // The model went away before this worker started: nothing at all happens.
+    if (flag->isAbandoned())
+        return;
+    auto outcome = std::make_shared<ScanOutcome>();
+    outcome->start = start;
+    outcome->faceCount = faces.size();
+    try {
+        const auto onProgress = [model, scan](std::int64_t done, std::int64_t total) {
+            postToMain([model, scan, done, total] {
+                if (model)
+                    model->reportProgress(scan, done, total);
+            });
+        };
+        const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
+        std::vector<MatchEngine::MatchResult> ranked = engine.rank(selection, faces, onProgress, isCancelled);
+        if (ranked.size() > keptResults)
+            ranked.resize(keptResults);
+        outcome->kept = std::move(ranked);
+
+        // A cancelled scan still makes the overlays of what it got; one that has been superseded
+        // or whose model is gone would make them for nobody.
+        const bool outdated = flag->isAbandoned() || flag->currentScan() != scan;
+        const std::size_t withOverlays = outdated ? 0 : std::min(resultsWithOverlays, outcome->kept.size());
+        for (std::size_t i = 0; i < withOverlays; ++i) {
+            const auto& result = outcome->kept[i];
+            QList<QImage> pictures;
+            for (const auto& line : selection) {
+                if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
+                    QImage picture = toQImage(*overlay);
+                    if (!picture.isNull())
+                        pictures.append(std::move(picture));
+                }
+            }
+            outcome->overlays.insert(QString::fromStdString(result.face.postScriptName), std::move(pictures));
+        }
+    } catch (...) {
+        // Out of memory in the engine: the scan ends as one that found nothing.
+        outcome->kept.clear();
+        outcome->overlays.clear();
+    }
+    postToMain([model = std::move(model), scan, outcome] {
+        if (model)
+            model->finishScan(scan, *outcome);
+    });
+}
+
+void ScanModel::reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total) {
+    if (scan != cancelFlag_->currentScan() || total <= 0)
+        return;
+    // Workers report from several threads, so a report may overtake an earlier one: the bar
+    // never moves back.
+    setProgress(std::max(progress_, double(done) / double(total)));
+}
+
+void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
+    // Only the latest scan publishes; a superseded one would overwrite a newer scan's state.
+    if (scan != cancelFlag_->currentScan())
+        return;
+    const bool found = !outcome.kept.empty();
+    std::optional<MatchEngine::MatchResult> best;
+    if (found)
+        best = outcome.kept.front();
+    setResults(std::move(outcome.kept));
+    setOverlays(std::move(outcome.overlays));
+    setScanning(false);
+    setProgress(1);
+    const double seconds = std::chrono::duration<double>(Clock::now() - outcome.start).count();
+    if (best) {
+        setStatusText(StatusText::scanFinished(qsizetype(outcome.faceCount), seconds,
+                                               QString::fromStdString(MatchEngine::displayName(best->face)),
+                                               best->score));
+    } else if (!cancelFlag_->isCancelled()) {
+        setStatusText(StatusText::noFontCoversText());
+    }
+}
+
+} // namespace Glyphwick

@@ -1,0 +1,150 @@
+#include "model/ScanModel.h"
+
+#include "model/StatusText.h"
+
+namespace Glyphwick {
+namespace {
+
+bool sameLine(const MatchEngine::RefLine& a, const MatchEngine::RefLine& b) {
+    return a.id == b.id && a.text == b.text && a.enabled == b.enabled && a.box == b.box && a.mask == b.mask;
+}
+
+bool sameResult(const MatchEngine::MatchResult& a, const MatchEngine::MatchResult& b) {
+    return a.face == b.face && a.face.file == b.face.file && a.face.index == b.face.index && a.score == b.score &&
+           a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio;
+}
+
+template <class T, class Same>
+bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
+} // namespace
+
+ScanEngine ScanEngine::standard() {
+    return {
+        [] { return MatchEngine::installedFaces(); },
+        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+            return MatchEngine::rank(lines, faces, onProgress, isCancelled);
+        },
+        [](const auto& line, const auto& face, std::int64_t height, double shear) {
+            return MatchEngine::overlayImage(line, face, height, shear);
+        },
+    };
+}
+
+ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent) {}
+
+ScanModel::ScanModel(ScanEngine engine, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()) {}
+
+ScanModel::~ScanModel() {
+    // A worker that has not started yet does nothing; a running one winds down, and its queued
+    // progress and completion find no model.
+    cancelFlag_->abandon();
+}
+
+void ScanModel::ensureFaces() {
+    if (!faces_.empty())
+        return;
+    faces_ = engine_.installedFaces();
+    setFaceCount(qsizetype(faces_.size()));
+}
+
+// ---- setters: each signal fires once per real change ----
+
+void ScanModel::setLines(std::vector<MatchEngine::RefLine> lines) {
+    if (sameList(lines_, lines, sameLine))
+        return;
+    lines_ = std::move(lines);
+    emit linesChanged();
+}
+
+void ScanModel::setLineText(qsizetype index, const QString& text) {
+    if (index < 0 || std::size_t(index) >= lines_.size())
+        return;
+    std::string utf8 = text.toStdString();
+    if (lines_[std::size_t(index)].text == utf8)
+        return;
+    lines_[std::size_t(index)].text = std::move(utf8);
+    emit linesChanged();
+}
+
+void ScanModel::setLineEnabled(qsizetype index, bool enabled) {
+    if (index < 0 || std::size_t(index) >= lines_.size() || lines_[std::size_t(index)].enabled == enabled)
+        return;
+    lines_[std::size_t(index)].enabled = enabled;
+    emit linesChanged();
+}
+
+void ScanModel::setOptions(const MatchEngine::ExtractOptions& options) {
+    if (options_ == options)
+        return;
+    options_ = options;
+    emit optionsChanged();
+}
+
+void ScanModel::setFilter(const QString& filter) {
+    if (filter_ == filter)
+        return;
+    filter_ = filter;
+    emit filterChanged();
+}
+
+void ScanModel::setSourceImage(const QImage& image) {
+    if (sourceImage_ == image)
+        return;
+    sourceImage_ = image;
+    emit sourceImageChanged();
+}
+
+void ScanModel::setMaskPreview(const QImage& image) {
+    if (maskPreview_ == image)
+        return;
+    maskPreview_ = image;
+    emit maskPreviewChanged();
+}
+
+void ScanModel::setResults(std::vector<MatchEngine::MatchResult> results) {
+    if (sameList(results_, results, sameResult))
+        return;
+    results_ = std::move(results);
+    emit resultsChanged();
+}
+
+void ScanModel::setOverlays(OverlayMap overlays) {
+    if (overlays_ == overlays)
+        return;
+    overlays_ = std::move(overlays);
+    emit overlaysChanged();
+}
+
+void ScanModel::setScanning(bool scanning) {
+    if (scanning_ == scanning)
+        return;
+    scanning_ = scanning;
+    emit scanningChanged();
+}
+
+void ScanModel::setProgress(double progress) {
+    if (progress_ == progress)
+        return;
+    progress_ = progress;
+    emit progressChanged();
+}
+
+void ScanModel::setStatusText(const QString& text) {
+    if (statusText_ == text)
+        return;
+    statusText_ = text;
+    emit statusTextChanged();
+}
+
+void ScanModel::setFaceCount(qsizetype count) {
+    if (faceCount_ == count)
+        return;
+    faceCount_ = count;
+    emit faceCountChanged();
+}
+
+} // namespace Glyphwick

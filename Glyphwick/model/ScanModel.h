@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "engine/overlay.h"
+#include "engine/raster.h"
+#include "engine/score.h"
+#include "model/CancelFlag.h"
+#include "model/Picture.h"
+
+class QMimeData;
+
+namespace Glyphwick {
+
+// Overlay pictures of a scan's best results: for each face's PostScript name, one picture per
+// compared line that has one, in line order.
+using OverlayMap = QHash<QString, QList<QImage>>;
+
+// The engine operations a scan calls. The model uses the matching engine's; tests hand in
+// their own to drive a scan step by step.
+struct ScanEngine {
+    std::function<std::vector<MatchEngine::Face>()> installedFaces;
+    std::function<std::vector<MatchEngine::MatchResult>(
+        const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
+        const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&)>
+        rank;
+    std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
+                                                        std::int64_t, double)>
+        overlayImage;
+
+    static ScanEngine standard();
+};
+
+// The observable state behind the main window: the loaded picture and its grey raster, the
+// detected lines with their texts, the extraction options, a scan's state and progress, the
+// ranked results with their overlay pictures, and the status line. Every field is read and
+// written on the main thread only; every operation runs there, does its work before returning
+// and reports trouble only through statusText. A scan runs on a worker thread and comes back to
+// the main thread through queued calls.
+class ScanModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QImage sourceImage READ sourceImage NOTIFY sourceImageChanged)
+    Q_PROPERTY(QImage maskPreview READ maskPreview NOTIFY maskPreviewChanged)
+    Q_PROPERTY(std::vector<MatchEngine::RefLine> lines READ lines WRITE setLines NOTIFY linesChanged)
+    Q_PROPERTY(MatchEngine::ExtractOptions options READ options WRITE setOptions NOTIFY optionsChanged)
+    Q_PROPERTY(std::vector<MatchEngine::MatchResult> results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(Glyphwick::OverlayMap overlays READ overlays NOTIFY overlaysChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(qsizetype faceCount READ faceCount NOTIFY faceCountChanged)
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+
+public:
+    explicit ScanModel(QObject* parent = nullptr);
+    explicit ScanModel(ScanEngine engine, QObject* parent = nullptr);
+    // A scan still running stops and its outcome is dropped.
+    ~ScanModel() override;
+
+    // ---- published fields ----
+    const QImage& sourceImage() const { return sourceImage_; }      // null: none
+    const QImage& maskPreview() const { return maskPreview_; }      // null: none
+    const std::vector<MatchEngine::RefLine>& lines() const { return lines_; }
+    const MatchEngine::ExtractOptions& options() const { return options_; }
+    const std::vector<MatchEngine::MatchResult>& results() const { return results_; }
+    const OverlayMap& overlays() const { return overlays_; }
+    bool scanning() const { return scanning_; }
+    double progress() const { return progress_; }
+    const QString& statusText() const { return statusText_; }
+    qsizetype faceCount() const { return faceCount_; }
+    const QString& filter() const { return filter_; }
+
+    // The lines panel's edits and the options panel's settings.
+    void setLines(std::vector<MatchEngine::RefLine> lines);
+    void setLineText(qsizetype index, const QString& text);
+    void setLineEnabled(qsizetype index, bool enabled);
+    void setOptions(const MatchEngine::ExtractOptions& options);
+    void setFilter(const QString& filter);
+
+    // ---- plain fields ----
+    const QImage& cg() const { return cg_; }                          // the loaded picture's bitmap
+    const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
+    const std::vector<MatchEngine::Face>& faces() const { return faces_; }
+    const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
+
+    // Builds the font catalogue once (again only while it is empty) and publishes its size.
+    void ensureFaces();
+
+    // ---- picture intake ----
+    // Reads the picture at a local file URL (PNG, JPEG, HEIC, PDF, ...) and adopts it; other
+    // schemes and unreadable files give the unreadable-picture message and change nothing else.
+    void loadFile(const QUrl& url);
+    // Adopts a decoded picture: bitmap, grey raster, polarity, extraction with recognition, and
+    // the load message naming `name`. Empties results and overlays; a running scan goes on.
+    void setPicture(const QImage& image, const QString& name);
+    // A file URL on the clipboard first, then a picture.
+    void pasteFromClipboard();
+    // A drop on the window: the first URL, else the picture data. Returns false when the drop
+    // carries neither; otherwise true at once, the load following through the event queue.
+    bool handleDrop(const QMimeData* data);
+
+    // ---- extraction ----
+    // Silhouette, lines and (recognize) their texts from the picture; without recognition the
+    // current texts are carried over by position.
+    void extractLines(bool recognize);
+
+    // ---- scan ----
+    void startScan();
+    void cancelScan();
+
+    // ---- results ----
+    // results narrowed by filter: names containing the trimmed, lower-cased filter.
+    std::vector<MatchEngine::MatchResult> filteredResults() const;
+    void copyFontName(const MatchEngine::Face& face);
+    // The face's font file; absent when it has none or the file is gone.
+    std::optional<QUrl> fontFileURL(const MatchEngine::Face& face) const;
+    // Shows the file selected in the desktop's file manager (D-Bus FileManager1), or opens its
+    // folder when no file manager answers. Nothing without a file.
+    void revealFontFile(const MatchEngine::Face& face);
+    // Opens the file with its default application. Nothing without a file.
+    void openFontFile(const MatchEngine::Face& face);
+
+signals:
+    void sourceImageChanged();
+    void maskPreviewChanged();
+    void linesChanged();
+    void optionsChanged();
+    void resultsChanged();
+    void overlaysChanged();
+    void scanningChanged();
+    void progressChanged();
+    void statusTextChanged();
+    void faceCountChanged();
+    void filterChanged();
+
+private:
+    struct ScanOutcome;
+    using Clock = std::chrono::steady_clock;
+
+    void adoptPicture(DecodedPicture picture, const QString& name);
+    static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
+                            std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
+                            Clock::time_point start);
+    void reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total);
+    void finishScan(std::uint64_t scan, ScanOutcome& outcome);
+
+    void setSourceImage(const QImage& image);
+    void setMaskPreview(const QImage& image);
+    void setResults(std::vector<MatchEngine::MatchResult> results);
+    void setOverlays(OverlayMap overlays);
+    void setScanning(bool scanning);
+    void setProgress(double progress);
+    void setStatusText(const QString& text);
+    void setFaceCount(qsizetype count);
+
+    ScanEngine engine_;
+
+    QImage sourceImage_;
+    QImage maskPreview_;
+    std::vector<MatchEngine::RefLine> lines_;
+    MatchEngine::ExtractOptions options_;
+    std::vector<MatchEngine::MatchResult> results_;
+    OverlayMap overlays_;
+    bool scanning_ = false;
+    double progress_ = 0;
+    QString statusText_;
+    qsizetype faceCount_ = 0;
+    QString filter_;
+
+    QImage cg_;
+    std::optional<MatchEngine::GrayRaster> gray_;
+    std::vector<MatchEngine::Face> faces_;
+    std::shared_ptr<CancelFlag> cancelFlag_ = std::make_shared<CancelFlag>();
+};
+
+} // namespace Glyphwick

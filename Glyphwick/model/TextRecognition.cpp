@@ -1,0 +1,195 @@
+#include "model/TextRecognition.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+namespace Glyphwick {
+namespace {
+
+using MatchEngine::GrayRaster;
+using MatchEngine::RefLine;
+
+// The process's one recogniser. Tesseract's engine is not re-entrant, so every use holds the
+// mutex; starting it (loading the French and English models) takes a noticeable moment, so it
+// is started once and kept. A failed start is tried again at the next use.
+class Recogniser {
+public:
+    static Recogniser& shared() {
+        static Recogniser instance;
+        return instance;
+    }
+
+    std::mutex& mutex() { return mutex_; }
+
+    tesseract::TessBaseAPI* api() {
+        if (!api_)
+            start();
+        return api_.get();
+    }
+
+private:
+    // The first start runs inside the constructor: Tesseract's own process-wide caches are then
+    // made before this object is complete and so outlive it at exit, when it hands back what it
+    // took from them.
+    Recogniser() { start(); }
+
+    void start() {
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        // Dictionaries off: the lines of a poster or a logo are often no words, and a recogniser
+        // that corrects towards words would hide what is drawn.
+        const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+        const std::vector<std::string> values = {"0", "0"};
+        if (api->Init(nullptr, "fra+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
+            return;
+        api->SetVariable("debug_file", "/dev/null"); // no resolution warnings on stderr
+        api_ = std::move(api);
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+QString trimmedText(const char* utf8) {
+    return QString::fromUtf8(utf8).trimmed();
+}
+
+// Every text line Tesseract found in its current image or rectangle, in its order; boxes are in
+// the coordinates of the whole image. False when recognition fails.
+bool collectLines(tesseract::TessBaseAPI& api, std::vector<TextFragment>& out) {
+    if (api.Recognize(nullptr) != 0)
+        return false;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return true;
+    do {
+        if (it->Empty(tesseract::RIL_TEXTLINE))
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        // Tesseract ends each line with a line break; a line without any character is skipped
+        // like a reading without a candidate.
+        const QString string = text ? trimmedText(text.get()) : QString();
+        if (string.isEmpty())
+            continue;
+        out.push_back({{double(left), double(top), double(right - left), double(bottom - top)}, string.toStdString()});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return true;
+}
+
+// The rectangle Tesseract reads for line i: its box with a margin of a quarter of its height
+// (at least 4 pixels) on every side, kept off the neighbouring lines (at most half the gap to
+// them) and clipped to the picture.
+struct PixelRect {
+    int x0, y0, x1, y1; // x1, y1 exclusive
+};
+PixelRect lineRegion(const std::vector<RefLine>& lines, std::size_t i, std::int64_t w, std::int64_t h) {
+    const auto& box = lines[i].box;
+    const double margin = std::max(4.0, std::round(0.25 * box.height));
+    double top = box.y - margin;
+    double bottom = box.y + box.height + margin;
+    if (i > 0) {
+        const auto& above = lines[i - 1].box;
+        top = std::max(top, box.y - std::max(0.0, std::floor((box.y - (above.y + above.height)) / 2)));
+    }
+    if (i + 1 < lines.size()) {
+        const auto& below = lines[i + 1].box;
+        bottom = std::min(bottom, box.y + box.height + std::max(0.0, std::floor((below.y - (box.y + box.height)) / 2)));
+    }
+    const auto clampTo = [](double v, std::int64_t hi) { return int(std::clamp(v, 0.0, double(hi))); };
+    return {clampTo(box.x - margin, w), clampTo(top, h), clampTo(box.x + box.width + margin, w), clampTo(bottom, h)};
+}
+
+} // namespace
+
+std::vector<RefLine> assignFragments(std::vector<RefLine> lines, const std::vector<TextFragment>& fragments) {
+    for (auto& line : lines) {
+        const double lineTop = line.box.y;
+        const double lineBottom = line.box.y + line.box.height;
+        std::vector<const TextFragment*> matches;
+        for (const auto& fragment : fragments) {
+            const double top = fragment.rect.y;
+            const double bottom = fragment.rect.y + fragment.rect.height;
+            const double overlap = std::min(bottom, lineBottom) - std::max(top, lineTop);
+            if (overlap > 0.45 * std::min(fragment.rect.height, line.box.height))
+                matches.push_back(&fragment);
+        }
+        std::stable_sort(matches.begin(), matches.end(),
+                         [](const TextFragment* a, const TextFragment* b) { return a->rect.x < b->rect.x; });
+        QString text;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            if (i > 0)
+                text += u' ';
+            text += QString::fromStdString(matches[i]->text);
+        }
+        line.text = text.trimmed().toStdString();
+    }
+    return lines;
+}
+
+std::optional<std::vector<TextFragment>> readTextFragments(const GrayRaster& picture, bool lightOnDark,
+                                                           const std::vector<RefLine>& lines, RecognitionRegion region) {
+    if (picture.w <= 0 || picture.h <= 0 || picture.px.size() != std::size_t(picture.w * picture.h) ||
+        picture.w > std::numeric_limits<int>::max() || picture.h > std::numeric_limits<int>::max())
+        return std::nullopt;
+    auto& recogniser = Recogniser::shared();
+    const std::lock_guard guard(recogniser.mutex());
+    try {
+        tesseract::TessBaseAPI* api = recogniser.api();
+        if (!api)
+            return std::nullopt;
+        {
+            // Tesseract copies the image it is given, so the inverted copy lives only this long.
+            std::vector<std::uint8_t> inverted;
+            const std::uint8_t* px = picture.px.data();
+            if (lightOnDark) {
+                inverted.resize(picture.px.size());
+                std::transform(picture.px.begin(), picture.px.end(), inverted.begin(),
+                               [](std::uint8_t v) { return std::uint8_t(255 - v); });
+                px = inverted.data();
+            }
+            api->SetImage(px, int(picture.w), int(picture.h), 1, int(picture.w));
+        }
+        std::vector<TextFragment> fragments;
+        bool ok = true;
+        if (region == RecognitionRegion::wholePicture) {
+            api->SetPageSegMode(tesseract::PSM_AUTO);
+            ok = collectLines(*api, fragments);
+        } else {
+            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+                const PixelRect r = lineRegion(lines, i, picture.w, picture.h);
+                if (r.x1 <= r.x0 || r.y1 <= r.y0)
+                    continue;
+                api->SetRectangle(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+                ok = collectLines(*api, fragments);
+            }
+        }
+        api->Clear();
+        if (!ok)
+            return std::nullopt;
+        return fragments;
+    } catch (...) { // out of memory inside the recogniser: no reading
+        if (auto* api = recogniser.api())
+            api->Clear();
+        return std::nullopt;
+    }
+}
+
+std::vector<RefLine> recognizeText(const GrayRaster& picture, bool lightOnDark, std::vector<RefLine> lines,
+                                   RecognitionRegion region) {
+    const auto fragments = readTextFragments(picture, lightOnDark, lines, region);
+    if (!fragments || fragments->empty())
+        return lines;
+    return assignFragments(std::move(lines), *fragments);
+}
+
+} // namespace Glyphwick

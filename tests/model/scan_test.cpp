@@ -1,0 +1,364 @@
+// Scan orchestration on a fake engine: selection, progress, limits, completion messages,
+// cancellation in either pass, superseded scans, and models that go away.
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include "fake_engine.h"
+
+using namespace ModelTest;
+using Glyphwick::ScanModel;
+
+namespace {
+
+class ModelScan : public FakeEngineTest {};
+
+TEST_F(ModelScan, NothingToCompareKeepsEarlierResults) {
+    giveLines({{"Bonjour", true}});
+    scanTo(results(3));
+    ASSERT_EQ(model->results().size(), 3u);
+    // One disabled line with text, one enabled line of three spaces.
+    giveLines({{"Bonjour", false}, {"   ", true}});
+    QSignalSpy resultsSpy(model.get(), &ScanModel::resultsChanged);
+    model->startScan();
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(model->statusText(), tr("Renseigne le texte d'au moins une ligne.", "Enter the text of at least one line."));
+    EXPECT_EQ(model->results().size(), 3u);
+    EXPECT_EQ(resultsSpy.count(), 0);
+    EXPECT_EQ(fake->rankCalls, 1);
+}
+
+TEST_F(ModelScan, CatalogueIsBuiltOnceEvenWhenNoScanStarts) {
+    QSignalSpy countSpy(model.get(), &ScanModel::faceCountChanged);
+    model->startScan(); // no lines: no scan, but the catalogue is built
+    EXPECT_EQ(fake->installedCalls, 1);
+    EXPECT_EQ(model->faceCount(), 2);
+    model->ensureFaces();
+    EXPECT_EQ(fake->installedCalls, 1);
+    EXPECT_EQ(countSpy.count(), 1);
+}
+
+TEST_F(ModelScan, EmptyCatalogueIsBuiltAgainAtTheNextCall) {
+    fake->faces.clear();
+    model->ensureFaces();
+    model->ensureFaces();
+    EXPECT_EQ(fake->installedCalls, 2);
+    EXPECT_EQ(model->faceCount(), 0);
+}
+
+TEST_F(ModelScan, SelectionIsTrimmedButLinesKeepTheirSpaces) {
+    giveLines({{" Bonjour ", true}, {"\tle monde\u00A0", true}, {"off", false}, {"", true}, {"\nx", true}});
+    scanTo({});
+    const auto given = fake->linesGiven();
+    ASSERT_EQ(given.size(), 1u);
+    ASSERT_EQ(given[0].size(), 3u);
+    EXPECT_EQ(given[0][0].text, "Bonjour");
+    EXPECT_EQ(given[0][1].text, "le monde");
+    EXPECT_EQ(given[0][2].text, "\nx"); // line breaks are not trimmed
+    EXPECT_EQ(given[0][0].id, model->lines()[0].id);
+    EXPECT_EQ(model->lines()[0].text, " Bonjour ");
+}
+
+TEST_F(ModelScan, StartingClearsResultsAndProgressAtOnce) {
+    giveLines({{"Bonjour", true}});
+    scanTo(results(5));
+    ASSERT_EQ(model->progress(), 1.0);
+    ASSERT_FALSE(model->overlays().isEmpty());
+    auto gate = std::make_shared<Gate>();
+    fake->setRank([gate](int, auto&, auto&, auto&, auto&) {
+        gate->wait();
+        return std::vector<MatchResult>{};
+    });
+    model->startScan();
+    EXPECT_TRUE(model->scanning());
+    EXPECT_TRUE(model->results().empty());
+    EXPECT_TRUE(model->overlays().isEmpty());
+    EXPECT_EQ(model->progress(), 0.0);
+    EXPECT_EQ(model->statusText(), tr("Balayage de 2 polices…", "Scanning 2 fonts…"));
+    gate->open();
+}
+
+TEST_F(ModelScan, KeepsTheBest120AndOverlaysForTheBest60) {
+    giveLines({{"ab", true}, {"abcd", true}});
+    // Line "ab" has no overlay for the odd faces.
+    fake->hasOverlay = [](const RefLine& line, const Face& f) {
+        return !(line.text == "ab" && (f.postScriptName.back() - '0') % 2 == 1);
+    };
+    scanTo(results(130));
+    ASSERT_EQ(model->results().size(), 120u);
+    EXPECT_EQ(model->results().front().face.postScriptName, "F000");
+    EXPECT_EQ(model->results().back().face.postScriptName, "F119");
+    ASSERT_EQ(model->overlays().size(), 60);
+    for (int i = 0; i < 60; ++i) {
+        const auto key = QString::asprintf("F%03d", i);
+        ASSERT_TRUE(model->overlays().contains(key)) << i;
+        const auto& pictures = model->overlays()[key];
+        if (i % 2 == 1) {
+            ASSERT_EQ(pictures.size(), 1) << i;
+            EXPECT_EQ(pictures[0].size(), QSize(12, 200)); // the "abcd" line's picture
+        } else {
+            ASSERT_EQ(pictures.size(), 2) << i;
+            EXPECT_EQ(pictures[0].size(), QSize(10, 200)); // in line order
+            EXPECT_EQ(pictures[1].size(), QSize(12, 200));
+        }
+    }
+    EXPECT_FALSE(model->overlays().contains("F060"));
+}
+
+TEST_F(ModelScan, FewerResultsAllGetOverlaysOnePerLine) {
+    giveLines({{"a", true}, {"bb", true}, {"ccc", true}});
+    scanTo(results(40));
+    EXPECT_EQ(model->results().size(), 40u);
+    ASSERT_EQ(model->overlays().size(), 40);
+    for (const auto& pictures : model->overlays())
+        EXPECT_EQ(pictures.size(), 3);
+}
+
+TEST_F(ModelScan, ProgressRisesByTheReportsThenStaysAtOne) {
+    giveLines({{"Bonjour", true}});
+    fake->faces = std::vector<Face>(500, face("X"));
+    fake->setRank([](int, auto&, const auto& faces, const auto& onProgress, auto&) {
+        const auto total = std::int64_t(faces.size());
+        for (std::int64_t done = 25; done <= total; done += 25)
+            onProgress(done, total);
+        return results(1);
+    });
+    std::vector<double> seen;
+    QObject::connect(model.get(), &ScanModel::progressChanged, [&] { seen.push_back(model->progress()); });
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    std::vector<double> expected;
+    for (int done = 25; done <= 500; done += 25)
+        expected.push_back(done / 500.0);
+    EXPECT_EQ(seen, expected); // each report once; the completion's 1 is no change
+    EXPECT_EQ(model->progress(), 1.0);
+}
+
+TEST_F(ModelScan, ReportsArrivingOutOfOrderNeverMoveTheBarBack) {
+    giveLines({{"Bonjour", true}});
+    fake->setRank([](int, auto&, auto&, const auto& onProgress, auto&) {
+        onProgress(50, 100);
+        onProgress(25, 100); // a worker thread that finished earlier but reports later
+        onProgress(75, 100);
+        return std::vector<MatchResult>{};
+    });
+    std::vector<double> seen;
+    QObject::connect(model.get(), &ScanModel::progressChanged, [&] { seen.push_back(model->progress()); });
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    EXPECT_EQ(seen, (std::vector<double>{0.5, 0.75, 1.0}));
+}
+
+TEST_F(ModelScan, EndMessageCountsTheCatalogueAndNamesTheBest) {
+    fake->faces = std::vector<Face>(812, face("X"));
+    giveLines({{"Bonjour", true}});
+    // Empty full name: shown as family + space + style.
+    scanTo({result(face("Avenir-Heavy", "", "Avenir", "Heavy"), 0.5), result(face("B"), 0.25)});
+    const QRegularExpression expected(
+        tr("^812 polices comparées en \\d+\\.\\d s — meilleure : Avenir Heavy \\(50\\.0 %\\)$",
+           "^812 fonts compared in \\d+\\.\\d s — best: Avenir Heavy \\(50\\.0 %\\)$"));
+    EXPECT_TRUE(expected.match(model->statusText()).hasMatch()) << model->statusText().toStdString();
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(model->progress(), 1.0);
+}
+
+TEST_F(ModelScan, NoRankedFaceSaysNoFontCoversTheLetters) {
+    giveLines({{"Bonjour", true}});
+    scanTo({});
+    EXPECT_TRUE(model->results().empty());
+    EXPECT_EQ(model->statusText(),
+              tr("Aucune police ne contient toutes ces lettres.", "No font contains all these letters."));
+    EXPECT_EQ(model->progress(), 1.0);
+}
+
+TEST_F(ModelScan, CancelInTheFirstPassEndsEmptyWithTheCancelMessage) {
+    giveLines({{"Bonjour", true}});
+    std::atomic<bool> sawCancel{false};
+    fake->setRank([&](int, auto&, auto&, const auto& onProgress, const auto& isCancelled) {
+        onProgress(25, 100);
+        sawCancel = pollUntil(isCancelled);
+        return std::vector<MatchResult>{}; // the engine returns nothing after a first-pass cancel
+    });
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return model->progress() == 0.25; }));
+    model->cancelScan();
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(model->statusText(), tr("Balayage annulé.", "Scan cancelled."));
+    EXPECT_EQ(model->progress(), 0.25);
+    ASSERT_TRUE(waitUntil([&] { return fake->rankReturns == 1; }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(model->results().empty());
+    EXPECT_EQ(model->statusText(), tr("Balayage annulé.", "Scan cancelled."));
+    EXPECT_EQ(model->progress(), 1.0);
+}
+
+TEST_F(ModelScan, CancelInTheSecondPassPublishesWhatWasFinished) {
+    giveLines({{"Bonjour", true}});
+    fake->setRank([&](int, auto&, auto&, const auto& onProgress, const auto& isCancelled) {
+        onProgress(100, 100);
+        pollUntil(isCancelled);
+        return std::vector<MatchResult>{result(face("Early", "Early One"), 0.8), result(face("Late"), 0.6)};
+    });
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return model->progress() == 1.0; }));
+    model->cancelScan();
+    ASSERT_TRUE(waitUntil([&] { return model->results().size() == 2; }));
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(model->overlays().size(), 2); // a cancelled scan still makes its overlays
+    EXPECT_TRUE(model->statusText().contains(tr("meilleure : Early One (80.0 %)", "best: Early One (80.0 %)")))
+        << model->statusText().toStdString();
+}
+
+// A scan cancelled and then superseded by a new one must not touch the new scan's state, in
+// whichever order the two workers finish.
+class SupersededScan : public FakeEngineTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SupersededScan, CannotChangeTheNewerScan) {
+    const bool oldFinishesFirst = GetParam();
+    auto oldGate = std::make_shared<Gate>();
+    auto newGate = std::make_shared<Gate>();
+    std::atomic<bool> oldSawStop{false};
+    fake->setRank([=, &oldSawStop](int, const auto& lines, auto&, const auto& onProgress, const auto& isCancelled) {
+        if (lines[0].text == "old") { // the old scan: it ignores cancellation and reports late
+            oldGate->wait();
+            oldSawStop = isCancelled();
+            onProgress(90, 100);
+            return std::vector<MatchResult>{result(face("Old"), 0.9)};
+        }
+        newGate->wait();
+        onProgress(50, 100);
+        return std::vector<MatchResult>{result(face("New"), 0.7)};
+    });
+    giveLines({{"old", true}});
+    model->startScan();
+    model->cancelScan();
+    giveLines({{"new", true}});
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return fake->rankCalls == 2; }));
+    const QString scanningText = tr("Balayage de 2 polices…", "Scanning 2 fonts…");
+    if (oldFinishesFirst) {
+        oldGate->open();
+        // The old worker queues its report and completion and ends; both run here.
+        ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }));
+        drainEvents();
+        EXPECT_TRUE(model->scanning());
+        EXPECT_TRUE(model->results().empty());
+        EXPECT_EQ(model->progress(), 0.0);
+        EXPECT_EQ(model->statusText(), scanningText);
+        newGate->open();
+    } else {
+        newGate->open();
+        ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+        oldGate->open();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    ASSERT_EQ(model->results().size(), 1u);
+    EXPECT_EQ(model->results()[0].face.postScriptName, "New");
+    EXPECT_EQ(model->overlays().keys(), QList<QString>{"New"});
+    EXPECT_EQ(model->progress(), 1.0);
+    EXPECT_FALSE(model->scanning());
+    EXPECT_TRUE(model->statusText().contains("New Regular (70.0 %)")) << model->statusText().toStdString();
+    EXPECT_TRUE(oldSawStop); // the old worker is told to stop even though the flag was reset
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, SupersededScan, testing::Bool(),
+                         [](const auto& p) { return p.param ? "OldFinishesFirst" : "NewFinishesFirst"; });
+
+TEST_F(ModelScan, PictureLoadedDuringAScanLetsTheScanFinish) {
+    giveLines({{"Bonjour", true}});
+    auto gate = std::make_shared<Gate>();
+    fake->setRank([gate](int, auto&, auto&, auto&, auto&) {
+        gate->wait();
+        return std::vector<MatchResult>{result(face("A"), 0.5)};
+    });
+    model->startScan();
+    QImage blank(40, 30, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    model->setPicture(blank, "blank");
+    EXPECT_TRUE(model->scanning());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    EXPECT_EQ(model->results().size(), 1u);
+    EXPECT_EQ(model->sourceImage().size(), QSize(40, 30));
+}
+
+TEST_F(ModelScan, ModelDestroyedDuringAScan) {
+    giveLines({{"Bonjour", true}});
+    auto gate = std::make_shared<Gate>();
+    std::atomic<bool> toldToStop{false};
+    fake->setRank([gate, &toldToStop](int, auto&, auto&, const auto& onProgress, const auto& isCancelled) {
+        gate->wait();
+        toldToStop = isCancelled();
+        onProgress(1, 1);
+        return results(3);
+    });
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return fake->rankCalls == 1; }));
+    model.reset();
+    gate->open();
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents(); // the progress report and completion find no model: nothing happens
+    EXPECT_TRUE(toldToStop);
+    EXPECT_EQ(fake->rankReturns, 1);
+}
+
+TEST_F(ModelScan, ModelDestroyedBeforeTheWorkerStarts) {
+    giveLines({{"Bonjour", true}});
+    // Hold every worker of the pool so that the scan has to wait for one.
+    auto hold = std::make_shared<Gate>();
+    const int workers = QThreadPool::globalInstance()->maxThreadCount();
+    std::atomic<int> holding{0};
+    for (int i = 0; i < workers; ++i)
+        QThreadPool::globalInstance()->start([hold, &holding] {
+            ++holding;
+            hold->wait();
+        });
+    ASSERT_TRUE(waitUntil([&] { return holding == workers; }));
+    model->startScan();
+    model.reset();
+    hold->open();
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_EQ(fake->rankCalls, 0);
+}
+
+TEST_F(ModelScan, CancelWithoutAScanChangesNothing) {
+    QSignalSpy statusSpy(model.get(), &ScanModel::statusTextChanged);
+    model->cancelScan();
+    EXPECT_EQ(statusSpy.count(), 0);
+    EXPECT_FALSE(model->cancelFlag()->isCancelled());
+}
+
+} // namespace
+
+namespace {
+
+// The whole road on the real engine and the tests' fonts: a line drawn in DejaVu Serif is
+// read, scanned against every test face, and that face comes out first with its overlay.
+TEST(ModelScanWithEngine, FindsTheFaceALineWasDrawnIn) {
+    ScanModel model;
+    model.ensureFaces();
+    ASSERT_GT(model.faceCount(), 1);
+    model.setPicture(textPicture({"Hamburgefonstiv"}, Qt::black, Qt::white, 72, "DejaVu Serif"), "serif");
+    ASSERT_EQ(model.lines().size(), 1u);
+    model.setLineText(0, "Hamburgefonstiv"); // whatever was read, compare the true text
+    model.startScan();
+    ASSERT_TRUE(waitUntil([&] { return !model.scanning(); }, 600));
+    ASSERT_FALSE(model.results().empty());
+    const auto& best = model.results().front();
+    EXPECT_EQ(best.face.postScriptName, "DejaVuSerif");
+    EXPECT_LE(model.results().size(), 120u);
+    EXPECT_EQ(model.progress(), 1.0);
+    const auto overlays = model.overlays().value("DejaVuSerif");
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_EQ(overlays[0].height(), 200);
+    const QRegularExpression expected(
+        tr("^%1 polices comparées en \\d+\\.\\d s — meilleure : DejaVu Serif \\(\\d+\\.\\d %\\)$",
+           "^%1 fonts compared in \\d+\\.\\d s — best: DejaVu Serif \\(\\d+\\.\\d %\\)$")
+            .arg(model.faceCount()));
+    EXPECT_TRUE(expected.match(model.statusText()).hasMatch()) << model.statusText().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The pure text rules of the model: which recognised fragments make a line's text, trimming,
+// and the results filter's matching.
+#include <gtest/gtest.h>
+
+#include "model/TextFilter.h"
+#include "model/TextRecognition.h"
+#include "model_test_support.h"
+
+using namespace Glyphwick;
+using MatchEngine::RefLine;
+
+namespace {
+
+RefLine lineAt(double y, double height) {
+    RefLine line;
+    line.box = {10, y, 500, height};
+    line.mask = {500, std::int64_t(height), std::vector<std::uint8_t>(std::size_t(500 * height), 1)};
+    line.text = "old";
+    return line;
+}
+
+TextFragment fragment(double x, double y, double height, const char* text) {
+    return {{x, y, 100, height}, text};
+}
+
+struct AssignCase {
+    const char* name;
+    std::vector<RefLine> lines;
+    std::vector<TextFragment> fragments;
+    std::vector<std::string> texts;
+};
+
+// Test names carry the case name; so do messages.
+void PrintTo(const AssignCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FragmentAssignment : public testing::TestWithParam<AssignCase> {};
+
+TEST_P(FragmentAssignment, GivesEachLineItsText) {
+    const auto& c = GetParam();
+    const auto lines = assignFragments(c.lines, c.fragments);
+    ASSERT_EQ(lines.size(), c.texts.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, c.texts[i]) << "line " << i;
+        EXPECT_EQ(lines[i].id, c.lines[i].id); // only the text changes
+        EXPECT_EQ(lines[i].box, c.lines[i].box);
+    }
+}
+
+const AssignCase assignCases[] = {
+    {"LeftEdgeOrderWithOneSpace",
+     {lineAt(100, 40)},
+     {fragment(300, 100, 40, "world"), fragment(20, 100, 40, "hello")},
+     {"hello world"}},
+    {"EqualLeftEdgesKeepRecogniserOrder",
+     {lineAt(100, 40)},
+     {fragment(20, 100, 40, "b"), fragment(20, 100, 40, "a")},
+     {"b a"}},
+    // Overlap 18 of the smaller height 40: 0.45 x 40 = 18 exactly, which is not enough.
+    {"ExactlyFortyFivePercentIsNotEnough", {lineAt(100, 40)}, {fragment(0, 122, 40, "low")}, {""}},
+    {"JustOverFortyFivePercentIsEnough", {lineAt(100, 40)}, {fragment(0, 121.9, 40, "low")}, {"low"}},
+    // One fragment over two close lines, more than 45 % of each: both get it.
+    {"FragmentSpanningTwoLinesGoesToBoth",
+     {lineAt(100, 20), lineAt(125, 20)},
+     {fragment(0, 100, 45, "tall")},
+     {"tall", "tall"}},
+    {"NoFragmentLeavesTheLineEmpty", {lineAt(100, 40), lineAt(300, 40)}, {fragment(0, 300, 40, "x")}, {"", "x"}},
+    // The smaller of the two heights counts: a small fragment inside a tall line belongs to it.
+    {"SmallFragmentInsideTallLine", {lineAt(0, 400)}, {fragment(50, 200, 10, "dot")}, {"dot"}},
+    {"JoinedTextIsTrimmed",
+     {lineAt(100, 40)},
+     {fragment(10, 100, 40, " \n"), fragment(20, 100, 40, "word\n")},
+     {"word"}},
+    {"LineBreakInsideStays", {lineAt(100, 40)}, {fragment(10, 100, 40, "a\nb")}, {"a\nb"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FragmentAssignment, testing::ValuesIn(assignCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Trim, SpacesAndTabsOnlyLineBreaksStay) {
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {" Bonjour ", "Bonjour"},
+        {"\t\u00A0Bonjour\u2003", "Bonjour"}, // tab, no-break space, em space
+        {"\nBonjour\n", "\nBonjour\n"},
+        {"   ", ""},
+        {"a b", "a b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimSpacesAndTabs(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(trimSpacesAndTabs(c.in.toStdString()), c.out.toStdString());
+    }
+}
+
+struct FilterCase {
+    const char* name;
+    QString displayName;
+    QString filter;
+    bool listed;
+};
+
+// Test names carry the case name; so do messages.
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Filter : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(Filter, MatchesLowerCasedSubstrings) {
+    const auto& c = GetParam();
+    EXPECT_EQ(matchesFilter(c.displayName, filterQuery(c.filter)), c.listed);
+}
+
+const FilterCase filterCases[] = {
+    {"SpacesOnlyListsAll", "Helvetica Neue", "   ", true},
+    {"TrimmedAndCaseless", "Helvetica Neue", "  HELV ", true},
+    {"InsideWords", "Helvetica", "ica", true},
+    {"NoMatch", "Helvetica", "arial", false},
+    {"LineBreakIsNotTrimmed", "Helvetica", "helv\n", false},
+    {"TabIsTrimmed", "Helvetica", "\thelv\t", true},
+    {"PrecomposedQueryDecomposedName", QString::fromUtf8("Cafe\u0301 Sans"), QString::fromUtf8("café"), true},
+    {"DecomposedQueryPrecomposedName", QString::fromUtf8("Café Sans"), QString::fromUtf8("cafe\u0301"), true},
+    {"UpperCaseAccented", QString::fromUtf8("ÉCOLE"), QString::fromUtf8("école"), true},
+    {"LetterWithoutItsAccentIsNoMatch", QString::fromUtf8("Café"), "cafe", false},
+    // No precomposed form exists for q + tilde: the plain q must still not match inside it.
+    {"MatchNeverSplitsACharacter", QString::fromUtf8("Aq\u0303"), "aq", false},
+    // Full mapping: İ lower-cases to i + combining dot, so a plain i is not a whole character.
+    {"DottedCapitalI", QString::fromUtf8("İstanbul"), QString::fromUtf8("i\u0307stanbul"), true},
+    {"GreekFinalSigma", QString::fromUtf8("ΟΔΟΣ Sans"), QString::fromUtf8("οδος"), true},
+    {"SharpSIsItsOwnLowerCase", QString::fromUtf8("Straße"), QString::fromUtf8("STRASSE"), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Filter, testing::ValuesIn(filterCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
