@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -200,3 +203,83 @@ TEST(Cli, FontsWithoutAnyFaceExitsOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A poster of two lines of text drawn by Qt in one of the test faces.
+QString writeTextPoster(const QTemporaryDir& dir, const QString& family, bool bold) {
+    QImage image(900, 320, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(family);
+    font.setPixelSize(80);
+    font.setBold(bold);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(40, 110, QStringLiteral("Quiet Fox"));
+    p.drawText(40, 250, QStringLiteral("jumped 42"));
+    p.end();
+    const QString path = dir.filePath("text-poster.png");
+    image.save(path);
+    return path;
+}
+
+TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "Liberation Serif", true);
+    const QString overlays = dir.filePath("overlays");
+    const CliRun r = run({"identify", poster, "--text", "Quiet Fox", "--text", "jumped 42", "--json", "--top", "3",
+                          "--overlays", overlays});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toObject()["text"].toString(), "Quiet Fox");
+    EXPECT_TRUE(lines[1].toObject()["enabled"].toBool());
+    const QJsonArray results = root["results"].toArray();
+    ASSERT_EQ(results.size(), 3);
+    const QJsonObject best = results[0].toObject();
+    EXPECT_EQ(best["postScriptName"].toString(), "LiberationSerif-Bold");
+    EXPECT_EQ(best["rank"].toInt(), 1);
+    EXPECT_EQ(best["perLine"].toArray().size(), 2);
+    EXPECT_GT(best["score"].toDouble(), results[1].toObject()["score"].toDouble() - 1e-12);
+    EXPECT_TRUE(best["label"].toString().startsWith("slanted "));
+    EXPECT_GT(root["faces"].toInt(), 10);
+    EXPECT_TRUE(root["status"].toString().contains(" fonts compared in ")) << root["status"].toString().toStdString();
+    EXPECT_TRUE(root["status"].toString().contains("best: Liberation Serif Bold ("));
+    // One overlay per printed result and line.
+    EXPECT_EQ(QDir(overlays).entryList({"*.png"}).size(), 6);
+    EXPECT_TRUE(QFile::exists(overlays + "/001-LiberationSerif-Bold-line1.png"));
+}
+
+TEST(CliIdentify, NothingToCompareOrNoFaceCoversTheText) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "DejaVu Sans", false);
+    const struct {
+        QStringList texts;
+        const char* status;
+    } cases[] = {
+        {{}, "Enter the text of at least one line."},
+        {{"--text", " \t "}, "Enter the text of at least one line."},
+        {{"--text", "\u4E2D\u6587"}, "No font contains all these letters."},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(QStringList{"identify", poster, "--json"} + c.texts);
+        EXPECT_EQ(r.exitCode, 1) << c.status;
+        const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(root["status"].toString(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(root["results"].toArray().isEmpty());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Test pictures are drawn with Qt's text rendering, which needs a GUI application object.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("FONTCONFIG_FILE", GLYPHWICK_FONTCONFIG_FILE);
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
