@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build pkg-config git
   # tests
-  libgtest-dev googletest xvfb xauth
+  libgtest-dev googletest xvfb xauth dbus-daemon
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   # fonts, shaping and rasterising

@@ -164,7 +164,10 @@ std::optional<std::vector<TextFragment>> readTextFragments(const GrayRaster& pic
             api->SetPageSegMode(tesseract::PSM_AUTO);
             ok = collectLines(*api, fragments);
         } else {
-            api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            // Raw line: no layout analysis inside the box, which the segmentation already did.
+            // It read a few more of the public sample's lines exactly than the single-line
+            // mode (151 of 190 against 148) and the whole-picture reading (145).
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
             for (std::size_t i = 0; ok && i < lines.size(); ++i) {
                 const PixelRect r = lineRegion(lines, i, picture.w, picture.h);
                 if (r.x1 <= r.x0 || r.y1 <= r.y0)

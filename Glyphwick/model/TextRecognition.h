@@ -24,7 +24,8 @@ std::vector<MatchEngine::RefLine> assignFragments(std::vector<MatchEngine::RefLi
                                                   const std::vector<TextFragment>& fragments);
 
 // Where the recogniser looks: the whole picture with its own page layout analysis, or each
-// detected line's box with a margin, read as one line of text.
+// detected line's box with a margin of a quarter of its height, read as one raw line of text
+// (the default: it reads slightly better on pictures of lettering).
 enum class RecognitionRegion { wholePicture, eachLine };
 
 // Reads the picture's text from its grey levels (the picture, not the silhouette), at text-line
