@@ -1,4 +1,6 @@
 // Extraction: the silhouette, the lines and their texts, published on the model.
+#include <new>
+
 #include "engine/binarize.h"
 #include "engine/segment.h"
 #include "model/ScanModel.h"
@@ -7,32 +9,45 @@
 
 namespace Glyphwick {
 
+std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEngine::GrayRaster& gray,
+                                                                  const MatchEngine::ExtractOptions& options,
+                                                                  bool recognize) const {
+    try {
+        Extraction out;
+        MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
+        out.lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio);
+        if (recognize) {
+            out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));
+        } else {
+            // The user's corrections survive a change of threshold or polarity, by position only.
+            for (std::size_t i = 0; i < out.lines.size() && i < lines_.size(); ++i)
+                out.lines[i].text = lines_[i].text;
+        }
+        auto preview = MatchEngine::maskImage(mask);
+        mask = {}; // a full-size raster fewer while the preview is converted
+        if (preview)
+            out.preview = toQImage(*preview);
+        return out;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+void ScanModel::publishExtraction(Extraction extraction) {
+    const bool noLine = extraction.lines.empty();
+    setLines(std::move(extraction.lines));
+    if (!extraction.preview.isNull())
+        setMaskPreview(extraction.preview);
+    if (noLine)
+        setStatusText(StatusText::noLineDetected());
+}
+
 void ScanModel::extractLines(bool recognize) {
     if (!gray_ || cg_.isNull())
         return;
-    const MatchEngine::ExtractOptions options = options_;
-    MatchEngine::Mask mask = MatchEngine::binarize(*gray_, options);
-    std::vector<MatchEngine::RefLine> lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio);
-    if (recognize) {
-        lines = recognizeText(*gray_, options.lightOnDark, std::move(lines));
-    } else {
-        // The user's corrections survive a change of threshold or polarity, by position only.
-        for (std::size_t i = 0; i < lines.size() && i < lines_.size(); ++i)
-            lines[i].text = lines_[i].text;
-    }
-    const bool noLine = lines.empty();
-    setLines(std::move(lines));
-
-    auto preview = MatchEngine::maskImage(mask);
-    mask = {}; // a full-size raster fewer while the preview is converted
-    if (preview) {
-        QImage image = toQImage(*preview);
-        preview.reset();
-        if (!image.isNull())
-            setMaskPreview(image);
-    }
-    if (noLine)
-        setStatusText(StatusText::noLineDetected());
+    // Out of memory on a huge picture: the lines and the preview stay as they were.
+    if (auto extraction = computeExtraction(*gray_, options_, recognize))
+        publishExtraction(std::move(*extraction));
 }
 
 } // namespace Glyphwick

@@ -58,23 +58,24 @@ void ScanModel::loadFile(const QUrl& url) {
     std::optional<DecodedPicture> picture;
     if (url.isLocalFile())
         picture = decodePictureFile(url.toLocalFile());
-    if (!picture) {
+    if (!picture || !adoptPicture(std::move(*picture), name))
         setStatusText(StatusText::unreadableFile(name));
-        return;
-    }
-    adoptPicture(std::move(*picture), name);
 }
 
 void ScanModel::setPicture(const QImage& image, const QString& name) {
     auto picture = decodedPicture(image);
-    if (!picture) {
+    if (!picture || !adoptPicture(std::move(*picture), name))
         setStatusText(StatusText::unreadablePicture());
-        return;
-    }
-    adoptPicture(std::move(*picture), name);
 }
 
-void ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
+bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
+    auto options = options_;
+    options.lightOnDark = meanSuggestsLightOnDark(picture.gray);
+    // The extraction is made before anything is published, so that a picture too large to
+    // process leaves the previous picture, lines and results in place.
+    auto extraction = computeExtraction(picture.gray, options, true);
+    if (!extraction)
+        return false;
     const qint64 w = picture.gray.w;
     const qint64 h = picture.gray.h;
     setSourceImage(picture.image);
@@ -82,12 +83,11 @@ void ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     gray_ = std::move(picture.gray);
     setResults({});
     setOverlays({});
-    auto options = options_;
-    options.lightOnDark = meanSuggestsLightOnDark(*gray_);
     setOptions(options);
-    extractLines(true);
+    publishExtraction(std::move(*extraction));
     // After the extraction: the load message replaces the one an empty extraction sets.
     setStatusText(StatusText::loaded(name, w, h));
+    return true;
 }
 
 void ScanModel::pasteFromClipboard() {
@@ -101,7 +101,8 @@ void ScanModel::pasteFromClipboard() {
     }
     if (const auto offer = pictureOffer(mime)) {
         if (auto picture = decodeOffer(*offer)) {
-            adoptPicture(std::move(*picture), StatusText::clipboardPictureName());
+            if (!adoptPicture(std::move(*picture), StatusText::clipboardPictureName()))
+                setStatusText(StatusText::unreadablePicture());
             return;
         }
     }

@@ -149,7 +149,18 @@ private:
     struct ScanOutcome;
     using Clock = std::chrono::steady_clock;
 
-    void adoptPicture(DecodedPicture picture, const QString& name);
+    // What one extraction makes: the lines (with texts) and the silhouette picture.
+    struct Extraction {
+        std::vector<MatchEngine::RefLine> lines;
+        QImage preview; // null when the silhouette has no pixels
+    };
+    // Binarisation, segmentation and (recognize) recognition of a grey raster, or the current
+    // texts carried over by position; absent when memory runs out on a huge picture.
+    std::optional<Extraction> computeExtraction(const MatchEngine::GrayRaster& gray,
+                                                const MatchEngine::ExtractOptions& options, bool recognize) const;
+    void publishExtraction(Extraction extraction);
+    // Adopts a decoded picture; false, with nothing changed, when it is too large to process.
+    bool adoptPicture(DecodedPicture picture, const QString& name);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
                             Clock::time_point start);
