@@ -14,6 +14,33 @@ def same_face(result, face):
     return result["postScriptName"] == face["postScriptName"]
 
 
+def overlap(a, b):
+    """Area shared by two [x, y, w, h] boxes."""
+    w = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+    h = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+    return max(0, w) * max(0, h)
+
+
+def texts_for_detected_lines(cli, picture, true_lines, env):
+    """Each true line's text goes to the detected line that shares most of its box, as a user
+    would type it on that line; detected lines without a true line get no text (left out)."""
+    for extra in (["--no-ocr"], []):
+        run = subprocess.run([cli, "lines", picture, "--json"] + extra, capture_output=True, text=True, env=env)
+        if run.returncode == 0:
+            break
+    try:
+        detected = [l["box"] for l in json.loads(run.stdout)["lines"]]
+    except (json.JSONDecodeError, KeyError):
+        return [l["text"] for l in true_lines]
+    texts = [""] * len(detected)
+    for line in true_lines:
+        shared = [overlap(box, line["box"]) for box in detected]
+        if shared and max(shared) > 0:
+            best = shared.index(max(shared))
+            texts[best] = (texts[best] + " " + line["text"]).strip()
+    return texts
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--set", required=True)
@@ -31,8 +58,8 @@ def main():
     for n, item in enumerate(items, 1):
         command = [options.cli, "identify", os.path.join(options.set, item["file"]), "--json", "--top", "10"]
         if not options.recognised:
-            for line in item["lines"]:
-                command += ["--text", line["text"]]
+            for text in texts_for_detected_lines(options.cli, command[2], item["lines"], env):
+                command += ["--text", text]
         started = time.monotonic()
         run = subprocess.run(command, capture_output=True, text=True, env=env)
         wall = time.monotonic() - started

@@ -19,6 +19,29 @@ void printErr(const QString& text) {
     std::fputs(text.toUtf8().constData(), stderr);
 }
 
+std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& synopsis,
+                                int pictures) {
+    parser.setApplicationDescription(synopsis);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
+    parser.addOption(help);
+    if (!parser.parse(args)) {
+        printErr(parser.errorText() + "\n");
+        return badUsage;
+    }
+    if (parser.isSet(help)) {
+        printOut(parser.helpText());
+        return ok;
+    }
+    if (parser.positionalArguments().size() != pictures) {
+        printErr((pictures == 0 ? tr("Cette commande ne prend pas d'argument.\n", "This command takes no argument.\n")
+                                : tr("Il faut une seule IMAGE.\n", "Exactly one PICTURE is needed.\n")) +
+                 parser.helpText());
+        return badUsage;
+    }
+    return std::nullopt;
+}
+
 void addExtractOptions(QCommandLineParser& parser) {
     parser.addOption({"light-on-dark", tr("Lettres claires sur fond sombre.", "Light letters on a dark ground.")});
     parser.addOption({"dark-on-light", tr("Lettres sombres sur fond clair.", "Dark letters on a light ground.")});

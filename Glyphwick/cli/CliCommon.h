@@ -19,6 +19,12 @@ enum Exit : int {
     cannotWrite = 4,
 };
 
+// Adds -h/--help and parses a command's arguments, which must hold `pictures` positional
+// arguments (0 or 1). Returns an exit code when the command must stop here (help shown, or bad
+// usage reported).
+std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& synopsis,
+                                int pictures);
+
 // Adds --light-on-dark, --dark-on-light, --threshold and --bevel to a command's parser.
 void addExtractOptions(QCommandLineParser& parser);
 

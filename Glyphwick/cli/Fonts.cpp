@@ -11,25 +11,12 @@ namespace GlyphwickCli {
 
 int runFonts(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr("Liste les polices installées que l'analyse compare, dans son ordre.",
-                                        "Lists the installed font faces that a scan compares, in its order."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
-    parser.addOption(help);
     parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
-    if (!parser.parse(args)) {
-        printErr(parser.errorText() + "\n");
-        return badUsage;
-    }
-    if (parser.isSet(help)) {
-        printOut(parser.helpText());
-        return ok;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        printErr(tr("Cette commande ne prend pas d'argument.\n", "This command takes no argument.\n") +
-                 parser.helpText());
-        return badUsage;
-    }
+    if (auto stop = parseCommand(parser, args,
+                                 tr("Liste les polices installées que l'analyse compare, dans son ordre.",
+                                    "Lists the installed font faces that a scan compares, in its order."),
+                                 0))
+        return *stop;
 
     const auto faces = MatchEngine::installedFaces();
     if (parser.isSet("json")) {

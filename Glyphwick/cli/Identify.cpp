@@ -90,11 +90,6 @@ private:
 
 int runIdentify(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr("Cherche la police des lignes de l'image parmi les polices installées.",
-                                        "Finds the font of the picture's lines among the installed fonts."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
-    parser.addOption(help);
     parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
     parser.addOption({"text", tr("Texte de la ligne suivante, de haut en bas (répétable).",
                                  "Text of the next line, top to bottom (repeatable)."), "TEXT"});
@@ -103,18 +98,11 @@ int runIdentify(const QStringList& args) {
     parser.addOption({"overlays", tr("Dossier où écrire les superpositions PNG des résultats affichés.",
                                      "Folder to write the overlay PNGs of the shown results to."), "DIR"});
     addExtractOptions(parser);
-    if (!parser.parse(args)) {
-        printErr(parser.errorText() + "\n");
-        return badUsage;
-    }
-    if (parser.isSet(help)) {
-        printOut(parser.helpText());
-        return ok;
-    }
-    if (parser.positionalArguments().size() != 1) {
-        printErr(tr("Il faut une seule IMAGE.\n", "Exactly one PICTURE is needed.\n") + parser.helpText());
-        return badUsage;
-    }
+    if (auto stop = parseCommand(parser, args,
+                                 tr("Cherche la police des lignes de l'image parmi les polices installées.",
+                                    "Finds the font of the picture's lines among the installed fonts."),
+                                 1))
+        return *stop;
     int top = 10;
     if (parser.isSet("top")) {
         bool valid = false;

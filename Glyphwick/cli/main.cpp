@@ -37,27 +37,6 @@ const char* const commandsHelpEn =
     "                             ranks the installed fonts by likeness\n\n"
     "\"glyphwick-cli COMMAND --help\" describes a command's options.\n";
 
-// Parses a command's arguments; returns an exit code when the command must stop here.
-std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& synopsis) {
-    parser.setApplicationDescription(synopsis);
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
-    parser.addOption(help);
-    if (!parser.parse(args)) {
-        printErr(parser.errorText() + "\n");
-        return badUsage;
-    }
-    if (parser.isSet(help)) {
-        printOut(parser.helpText());
-        return ok;
-    }
-    if (parser.positionalArguments().size() != 1) {
-        printErr(tr("Il faut une seule IMAGE.\n", "Exactly one PICTURE is needed.\n") + parser.helpText());
-        return badUsage;
-    }
-    return std::nullopt;
-}
-
 struct Extraction {
     Glyphwick::DecodedPicture picture;
     MatchEngine::ExtractOptions options;
@@ -86,7 +65,7 @@ int runMask(const QStringList& args) {
     parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
     parser.addOption({{"o", "output"}, tr("Fichier PNG à écrire.", "PNG file to write."), "OUT.png"});
     addExtractOptions(parser);
-    if (auto stop = parseCommand(parser, args, tr("Écrit la silhouette de l'image.", "Writes the picture's silhouette.")))
+    if (auto stop = parseCommand(parser, args, tr("Écrit la silhouette de l'image.", "Writes the picture's silhouette."), 1))
         return *stop;
     if (!parser.isSet("output")) {
         printErr(tr("Il manque -o SORTIE.png.\n", "-o OUT.png is missing.\n"));
@@ -112,7 +91,8 @@ int runLines(const QStringList& args) {
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
                                  tr("Liste les lignes de texte de l'image, de haut en bas.",
-                                    "Lists the picture's text lines, top to bottom.")))
+                                    "Lists the picture's text lines, top to bottom."),
+                                 1))
         return *stop;
     auto result = extract(parser);
     if (auto* code = std::get_if<int>(&result))
