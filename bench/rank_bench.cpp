@@ -26,6 +26,15 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of the whole process (all threads), which other load on the machine does not
+// inflate the way it inflates wall time.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void nothing(int, int, const FT_Span*, void*) {}
 
 // What the scan cannot avoid: open each face, check coverage, load each glyph's outline once
@@ -91,16 +100,20 @@ int main(int argc, char** argv) {
     line.text = text;
 
     t0 = std::chrono::steady_clock::now();
+    double c0 = cpuSeconds();
     const auto results = rank({line}, faces);
     const double rankSeconds = seconds(t0);
+    const double rankCpu = cpuSeconds() - c0;
 
     std::vector<Face> second;
     for (const auto& r : results)
         second.push_back(r.face);
     t0 = std::chrono::steady_clock::now();
+    c0 = cpuSeconds();
     rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
     rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
     const double floorSeconds = seconds(t0);
+    const double floorCpu = cpuSeconds() - c0;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -113,9 +126,10 @@ int main(int argc, char** argv) {
                 results.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, results.size()); ++i)
         std::printf("  %zu. %-40s %.4f\n", i + 1, results[i].face.postScriptName.c_str(), results[i].score);
-    std::printf("rank           %.2f s (both passes)\n", rankSeconds);
-    std::printf("raster floor   %.2f s\n", floorSeconds);
-    std::printf("ratio          %.2f x the floor\n", rankSeconds / floorSeconds);
+    std::printf("rank           %.2f s wall, %.2f s processor (both passes)\n", rankSeconds, rankCpu);
+    std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
+    std::printf("ratio          %.2f x the floor (wall), %.2f x (processor time)\n", rankSeconds / floorSeconds,
+                rankCpu / floorCpu);
     std::printf("peak memory    %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/render_internal.h"
 
@@ -77,6 +80,10 @@ void compositeSpans(int y, int count, const FT_Span* spans, void* user) {
         }
         for (int k = 0; k < len; ++k) {
             const unsigned a = p[k];
+            if (a == 0) { // nothing drawn here yet: the common case
+                p[k] = static_cast<std::uint8_t>(b);
+                continue;
+            }
             const unsigned x = b * (255 - a) + 127;
             p[k] = static_cast<std::uint8_t>(a + ((x + 1 + (x >> 8)) >> 8));
         }
@@ -305,8 +312,8 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);
     for (std::int64_t j = 0; j < W; ++j)
         widest = std::max<std::int64_t>(widest, scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)]);
-    if (tallest * widest > 0x7FFF) {
-        // Box sums below are 16-bit; boxes this large (a drawing far larger than its target,
+    if (tallest * widest >= 0x4000) {
+        // Box sums below are 16-bit and doubled in signed lanes; boxes this large (a drawing far larger than its target,
         // never at the scan's sizes) take the plain path.
         std::vector<std::uint8_t> crop(static_cast<std::size_t>(c.inkW * c.inkH));
         for (std::int64_t y = 0; y < c.inkH; ++y)
@@ -388,9 +395,37 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         }
         const std::uint8_t* __restrict expected = norm.d.data() + i * W;
         std::uint32_t rowBoth = 0, rowDrawn = 0, rowTarget = 0;
-        for (std::int64_t j = 0; j < W; ++j) {
-            const std::uint16_t bit = 2 * sums[j] >= need[j] ? 1 : 0;
-            const std::uint16_t want = expected[j];
+        std::int64_t j = 0;
+#if defined(__SSE2__)
+        // Eight pixels at a time. Box sums stay below 0x4000, so 2 * sum fits a signed 16-bit
+        // lane and the signed comparison is exact; each lane counts at most W / 8 per row.
+        {
+            const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+            __m128i accBoth = zero, accDrawn = zero, accTarget = zero;
+            for (; j + 8 <= W; j += 8) {
+                const __m128i twice = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)), 1);
+                const __m128i needed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(need + j));
+                const __m128i want =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(expected + j)), zero);
+                const __m128i bit = _mm_andnot_si128(_mm_cmpgt_epi16(needed, twice), one);
+                accBoth = _mm_add_epi16(accBoth, _mm_and_si128(bit, want));
+                accDrawn = _mm_add_epi16(accDrawn, bit);
+                accTarget = _mm_add_epi16(accTarget, want);
+            }
+            alignas(16) std::uint16_t lanes[3][8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), accBoth);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), accDrawn);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), accTarget);
+            for (int k = 0; k < 8; ++k) {
+                rowBoth += lanes[0][k];
+                rowDrawn += lanes[1][k];
+                rowTarget += lanes[2][k];
+            }
+        }
+#endif
+        for (; j < W; ++j) {
+            const std::uint32_t bit = 2u * sums[j] >= need[j] ? 1 : 0;
+            const std::uint32_t want = expected[j];
             rowBoth += bit & want;
             rowDrawn += bit;
             rowTarget += want;
