@@ -41,6 +41,18 @@ def texts_for_detected_lines(cli, picture, true_lines, env):
     return texts
 
 
+def exact_texts(out_lines, true_lines):
+    """How many true lines the command read exactly (case and spacing included): the detected
+    line that shares most of a true line's box must carry exactly its text."""
+    boxes = [l.get("box", [0, 0, 0, 0]) for l in out_lines]
+    exact = 0
+    for line in true_lines:
+        shared = [overlap(box, line["box"]) for box in boxes]
+        if shared and max(shared) > 0 and out_lines[shared.index(max(shared))].get("text", "") == line["text"]:
+            exact += 1
+    return exact
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--set", required=True)
@@ -92,7 +104,7 @@ def main():
             g["family"] += family_top1
             g["linesFound"] += len(out.get("lines", [])) == len(true_texts)
             g["textLines"] += len(true_texts)
-            g["textExact"] += sum(1 for a, b in zip(texts_read, true_texts) if a == b)
+            g["textExact"] += exact_texts(out.get("lines", []), item["lines"])
         status = "ok " if rank == 1 else ("top5" if rank and rank <= 5 else "MISS")
         print("%3d/%d %s %-9s %-34s -> %s" % (n, len(items), status, item["file"], face["postScriptName"],
                                                 ", ".join("%s %.3f" % t for t in outcome["top"])), file=sys.stderr)
@@ -111,6 +123,10 @@ def main():
     walls = [o["wall"] for o in outcomes]
     print("\nscan seconds per picture: mean %.2f, max %.2f; whole command: mean %.2f" % (
         sum(seconds) / len(seconds), max(seconds), sum(walls) / len(walls)))
+    if options.recognised:
+        g = groups["all"]
+        print("recognised texts equal to the true text: %d of %d lines (%.1f%%)" % (
+            g["textExact"], g["textLines"], 100 * g["textExact"] / max(1, g["textLines"])))
     if options.out:
         json.dump(outcomes, open(options.out, "w"), indent=1)
 

@@ -1,9 +1,11 @@
 #include "cli/CliCommon.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <cstdio>
 
 #include "QuorKit/Language.h"
+#include "model/ScanModel.h"
 
 namespace GlyphwickCli {
 
@@ -91,6 +93,31 @@ std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path) {
     if (!picture)
         printErr(tr("Image illisible : ", "Unreadable picture: ") + QFileInfo(path).fileName() + "\n");
     return picture;
+}
+
+std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLineParser& parser, bool recognize) {
+    QString error;
+    const auto choice = readExtractOptions(parser, error);
+    if (!choice) {
+        printErr(error + "\n");
+        return badUsage;
+    }
+    model.setRecognizeOnLoad(recognize);
+    // The load keeps the threshold and bevel and chooses the polarity from the picture.
+    model.setOptions(choice->options);
+    const QString path = parser.positionalArguments().constFirst();
+    model.loadFile(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (model.cg().isNull() || !model.gray()) {
+        printErr(model.statusText() + "\n");
+        return unreadablePicture;
+    }
+    if (choice->forcedLightOnDark && *choice->forcedLightOnDark != model.options().lightOnDark) {
+        auto options = model.options();
+        options.lightOnDark = *choice->forcedLightOnDark;
+        model.setOptions(options);
+        model.extractLines(recognize);
+    }
+    return std::nullopt;
 }
 
 } // namespace GlyphwickCli

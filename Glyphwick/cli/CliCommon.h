@@ -8,6 +8,10 @@
 #include "engine/raster.h"
 #include "model/Picture.h"
 
+namespace Glyphwick {
+class ScanModel;
+}
+
 // Pieces every command of glyphwick-cli shares: exit codes, the extraction options, output.
 namespace GlyphwickCli {
 
@@ -38,6 +42,13 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
 
 // Decodes PICTURE; on failure prints the unreadable-picture message and returns nothing.
 std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);
+
+// Reads PICTURE (the parser's positional argument) into the model as the window would: the
+// threshold and bevel options before the load, the load itself (with recognition when
+// `recognize`), then a forced polarity that differs from the picture's own through setOptions
+// and a new extraction. Returns an exit code when the command must stop: bad options (message
+// on stderr), or an unreadable picture (the model's status message on stderr).
+std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLineParser& parser, bool recognize);
 
 // Texts of the command line in the user's language.
 QString tr(const char* french, const char* english);

@@ -1,6 +1,6 @@
-// glyphwick-cli: the headless front end. Each command reads a picture and prints or writes what
-// the engine makes of it.
-#include <QCoreApplication>
+// glyphwick-cli: the headless front end. `lines` and `identify` drive the same ScanModel as the
+// window; `mask` writes the engine's silhouette; `fonts` lists the catalogue.
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,10 +8,13 @@
 
 #include "cli/CliCommon.h"
 #include "engine/binarize.h"
-#include "engine/segment.h"
 #include "QuorKit/Language.h"
+#include "model/ScanModel.h"
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <variant>
 
 using namespace GlyphwickCli;
@@ -22,18 +25,20 @@ const char* const commandsHelpFr =
     "Usage : glyphwick-cli COMMANDE [options]\n\n"
     "Commandes :\n"
     "  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)\n"
-    "  lines IMAGE [--json]       liste les lignes de texte détectées, de haut en bas\n"
+    "  lines IMAGE [--json] [--no-ocr]\n"
+    "                             liste les lignes de texte détectées, de haut en bas, et leur texte\n"
     "  fonts [--json]             liste les polices installées, dans l'ordre de l'analyse\n"
-    "  identify IMAGE --text TEXTE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]\n"
+    "  identify IMAGE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]\n"
     "                             classe les polices installées selon leur ressemblance\n\n"
     "« glyphwick-cli COMMANDE --help » décrit les options d'une commande.\n";
 const char* const commandsHelpEn =
     "Usage: glyphwick-cli COMMAND [options]\n\n"
     "Commands:\n"
     "  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)\n"
-    "  lines PICTURE [--json]     lists the detected text lines, top to bottom\n"
+    "  lines PICTURE [--json] [--no-ocr]\n"
+    "                             lists the detected text lines, top to bottom, with their text\n"
     "  fonts [--json]             lists the installed font faces, in scan order\n"
-    "  identify PICTURE --text TEXT [--text TEXT ...] [--json] [--top N] [--overlays DIR]\n"
+    "  identify PICTURE [--text TEXT ...] [--json] [--top N] [--overlays DIR]\n"
     "                             ranks the installed fonts by likeness\n\n"
     "\"glyphwick-cli COMMAND --help\" describes a command's options.\n";
 
@@ -88,27 +93,30 @@ int runLines(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
     parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
+    parser.addOption({"no-ocr", tr("Sans reconnaissance du texte (textes vides).", "No text recognition (empty texts).")});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
-                                 tr("Liste les lignes de texte de l'image, de haut en bas.",
-                                    "Lists the picture's text lines, top to bottom."),
+                                 tr("Liste les lignes de texte de l'image, de haut en bas, avec leur texte reconnu.",
+                                    "Lists the picture's text lines, top to bottom, with their recognised text."),
                                  1))
         return *stop;
-    auto result = extract(parser);
-    if (auto* code = std::get_if<int>(&result))
-        return *code;
-    const auto& e = std::get<Extraction>(result);
-    const auto lines = MatchEngine::segmentLines(e.mask, e.options.minLineHeightRatio);
+    Glyphwick::ScanModel model;
+    if (auto stop = loadIntoModel(model, parser, !parser.isSet("no-ocr")))
+        return *stop;
+    const auto& lines = model.lines();
+    const auto& gray = *model.gray();
+    const bool lightOnDark = model.options().lightOnDark;
     const QString name = QFileInfo(parser.positionalArguments().constFirst()).fileName();
 
     if (parser.isSet("json")) {
         QJsonArray jsonLines;
         for (const auto& line : lines)
             jsonLines.append(QJsonObject{{"box", QJsonArray{qint64(line.box.x), qint64(line.box.y),
-                                                            qint64(line.box.width), qint64(line.box.height)}}});
+                                                            qint64(line.box.width), qint64(line.box.height)}},
+                                         {"text", QString::fromStdString(line.text)}});
         const QJsonObject root{
-            {"picture", QJsonObject{{"name", name}, {"width", qint64(e.picture.gray.w)}, {"height", qint64(e.picture.gray.h)}}},
-            {"lightOnDark", e.options.lightOnDark},
+            {"picture", QJsonObject{{"name", name}, {"width", qint64(gray.w)}, {"height", qint64(gray.h)}}},
+            {"lightOnDark", lightOnDark},
             {"lines", jsonLines},
         };
         printOut(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
@@ -116,19 +124,19 @@ int runLines(const QStringList& args) {
     }
     printOut(QStringLiteral("%1 — %2×%3 px — %4\n")
                  .arg(name)
-                 .arg(e.picture.gray.w)
-                 .arg(e.picture.gray.h)
-                 .arg(e.options.lightOnDark ? tr("clair sur sombre", "light on dark")
-                                            : tr("sombre sur clair", "dark on light")));
+                 .arg(gray.w)
+                 .arg(gray.h)
+                 .arg(lightOnDark ? tr("clair sur sombre", "light on dark") : tr("sombre sur clair", "dark on light")));
     int index = 0;
     for (const auto& line : lines)
-        printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6\n")
+        printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6  %7\n")
                      .arg(tr("ligne", "line"))
                      .arg(++index)
                      .arg(qint64(line.box.x))
                      .arg(qint64(line.box.y))
                      .arg(qint64(line.box.width))
-                     .arg(qint64(line.box.height)));
+                     .arg(qint64(line.box.height))
+                     .arg(QString::fromStdString(line.text)));
     if (lines.empty())
         printOut(tr("Aucune ligne de texte trouvée.\n", "No text line found.\n"));
     return ok;
@@ -143,9 +151,24 @@ static void quietMessages(QtMsgType type, const QMessageLogContext&, const QStri
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// Tesseract's OpenMP runtime reads OMP_THREAD_LIMIT once, when it is loaded (before main), and
+// without a limit recognition runs several times slower on small machines. The launchers set it;
+// a start without it runs the program again with it set (execution simply goes on at the slower
+// speed if that fails).
+static void ensureOmpThreadLimit(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
+}
+
 int main(int argc, char** argv) {
+    ensureOmpThreadLimit(argv);
     qInstallMessageHandler(quietMessages);
-    QCoreApplication app(argc, argv);
+    // The scan model is Qt Gui (pictures, overlays): a GUI application without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("glyphwick-cli");
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.size() > 1 ? args.at(1) : QString();

@@ -73,9 +73,14 @@ bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     options.lightOnDark = meanSuggestsLightOnDark(picture.gray);
     // The extraction is made before anything is published, so that a picture too large to
     // process leaves the previous picture, lines and results in place.
-    auto extraction = computeExtraction(picture.gray, options, true);
+    auto extraction = computeExtraction(picture.gray, options, recognizeOnLoad_);
     if (!extraction)
         return false;
+    if (!recognizeOnLoad_) {
+        // Texts carried over by position belong to the previous picture.
+        for (auto& line : extraction->lines)
+            line.text.clear();
+    }
     const qint64 w = picture.gray.w;
     const qint64 h = picture.gray.h;
     setSourceImage(picture.image);

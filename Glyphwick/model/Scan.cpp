@@ -149,6 +149,7 @@ void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
     setScanning(false);
     setProgress(1);
     const double seconds = std::chrono::duration<double>(Clock::now() - outcome.start).count();
+    scanSeconds_ = seconds;
     if (best) {
         setStatusText(StatusText::scanFinished(qsizetype(outcome.faceCount), seconds,
                                                QString::fromStdString(MatchEngine::displayName(best->face)),

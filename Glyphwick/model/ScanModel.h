@@ -94,6 +94,12 @@ public:
     const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
     const std::vector<MatchEngine::Face>& faces() const { return faces_; }
     const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
+    // Whether adopting a picture recognises its lines' texts (true, as the window needs). Off,
+    // a new picture's lines come with empty texts: for front ends that give the texts themselves.
+    bool recognizeOnLoad() const { return recognizeOnLoad_; }
+    void setRecognizeOnLoad(bool recognize) { recognizeOnLoad_ = recognize; }
+    // The wall time of the last scan that finished, as its end message counts it; 0 before.
+    double scanSeconds() const { return scanSeconds_; }
 
     // Builds the font catalogue once (again only while it is empty) and publishes its size.
     void ensureFaces();
@@ -194,6 +200,8 @@ private:
     std::optional<MatchEngine::GrayRaster> gray_;
     std::vector<MatchEngine::Face> faces_;
     std::shared_ptr<CancelFlag> cancelFlag_ = std::make_shared<CancelFlag>();
+    bool recognizeOnLoad_ = true;
+    double scanSeconds_ = 0;
 };
 
 } // namespace Glyphwick

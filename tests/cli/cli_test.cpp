@@ -37,6 +37,8 @@ CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", con
     env.remove("LC_MESSAGES");
     env.insert("LANG", language);
     env.insert("FONTCONFIG_FILE", fonts);
+    // Tesseract's OpenMP reads it when the program starts, as the launchers set it.
+    env.insert("OMP_THREAD_LIMIT", "1");
     process.setProcessEnvironment(env);
     process.start(cli, args);
     if (!process.waitForFinished(60000))
@@ -206,21 +208,22 @@ TEST(Cli, FontsWithoutAnyFaceExitsOne) {
 
 namespace {
 
-// A poster of two lines of text drawn by Qt in one of the test faces.
-QString writeTextPoster(const QTemporaryDir& dir, const QString& family, bool bold) {
+// A poster of two lines of text drawn by Qt in one of the test faces, black on white or (lightOnDark)
+// pale on a dark ground.
+QString writeTextPoster(const QTemporaryDir& dir, const QString& family, bool bold, bool lightOnDark = false) {
     QImage image(900, 320, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(lightOnDark ? QColor(25, 30, 70) : QColor(Qt::white));
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     QFont font(family);
     font.setPixelSize(80);
     font.setBold(bold);
     p.setFont(font);
-    p.setPen(Qt::black);
+    p.setPen(lightOnDark ? QColor(245, 240, 220) : QColor(Qt::black));
     p.drawText(40, 110, QStringLiteral("Quiet Fox"));
     p.drawText(40, 250, QStringLiteral("jumped 42"));
     p.end();
-    const QString path = dir.filePath("text-poster.png");
+    const QString path = dir.filePath(lightOnDark ? "text-poster-light.png" : "text-poster.png");
     image.save(path);
     return path;
 }
@@ -256,21 +259,93 @@ TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
 TEST(CliIdentify, NothingToCompareOrNoFaceCoversTheText) {
     QTemporaryDir dir;
     const QString poster = writeTextPoster(dir, "DejaVu Sans", false);
+    // Without --text the recognised texts are compared: a blank picture has no line to read.
+    QImage blankImage(300, 200, QImage::Format_RGB32);
+    blankImage.fill(Qt::white);
+    const QString blank = dir.filePath("blank.png");
+    ASSERT_TRUE(blankImage.save(blank));
     const struct {
+        QString picture;
         QStringList texts;
         const char* status;
     } cases[] = {
-        {{}, "Enter the text of at least one line."},
-        {{"--text", " \t "}, "Enter the text of at least one line."},
-        {{"--text", "\u4E2D\u6587"}, "No font contains all these letters."},
+        {blank, {}, "Enter the text of at least one line."},
+        {poster, {"--text", " \t "}, "Enter the text of at least one line."},
+        {poster, {"--text", "\u4E2D\u6587"}, "No font contains all these letters."},
     };
     for (const auto& c : cases) {
-        const CliRun r = run(QStringList{"identify", poster, "--json"} + c.texts);
+        const CliRun r = run(QStringList{"identify", c.picture, "--json"} + c.texts);
         EXPECT_EQ(r.exitCode, 1) << c.status;
         const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
         EXPECT_EQ(root["status"].toString(), QString::fromUtf8(c.status));
         EXPECT_TRUE(root["results"].toArray().isEmpty());
     }
+}
+
+TEST(CliRecognition, LinesCarryTheRecognisedTexts) {
+    QTemporaryDir dir;
+    const struct {
+        const char* family;
+        bool bold;
+        bool lightOnDark;
+        QStringList extra;
+        QStringList texts;
+    } cases[] = {
+        {"DejaVu Sans", false, false, {}, {"Quiet Fox", "jumped 42"}},
+        {"Liberation Serif", true, true, {}, {"Quiet Fox", "jumped 42"}},
+        // Forced to the polarity the picture already has: the same reading.
+        {"Liberation Sans", false, true, {"--light-on-dark"}, {"Quiet Fox", "jumped 42"}},
+        {"DejaVu Sans", false, false, {"--no-ocr"}, {"", ""}},
+        {"Liberation Serif", true, true, {"--no-ocr"}, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        const QString what = QStringLiteral("%1 %2 %3").arg(c.family).arg(c.lightOnDark ? "light" : "dark").arg(c.extra.join(' '));
+        const QString poster = writeTextPoster(dir, c.family, c.bold, c.lightOnDark);
+        const CliRun r = run(QStringList{"lines", poster, "--json"} + c.extra);
+        ASSERT_EQ(r.exitCode, 0) << what.toStdString() << r.err.toStdString();
+        const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(root["lightOnDark"].toBool(), c.lightOnDark) << what.toStdString();
+        QStringList texts;
+        for (const auto& line : root["lines"].toArray()) {
+            EXPECT_TRUE(line.toObject()["text"].isString());
+            texts << line.toObject()["text"].toString();
+        }
+        EXPECT_EQ(texts, c.texts) << what.toStdString();
+
+        // The plain listing ends each line with its text.
+        const CliRun plain = run(QStringList{"lines", poster} + c.extra);
+        ASSERT_EQ(plain.exitCode, 0);
+        const QStringList rows = plain.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 1 + c.texts.size()) << plain.out.toStdString();
+        for (qsizetype i = 0; i < c.texts.size(); ++i)
+            EXPECT_TRUE(rows[i + 1].startsWith(QStringLiteral("line %1: ").arg(i + 1)) &&
+                        rows[i + 1].endsWith("  " + c.texts[i]))
+                << rows[i + 1].toStdString();
+    }
+}
+
+TEST(CliRecognition, IdentifyWithoutTextScansTheRecognisedTexts) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "Liberation Serif", true);
+    const CliRun r = run({"identify", poster, "--json", "--top", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toObject()["text"].toString(), "Quiet Fox");
+    EXPECT_EQ(lines[1].toObject()["text"].toString(), "jumped 42");
+    EXPECT_TRUE(lines[0].toObject()["enabled"].toBool());
+    EXPECT_TRUE(lines[1].toObject()["enabled"].toBool());
+    const QJsonArray results = root["results"].toArray();
+    ASSERT_EQ(results.size(), 5);
+    EXPECT_EQ(results[0].toObject()["postScriptName"].toString(), "LiberationSerif-Bold");
+    EXPECT_EQ(results[0].toObject()["perLine"].toArray().size(), 2);
+    // The status is the model's end-of-scan message, whose seconds are the JSON's, to one decimal.
+    const QString status = root["status"].toString();
+    EXPECT_TRUE(status.contains(QStringLiteral(" fonts compared in %1 s — best: Liberation Serif Bold (")
+                                    .arg(root["seconds"].toDouble(), 0, 'f', 1)))
+        << status.toStdString();
+    EXPECT_TRUE(status.startsWith(QString::number(root["faces"].toInt()) + " fonts")) << status.toStdString();
 }
 
 } // namespace
