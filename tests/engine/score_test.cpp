@@ -236,6 +236,23 @@ TEST(Rank, CancellationInEachPass) {
                                [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; }));
 }
 
+TEST(Rank, BrokenAndEmptyFacesDropOut) {
+    // The catalogue holds Glyphwick Hollow, which has every letter but draws nothing for the
+    // lower-case ones; a face whose file vanished after listing must drop out too.
+    auto faces = installedFaces();
+    Face gone = faceNamed("DejaVuSans");
+    gone.postScriptName = "GlyphwickGone-Regular";
+    faces.push_back(gone);
+    const auto results = rank({lineDrawnIn("DejaVuSans", "hollow", 60)}, faces);
+    ASSERT_FALSE(results.empty());
+    for (const auto& r : results) {
+        EXPECT_NE(r.face.postScriptName, "GlyphwickHollow-Regular");
+        EXPECT_NE(r.face.postScriptName, "GlyphwickGone-Regular");
+    }
+    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), faceNamed("GlyphwickHollow-Regular"), 200, 0));
+    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), gone, 200, 0));
+}
+
 TEST(SlantWidthLabel, AngleInDegreesAndWidth) {
     const struct {
         double shear, ratio;
