@@ -84,16 +84,17 @@ Mask binarize(const std::uint8_t* px, std::int64_t w, std::int64_t h, bool light
     for (std::int64_t i = 0; i < n; ++i)
         strong[static_cast<std::size_t>(i)] = isStrong[px[i]];
 
-    std::vector<std::uint8_t> certain = close(strong, w, h, 2);
-    strong = {};
+    // Every step works on this one raster.
+    closeInPlace(strong, w, h, 2);
     if (recover > 0)
-        certain = dilate(certain, w, h, recover);
+        dilateInPlace(strong, w, h, recover);
 
     // Weak ink is kept only where the (recovered) certain ink reaches.
     for (std::int64_t i = 0; i < n; ++i)
-        certain[static_cast<std::size_t>(i)] &= isWeak[px[i]];
+        strong[static_cast<std::size_t>(i)] &= isWeak[px[i]];
 
-    out.d = close(certain, w, h, 1);
+    closeInPlace(strong, w, h, 1);
+    out.d = std::move(strong);
     return out;
 }
 

@@ -20,4 +20,10 @@ std::vector<std::uint8_t> erode(const std::vector<std::uint8_t>& src, std::int64
 // Dilation then erosion with the same radius: fills gaps and notches narrower than the window.
 std::vector<std::uint8_t> close(const std::vector<std::uint8_t>& src, std::int64_t w, std::int64_t h, std::int64_t r);
 
+// The same operations over the raster itself, with scratch memory of only (r + 2) rows: a
+// full-size picture is binarised without extra full-size copies.
+void dilateInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r);
+void erodeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r);
+void closeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r);
+
 } // namespace MatchEngine
