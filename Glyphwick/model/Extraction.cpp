@@ -26,7 +26,7 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
         auto preview = MatchEngine::maskImage(mask);
         mask = {}; // a full-size raster fewer while the preview is converted
         if (preview)
-            out.preview = toQImage(*preview);
+            out.preview = toQImage(std::move(*preview));
         return out;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -6,7 +6,9 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -307,6 +309,20 @@ QImage toQImage(const MatchEngine::GrayImage& image) {
     for (int y = 0; y < out.height(); ++y)
         std::memcpy(out.scanLine(y), image.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.w),
                     static_cast<std::size_t>(image.w));
+    return out;
+}
+
+QImage toQImage(MatchEngine::GrayImage&& image) {
+    if (image.w <= 0 || image.h <= 0 || image.w > INT_MAX || image.h > INT_MAX ||
+        image.px.size() != static_cast<std::size_t>(image.w * image.h))
+        return {};
+    // The QImage adopts the bytes: a full-size silhouette preview is not copied a second time.
+    auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(image.px));
+    QImage out(bytes->data(), int(image.w), int(image.h), qsizetype(image.w), QImage::Format_Grayscale8,
+               [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes.get());
+    if (out.isNull())
+        return {}; // not adopted: the unique_ptr still owns the bytes
+    bytes.release(); // now owned by the image's cleanup function
     return out;
 }
 

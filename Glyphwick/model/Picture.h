@@ -53,6 +53,8 @@ bool meanSuggestsLightOnDark(const MatchEngine::GrayRaster& gray);
 
 // An engine grey image as a QImage (Format_Grayscale8, deep copy); null for an empty image.
 QImage toQImage(const MatchEngine::GrayImage& image);
+// The same without a copy: the image takes the bytes over.
+QImage toQImage(MatchEngine::GrayImage&& image);
 
 // An engine RGBA image (overlays) as a QImage of the same pixel size (Format_RGBA8888, deep
 // copy); null for an empty or inconsistent image.

@@ -123,6 +123,15 @@ TEST(ToQImage, CopiesGreyBytes) {
     EXPECT_EQ(qGray(image.pixel(1, 0)), 255);
     EXPECT_EQ(qGray(image.pixel(1, 1)), 0);
     EXPECT_TRUE(toQImage(MatchEngine::GrayImage{}).isNull());
+    // The moving form adopts the bytes; the image stays valid on its own, and copies of it too.
+    QImage adopted = toQImage(MatchEngine::GrayImage{grey});
+    QImage copy = adopted;
+    adopted = QImage();
+    ASSERT_EQ(copy.size(), QSize(3, 2));
+    EXPECT_EQ(qGray(copy.pixel(1, 0)), 255);
+    EXPECT_EQ(qGray(copy.pixel(2, 1)), 255);
+    EXPECT_EQ(qGray(copy.pixel(0, 0)), 0);
+    EXPECT_TRUE(toQImage(MatchEngine::GrayImage{2, 2, {1, 2, 3}}).isNull()); // wrong byte count
 }
 
 TEST(ToQImage, CopiesRgbaBytes) {
