@@ -30,6 +30,10 @@ bool tooLarge(qint64 w, qint64 h) {
 std::optional<DecodedPicture> withGray(QImage image) {
     if (image.isNull() || tooLarge(image.width(), image.height()))
         return std::nullopt;
+    // An opaque picture keeps 3 bytes per pixel instead of 4 (Qt converts it in place): the
+    // bitmap is kept for as long as the picture is loaded.
+    if (image.format() == QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB888);
     DecodedPicture picture;
     picture.gray = grayRaster(image);
     picture.image = std::move(image);
