@@ -339,24 +339,15 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     std::int32_t* __restrict width = scratch.width.data();
     const std::int32_t* __restrict lo = scratch.colLo.data();
     const std::int32_t* __restrict hi = scratch.colHi.data();
-    // Output columns come in runs that read consecutive source columns one each (a copy) or one
-    // source column repeatedly (enlarging); other boxes, two or more columns wide, are summed.
-    scratch.runs.clear();
-    for (std::int64_t j = 0; j < W;) {
-        RenderScratch::Run run{static_cast<std::int32_t>(j), lo[j], 1, hi[j] - lo[j], 1};
-        if (run.width == 1) {
-            std::int64_t k = j + 1;
-            if (k < W && hi[k] - lo[k] == 1 && lo[k] == lo[j])
-                run.step = 0;
-            while (k < W && hi[k] - lo[k] == 1 && lo[k] == lo[j] + run.step * (k - j))
-                ++k;
-            run.count = static_cast<std::int32_t>(k - j);
-        }
-        scratch.runs.push_back(run);
-        j += run.count;
-        for (std::int64_t k = run.first; k < j; ++k)
-            width[k] = hi[k] - lo[k];
+    // Most boxes are one source column wide (all of them when enlarging): those output columns
+    // read their column directly; the wider boxes are listed and summed apart.
+    scratch.wide.clear();
+    for (std::int64_t j = 0; j < W; ++j) {
+        width[j] = hi[j] - lo[j];
+        if (width[j] > 1)
+            scratch.wide.push_back(static_cast<std::int32_t>(j));
     }
+
     std::int64_t both = 0, drawn = 0, target = 0;
     std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
     for (std::int64_t i = 0; i < S; ++i) {
@@ -371,19 +362,13 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
                     for (std::size_t x = 0; x < inkW; ++x)
                         columns[x] = static_cast<std::uint16_t>(columns[x] + (row[x] > 110));
             }
-            for (const RenderScratch::Run& run : scratch.runs) {
-                std::uint16_t* out = sums + run.first;
-                const std::uint16_t* in = columns + run.x;
-                if (run.width == 1 && run.step == 1)
-                    std::memcpy(out, in, static_cast<std::size_t>(run.count) * sizeof(std::uint16_t));
-                else if (run.width == 1)
-                    std::fill(out, out + run.count, in[0]);
-                else {
-                    std::uint32_t sum = 0;
-                    for (std::int32_t x = 0; x < run.width; ++x)
-                        sum += in[x];
-                    out[0] = static_cast<std::uint16_t>(sum);
-                }
+            for (std::int64_t j = 0; j < W; ++j)
+                sums[j] = columns[lo[j]];
+            for (const std::int32_t j : scratch.wide) {
+                std::uint32_t sum = 0;
+                for (std::int32_t x = lo[j]; x < hi[j]; ++x)
+                    sum += columns[x];
+                sums[j] = static_cast<std::uint16_t>(sum);
             }
             const std::int32_t rows = y1 - y0;
             if (rows != lastRows)

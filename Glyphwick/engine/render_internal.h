@@ -69,12 +69,7 @@ struct RenderScratch {
     std::vector<std::uint8_t> window;
     std::vector<std::int32_t> colLo, colHi, rowLo, rowHi, width;
     std::vector<std::uint16_t> columns, sums, need;
-    // A run of output columns: `count` columns from `first`, reading source columns from `x`
-    // with `step` 1 (one each) or 0 (the same one); or a single box `width` columns wide.
-    struct Run {
-        std::int32_t first, x, count, width, step;
-    };
-    std::vector<Run> runs;
+    std::vector<std::int32_t> wide; // output columns whose box is more than one column wide
 };
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
