@@ -48,47 +48,17 @@ std::optional<Mask> cropToInk(std::int64_t w, std::int64_t h, const std::uint8_t
     return cropRect(w, d, *bounds);
 }
 
-void resampleInto(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t stride, std::int64_t dstW,
-                  std::int64_t dstH, std::uint8_t* out) {
-    const double sy = static_cast<double>(srcH) / static_cast<double>(dstH);
-    const double sx = static_cast<double>(srcW) / static_cast<double>(dstW);
-
-    // Column boxes are the same for every output row: compute them once.
-    std::vector<std::int64_t> xs0(static_cast<std::size_t>(dstW)), xs1(static_cast<std::size_t>(dstW));
-    for (std::int64_t j = 0; j < dstW; ++j) {
-        const auto x0 = static_cast<std::int64_t>(sx * static_cast<double>(j));
-        auto x1 = std::min(srcW, static_cast<std::int64_t>(sx * static_cast<double>(j + 1)));
-        if (x1 < x0 + 1)
-            x1 = x0 + 1;
-        xs0[static_cast<std::size_t>(j)] = x0;
-        xs1[static_cast<std::size_t>(j)] = x1;
-    }
-    // Per output row, the column sums of its source rows; then each box sums a run of them.
-    std::vector<std::int32_t> columnSums(static_cast<std::size_t>(srcW));
-    std::int64_t lastY0 = -1, lastY1 = -1;
-    for (std::int64_t i = 0; i < dstH; ++i) {
-        const auto y0 = static_cast<std::int64_t>(sy * static_cast<double>(i));
-        auto y1 = std::min(srcH, static_cast<std::int64_t>(sy * static_cast<double>(i + 1)));
-        if (y1 < y0 + 1)
-            y1 = y0 + 1;
-        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats rows: reuse their sums
-            std::fill(columnSums.begin(), columnSums.end(), 0);
-            for (std::int64_t y = y0; y < y1; ++y) {
-                const std::uint8_t* row = d + y * stride;
-                for (std::int64_t x = 0; x < srcW; ++x)
-                    columnSums[static_cast<std::size_t>(x)] += row[x];
-            }
-            lastY0 = y0;
-            lastY1 = y1;
-        }
-        const std::int64_t rows = y1 - y0;
-        for (std::int64_t j = 0; j < dstW; ++j) {
-            const std::int64_t x0 = xs0[static_cast<std::size_t>(j)], x1 = xs1[static_cast<std::size_t>(j)];
-            std::int64_t s = 0;
-            for (std::int64_t x = x0; x < x1; ++x)
-                s += columnSums[static_cast<std::size_t>(x)];
-            out[i * dstW + j] = (2 * s >= rows * (x1 - x0)) ? 1 : 0;
-        }
+void resampleBoxes(std::int64_t n, std::int64_t m, std::vector<std::int32_t>& lo, std::vector<std::int32_t>& hi) {
+    const double scale = static_cast<double>(n) / static_cast<double>(m);
+    lo.resize(static_cast<std::size_t>(m));
+    hi.resize(static_cast<std::size_t>(m));
+    for (std::int64_t k = 0; k < m; ++k) {
+        const auto a = static_cast<std::int64_t>(scale * static_cast<double>(k));
+        auto b = std::min(n, static_cast<std::int64_t>(scale * static_cast<double>(k + 1)));
+        if (b < a + 1)
+            b = a + 1;
+        lo[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(a);
+        hi[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(b);
     }
 }
 
@@ -103,7 +73,27 @@ Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::
     out.w = dstW;
     out.h = dstH;
     out.d.resize(static_cast<std::size_t>(dstW * dstH));
-    resampleInto(srcW, srcH, d, srcW, dstW, dstH, out.d.data());
+    std::vector<std::int32_t> xs0, xs1, ys0, ys1;
+    resampleBoxes(srcW, dstW, xs0, xs1);
+    resampleBoxes(srcH, dstH, ys0, ys1);
+    // Per output row, the column sums of its source rows; then each box sums a run of them.
+    std::vector<std::int32_t> columnSums(static_cast<std::size_t>(srcW));
+    for (std::int64_t i = 0; i < dstH; ++i) {
+        const std::int64_t y0 = ys0[static_cast<std::size_t>(i)], y1 = ys1[static_cast<std::size_t>(i)];
+        if (i == 0 || y0 != ys0[static_cast<std::size_t>(i - 1)] || y1 != ys1[static_cast<std::size_t>(i - 1)]) {
+            std::fill(columnSums.begin(), columnSums.end(), 0);
+            for (std::int64_t y = y0; y < y1; ++y) // enlarging repeats rows: their sums are reused
+                for (std::int64_t x = 0; x < srcW; ++x)
+                    columnSums[static_cast<std::size_t>(x)] += d[y * srcW + x];
+        }
+        for (std::int64_t j = 0; j < dstW; ++j) {
+            const std::int64_t x0 = xs0[static_cast<std::size_t>(j)], x1 = xs1[static_cast<std::size_t>(j)];
+            std::int64_t s = 0;
+            for (std::int64_t x = x0; x < x1; ++x)
+                s += columnSums[static_cast<std::size_t>(x)];
+            out.d[static_cast<std::size_t>(i * dstW + j)] = (2 * s >= (y1 - y0) * (x1 - x0)) ? 1 : 0;
+        }
+    }
     return out;
 }
 

@@ -86,10 +86,10 @@ std::optional<Mask> cropToInk(std::int64_t w, std::int64_t h, const std::uint8_t
 // Any size that is zero or negative gives an all-zero mask of max(1, dstW) x max(1, dstH).
 Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t dstW, std::int64_t dstH);
 
-// resample over a source whose rows are `stride` bytes apart, writing dstW * dstH bytes to `out`
-// (both sizes positive). The scoring uses it to resample a crop in place, without a copy.
-void resampleInto(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::int64_t stride, std::int64_t dstW,
-                  std::int64_t dstH, std::uint8_t* out);
+// The boxes of a box-majority resample from n source pixels to m output pixels (both positive):
+// output k covers source pixels [lo[k], hi[k]), at least one. The scoring's fused comparison
+// uses the same boxes as `resample`.
+void resampleBoxes(std::int64_t n, std::int64_t m, std::vector<std::int32_t>& lo, std::vector<std::int32_t>& hi);
 
 // Ink white (255) on black (0); absent when the mask has no pixels.
 std::optional<GrayImage> maskImage(const Mask& mask);

@@ -249,25 +249,6 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
     return compareInk(scratch.window.data(), ww, wh, norm, scratch);
 }
 
-namespace {
-
-// Box boundaries of a resample from n source pixels to m output pixels, as `resample` makes
-// them: output k covers source [lo[k], hi[k]).
-void boxes(std::int64_t n, std::int64_t m, std::vector<std::int32_t>& lo, std::vector<std::int32_t>& hi) {
-    const double scale = static_cast<double>(n) / static_cast<double>(m);
-    lo.resize(static_cast<std::size_t>(m));
-    hi.resize(static_cast<std::size_t>(m));
-    for (std::int64_t k = 0; k < m; ++k) {
-        const auto a = static_cast<std::int64_t>(scale * static_cast<double>(k));
-        auto b = std::min(n, static_cast<std::int64_t>(scale * static_cast<double>(k + 1)));
-        if (b < a + 1)
-            b = a + 1;
-        lo[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(a);
-        hi[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(b);
-    }
-}
-
-} // namespace
 
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
                                      RenderScratch& scratch) {
@@ -305,8 +286,8 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         return std::nullopt;
 
     const std::int64_t W = norm.w, S = norm.h;
-    boxes(c.inkW, W, scratch.colLo, scratch.colHi);
-    boxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
+    resampleBoxes(c.inkW, W, scratch.colLo, scratch.colHi);
+    resampleBoxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
     std::int64_t tallest = 0, widest = 0;
     for (std::int64_t i = 0; i < S; ++i)
         tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "engine/raster.h"
@@ -50,6 +51,41 @@ const ResampleCase resampleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Resample, testing::ValuesIn(resampleCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Box majority written out pixel by pixel, each box summed on its own.
+Mask directResample(std::int64_t srcW, std::int64_t srcH, const std::vector<std::uint8_t>& d, std::int64_t dstW,
+                    std::int64_t dstH) {
+    Mask out{dstW, dstH, std::vector<std::uint8_t>(static_cast<std::size_t>(dstW * dstH))};
+    const double sy = double(srcH) / double(dstH), sx = double(srcW) / double(dstW);
+    for (std::int64_t i = 0; i < dstH; ++i)
+        for (std::int64_t j = 0; j < dstW; ++j) {
+            const auto y0 = std::int64_t(sy * double(i)), x0 = std::int64_t(sx * double(j));
+            const auto y1 = std::max(y0 + 1, std::min(srcH, std::int64_t(sy * double(i + 1))));
+            const auto x1 = std::max(x0 + 1, std::min(srcW, std::int64_t(sx * double(j + 1))));
+            std::int64_t s = 0;
+            for (std::int64_t y = y0; y < y1; ++y)
+                for (std::int64_t x = x0; x < x1; ++x)
+                    s += d[static_cast<std::size_t>(y * srcW + x)];
+            out.d[static_cast<std::size_t>(i * dstW + j)] = 2 * s >= (y1 - y0) * (x1 - x0);
+        }
+    return out;
+}
+
+TEST(Resample, EqualsTheDirectDefinitionOnRandomMasks) {
+    std::mt19937 rng(5);
+    std::bernoulli_distribution ink(0.5);
+    const std::int64_t sizes[] = {1, 2, 3, 7, 8, 13, 88, 97};
+    for (std::int64_t srcW : sizes)
+        for (std::int64_t srcH : {1, 5, 88, 131})
+            for (std::int64_t dstW : sizes)
+                for (std::int64_t dstH : {1, 4, 88, 168}) {
+                    std::vector<std::uint8_t> d(static_cast<std::size_t>(srcW * srcH));
+                    for (auto& v : d)
+                        v = ink(rng);
+                    ASSERT_EQ(resample(srcW, srcH, d.data(), dstW, dstH), directResample(srcW, srcH, d, dstW, dstH))
+                        << srcW << "x" << srcH << " -> " << dstW << "x" << dstH;
+                }
+}
 
 TEST(InkBounds, EmptyAndAllZeroRastersHaveNoInk) {
     const std::vector<std::uint8_t> zeros(12, 0);
