@@ -1,4 +1,7 @@
 // Scan orchestration: the selection, the worker thread, progress, cancellation and completion.
+// oneTBB first: Qt's "emit" keyword macro would break its headers.
+#include <tbb/parallel_for.h>
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -105,18 +108,21 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         // or whose model is gone would make them for nobody.
         const bool outdated = flag->isAbandoned() || flag->currentScan() != scan;
         const std::size_t withOverlays = outdated ? 0 : std::min(resultsWithOverlays, outcome->kept.size());
-        for (std::size_t i = 0; i < withOverlays; ++i) {
+        // Each result's pictures are independent: they are drawn in parallel, then stored in
+        // result order, so a later result with the same name still replaces an earlier one.
+        std::vector<QList<QImage>> lists(withOverlays);
+        tbb::parallel_for(std::size_t{0}, withOverlays, [&](std::size_t i) {
             const auto& result = outcome->kept[i];
-            QList<QImage> pictures;
             for (const auto& line : selection) {
                 if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
                     QImage picture = toQImage(*overlay);
                     if (!picture.isNull())
-                        pictures.append(std::move(picture));
+                        lists[i].append(std::move(picture));
                 }
             }
-            outcome->overlays.insert(QString::fromStdString(result.face.postScriptName), std::move(pictures));
-        }
+        });
+        for (std::size_t i = 0; i < withOverlays; ++i)
+            outcome->overlays.insert(QString::fromStdString(outcome->kept[i].face.postScriptName), std::move(lists[i]));
     } catch (...) {
         // Out of memory in the engine: the scan ends as one that found nothing.
         outcome->kept.clear();
