@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "engine/render_internal.h"
@@ -249,9 +249,306 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
     return compareInk(scratch.window.data(), ww, wh, norm, scratch);
 }
 
+namespace {
+
+struct OverlapCounts {
+    std::int64_t both = 0, drawn = 0, target = 0;
+};
+
+// The widest kernel the processor runs, or the one asked for when it can run it.
+enum class Simd { Sse2, Ssse3, Avx2 };
+Simd simdFor(InkKernel kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const Simd best = __builtin_cpu_supports("avx2")    ? Simd::Avx2
+                             : __builtin_cpu_supports("ssse3") ? Simd::Ssse3
+                                                               : Simd::Sse2;
+    switch (kernel) {
+    case InkKernel::Best: return best;
+    case InkKernel::Ssse3: return best == Simd::Sse2 ? Simd::Sse2 : Simd::Ssse3;
+    case InkKernel::Portable: return Simd::Sse2;
+    }
+#endif
+    (void)kernel;
+    return Simd::Sse2;
+}
+
+// Per column, how many of the rows y0 .. y1 - 1 are ink (above the threshold).
+template <typename Count>
+void sumInkRows(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, std::int64_t y1, std::int64_t width,
+                Count* __restrict columns) {
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint8_t* __restrict row = grey + y * stride;
+        if (y == y0)
+            for (std::int64_t x = 0; x < width; ++x)
+                columns[x] = row[x] > 110;
+        else
+            for (std::int64_t x = 0; x < width; ++x)
+                columns[x] = static_cast<Count>(columns[x] + (row[x] > 110));
+    }
+}
+
+// Gathering kernel, in 16-bit lanes, for any box size: per output row, the ink of its source rows
+// summed per source column, then per output column over its box, then one comparison per pixel.
+// Most boxes are one source column wide (all of them when enlarging): those output columns read
+// their column directly; the wider boxes are listed and summed apart.
+void gatherAndCount(const std::uint8_t* grey, std::int64_t ww, std::int64_t minX, std::int64_t minY,
+                    std::int64_t inkW, const Mask& norm, RenderScratch& scratch, OverlapCounts& counts) {
+    const std::int64_t W = norm.w, S = norm.h;
+    scratch.columns.resize(static_cast<std::size_t>(inkW));
+    scratch.sums.resize(static_cast<std::size_t>(W));
+    scratch.need.resize(static_cast<std::size_t>(W));
+    std::uint16_t* __restrict columns = scratch.columns.data();
+    std::uint16_t* __restrict sums = scratch.sums.data();
+    std::uint16_t* __restrict need = scratch.need.data();
+    const std::int32_t* __restrict lo = scratch.colLo.data();
+    const std::int32_t* __restrict hi = scratch.colHi.data();
+    scratch.wide.clear();
+    for (std::int64_t j = 0; j < W; ++j)
+        if (hi[j] - lo[j] > 1)
+            scratch.wide.push_back(static_cast<std::int32_t>(j));
+
+    std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
+    for (std::int64_t i = 0; i < S; ++i) {
+        const std::int32_t y0 = scratch.rowLo[std::size_t(i)], y1 = scratch.rowHi[std::size_t(i)];
+        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
+            sumInkRows(grey + minX, ww, minY + y0, minY + y1, inkW, columns);
+            for (std::int64_t j = 0; j < W; ++j)
+                sums[j] = columns[lo[j]];
+            for (const std::int32_t j : scratch.wide) {
+                std::uint32_t sum = 0;
+                for (std::int32_t x = lo[j]; x < hi[j]; ++x)
+                    sum += columns[x];
+                sums[j] = static_cast<std::uint16_t>(sum);
+            }
+            const std::int32_t rows = y1 - y0;
+            if (rows != lastRows)
+                for (std::int64_t j = 0; j < W; ++j)
+                    need[j] = static_cast<std::uint16_t>(rows * (hi[j] - lo[j]));
+            lastY0 = y0;
+            lastY1 = y1;
+            lastRows = rows;
+        }
+        const std::uint8_t* expected = norm.d.data() + i * W;
+        std::int64_t j = 0;
+#if defined(__SSE2__)
+        // Eight pixels at a time. Box sums stay below 0x4000, so 2 * sum fits a signed 16-bit
+        // lane and the signed comparison is exact. Lanes count at most one per step: 4096 steps,
+        // then they are added up.
+        const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+        while (j + 8 <= W) {
+            __m128i both = zero, drawn = zero, target = zero;
+            for (std::int64_t steps = 0; j + 8 <= W && steps < 4096; j += 8, ++steps) {
+                const __m128i twice = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)), 1);
+                const __m128i needed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(need + j));
+                const __m128i want =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(expected + j)), zero);
+                const __m128i bit = _mm_andnot_si128(_mm_cmpgt_epi16(needed, twice), one);
+                both = _mm_add_epi16(both, _mm_and_si128(bit, want));
+                drawn = _mm_add_epi16(drawn, bit);
+                target = _mm_add_epi16(target, want);
+            }
+            auto total = [&](__m128i v) {
+                __m128i t = _mm_madd_epi16(v, one); // four 32-bit sums of lane pairs
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+                return static_cast<std::int64_t>(_mm_cvtsi128_si32(t));
+            };
+            counts.both += total(both);
+            counts.drawn += total(drawn);
+            counts.target += total(target);
+        }
+#endif
+        for (; j < W; ++j) {
+            const std::int64_t bit = 2 * sums[j] >= need[j] ? 1 : 0;
+            counts.both += bit & expected[j];
+            counts.drawn += bit;
+            counts.target += expected[j];
+        }
+    }
+}
+
+// Shuffling kernels, in byte lanes: a box's source rows are at most 127 (so a column's count and
+// the sum of two columns fit a byte), and a pixel is drawn when its box sum reaches `half`, half
+// the box's area rounded up (2 * sum >= area). Sixteen output columns (a block) whose boxes are
+// at most two columns wide and lie within 32 source columns from the first box's start take
+// their sums from two loads and four byte shuffles; other blocks are decided one box at a time.
+// The masks of blocks 2p and 2p + 1 are interleaved per 16 bytes, so that one 32-byte load
+// gives both halves of a pair.
+void prepareShuffles(RenderScratch& scratch) {
+    const std::size_t W = scratch.colLo.size(), blocks = W / 16;
+    scratch.blockBase.resize(blocks);
+    scratch.blockFits.resize(blocks);
+    scratch.masks.assign((blocks + 1) / 2 * 128, 0x80); // 0x80: the lane's byte is zero
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::int32_t base = scratch.colLo[16 * b];
+        bool fits = true;
+        for (std::size_t k = 0; k < 16 && fits; ++k) {
+            const std::int32_t s = scratch.colLo[16 * b + k] - base, w = scratch.width[16 * b + k];
+            if (w > 2 || s + w > 32) {
+                fits = false;
+                break;
+            }
+            for (std::int32_t e = 0; e < w; ++e) { // e: the box's first or second column
+                const std::int32_t at = s + e;
+                const std::size_t m = static_cast<std::size_t>(2 * e + (at >= 16 ? 1 : 0));
+                scratch.masks[(b / 2) * 128 + m * 32 + (b % 2) * 16 + k] = static_cast<std::uint8_t>(at % 16);
+            }
+        }
+        scratch.blockBase[b] = base;
+        scratch.blockFits[b] = fits ? 1 : 0;
+    }
+}
+
+// Whether output column j of a row of `rows` source rows is drawn, from its box one by one.
+inline bool drawnAt(const RenderScratch& scratch, std::int64_t j, std::int32_t rows) {
+    std::int32_t sum = 0;
+    for (std::int32_t x = scratch.colLo[std::size_t(j)]; x < scratch.colHi[std::size_t(j)]; ++x)
+        sum += scratch.columnBytes[std::size_t(x)];
+    return 2 * sum >= rows * scratch.width[std::size_t(j)];
+}
+
+// Output columns from..W - 1 one by one.
+inline void countBytesTail(const RenderScratch& scratch, std::int64_t from, std::int64_t W, std::int32_t rows,
+                           const std::uint8_t* expected, OverlapCounts& counts) {
+    for (std::int64_t j = from; j < W; ++j) {
+        const std::int64_t bit = drawnAt(scratch, j, rows) ? 1 : 0;
+        counts.both += bit & expected[j];
+        counts.drawn += bit;
+        counts.target += expected[j];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 0xff in the lanes of block b's drawn pixels.
+__attribute__((target("ssse3"))) inline __m128i blockDrawn(const RenderScratch& scratch, std::size_t b,
+                                                            std::int32_t rows) {
+    if (!scratch.blockFits[b]) {
+        alignas(16) std::uint8_t lanes[16];
+        for (std::size_t k = 0; k < 16; ++k)
+            lanes[k] = drawnAt(scratch, static_cast<std::int64_t>(16 * b + k), rows) ? 0xff : 0;
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    }
+    const std::uint8_t* from = scratch.columnBytes.data() + scratch.blockBase[b];
+    const std::uint8_t* m = scratch.masks.data() + (b / 2) * 128 + (b % 2) * 16;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    // Masks of one block are 32 bytes apart (interleaved with the other block of its pair).
+    const __m128i first = _mm_or_si128(_mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m))),
+                                       _mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 32))));
+    const __m128i second =
+        _mm_or_si128(_mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 64))),
+                     _mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 96))));
+    const __m128i sums = _mm_add_epi8(first, second);
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch.half.data() + 16 * b));
+    return _mm_cmpeq_epi8(_mm_max_epu8(sums, half), sums);
+}
+
+// Byte lanes count at most one per step; 255 steps, then they are summed into 64-bit totals.
+constexpr std::int64_t stepsPerFlush = 255;
+
+__attribute__((target("ssse3"))) inline void flushBytes(__m128i& both, __m128i& drawn, __m128i& target,
+                                                         __m128i& totals3, __m128i& totalTarget) {
+    const __m128i zero = _mm_setzero_si128();
+    // Lane 0 of totals3 counts both, lane 1 drawn; totalTarget lane 0 the target.
+    const __m128i b = _mm_sad_epu8(both, zero), d = _mm_sad_epu8(drawn, zero), t = _mm_sad_epu8(target, zero);
+    totals3 = _mm_add_epi64(totals3, _mm_unpacklo_epi64(_mm_add_epi64(b, _mm_unpackhi_epi64(b, b)),
+                                                        _mm_add_epi64(d, _mm_unpackhi_epi64(d, d))));
+    totalTarget = _mm_add_epi64(totalTarget, _mm_add_epi64(t, _mm_unpackhi_epi64(t, t)));
+    both = drawn = target = zero;
+}
+#endif
+
+// The columns from block `firstBlock` on: whole blocks with shuffles, the rest one by one.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3")))
+#endif
+void countRowShuffled(const RenderScratch& scratch, std::size_t firstBlock, std::int64_t W, std::int32_t rows,
+                      const std::uint8_t* expected, OverlapCounts& counts) {
+    std::int64_t j = static_cast<std::int64_t>(16 * firstBlock);
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i both = _mm_setzero_si128(), drawn = both, target = both, totals = both, totalTarget = both;
+    std::int64_t steps = 0;
+    for (std::size_t b = firstBlock; j + 16 <= W; ++b, j += 16) {
+        const __m128i bit = blockDrawn(scratch, b, rows);
+        const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(expected + j));
+        both = _mm_add_epi8(both, _mm_and_si128(bit, want));
+        drawn = _mm_add_epi8(drawn, _mm_and_si128(bit, one));
+        target = _mm_add_epi8(target, want);
+        if (++steps == stepsPerFlush) {
+            flushBytes(both, drawn, target, totals, totalTarget);
+            steps = 0;
+        }
+    }
+    flushBytes(both, drawn, target, totals, totalTarget);
+    alignas(16) std::int64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totals);
+    counts.both += lanes[0];
+    counts.drawn += lanes[1];
+    counts.target += _mm_cvtsi128_si64(totalTarget);
+#endif
+    countBytesTail(scratch, j, W, rows, expected, counts);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 32 output columns at a time: the blocks 2p and 2p + 1 side by side in the two halves of
+// 256-bit registers.
+__attribute__((target("avx2"))) void countRowShuffledWide(const RenderScratch& scratch, std::int64_t W,
+                                                          std::int32_t rows, const std::uint8_t* expected,
+                                                          OverlapCounts& counts) {
+    const std::uint8_t* columns = scratch.columnBytes.data();
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+    __m256i both = zero, drawn = zero, target = zero, bothDrawn = zero, targets = zero;
+    std::int64_t j = 0, steps = 0;
+    std::size_t b = 0;
+    for (; j + 32 <= W; j += 32, b += 2) {
+        __m256i bit;
+        if (scratch.blockFits[b] && scratch.blockFits[b + 1]) {
+            const std::uint8_t* a = columns + scratch.blockBase[b];
+            const std::uint8_t* c = columns + scratch.blockBase[b + 1];
+            const __m256i low =
+                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(c), reinterpret_cast<const __m128i*>(a));
+            const __m256i high = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(c + 16),
+                                                     reinterpret_cast<const __m128i*>(a + 16));
+            const auto* mask = reinterpret_cast<const __m256i*>(scratch.masks.data() + (b / 2) * 128);
+            const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(low, _mm256_loadu_si256(mask)),
+                                                  _mm256_shuffle_epi8(high, _mm256_loadu_si256(mask + 1)));
+            const __m256i second = _mm256_or_si256(_mm256_shuffle_epi8(low, _mm256_loadu_si256(mask + 2)),
+                                                   _mm256_shuffle_epi8(high, _mm256_loadu_si256(mask + 3)));
+            const __m256i sums = _mm256_add_epi8(first, second);
+            const __m256i half = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scratch.half.data() + j));
+            bit = _mm256_cmpeq_epi8(_mm256_max_epu8(sums, half), sums);
+        } else {
+            bit = _mm256_set_m128i(blockDrawn(scratch, b + 1, rows), blockDrawn(scratch, b, rows));
+        }
+        const __m256i want = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(expected + j));
+        both = _mm256_add_epi8(both, _mm256_and_si256(bit, want));
+        drawn = _mm256_add_epi8(drawn, _mm256_and_si256(bit, one));
+        target = _mm256_add_epi8(target, want);
+        if (++steps == stepsPerFlush || j + 64 > W) {
+            // Four 64-bit sums per count: `bothDrawn` keeps both in lanes 0 and 2, drawn in 1 and 3.
+            const __m256i sb = _mm256_sad_epu8(both, zero), sd = _mm256_sad_epu8(drawn, zero);
+            bothDrawn = _mm256_add_epi64(bothDrawn, _mm256_add_epi64(_mm256_unpacklo_epi64(sb, sd),
+                                                                     _mm256_unpackhi_epi64(sb, sd)));
+            targets = _mm256_add_epi64(targets, _mm256_sad_epu8(target, zero));
+            both = drawn = target = zero;
+            steps = 0;
+        }
+    }
+    alignas(32) std::int64_t lanes[2][4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), bothDrawn);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), targets);
+    counts.both += lanes[0][0] + lanes[0][2];
+    counts.drawn += lanes[0][1] + lanes[0][3];
+    counts.target += lanes[1][0] + lanes[1][1] + lanes[1][2] + lanes[1][3];
+    countRowShuffled(scratch, b, W, rows, expected, counts);
+}
+#endif
+
+} // namespace
 
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
-                                     RenderScratch& scratch) {
+                                     RenderScratch& scratch, InkKernel kernel) {
     // Bounds of the pixels above the threshold: rows by their brightest pixel, then the first
     // and last ink column of each inked row.
     std::int64_t minX = ww, maxX = -1, minY = -1, maxY = -1;
@@ -306,102 +603,48 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     }
 
     // Box-majority resample of the thresholded crop to the target's size, counted against the
-    // target as it goes. Per output row: the ink of its source rows summed per source column,
-    // then per output column over its box, then one comparison per pixel.
+    // target as it goes, without intermediate masks.
     const std::size_t inkW = static_cast<std::size_t>(c.inkW);
-    scratch.columns.resize(inkW);
     scratch.width.resize(static_cast<std::size_t>(W));
-    scratch.need.resize(static_cast<std::size_t>(W));
-    scratch.sums.resize(static_cast<std::size_t>(W));
-    // The buffers never overlap; saying so lets the compiler keep values in registers.
-    std::uint16_t* __restrict columns = scratch.columns.data();
-    std::uint16_t* __restrict sums = scratch.sums.data();
-    std::uint16_t* __restrict need = scratch.need.data();
-    std::int32_t* __restrict width = scratch.width.data();
-    const std::int32_t* __restrict lo = scratch.colLo.data();
-    const std::int32_t* __restrict hi = scratch.colHi.data();
-    // Most boxes are one source column wide (all of them when enlarging): those output columns
-    // read their column directly; the wider boxes are listed and summed apart.
-    scratch.wide.clear();
-    for (std::int64_t j = 0; j < W; ++j) {
-        width[j] = hi[j] - lo[j];
-        if (width[j] > 1)
-            scratch.wide.push_back(static_cast<std::int32_t>(j));
-    }
-
-    std::int64_t both = 0, drawn = 0, target = 0;
-    std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
-    for (std::int64_t i = 0; i < S; ++i) {
-        const std::int32_t y0 = scratch.rowLo[static_cast<std::size_t>(i)], y1 = scratch.rowHi[static_cast<std::size_t>(i)];
-        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
-            for (std::int32_t y = y0; y < y1; ++y) {
-                const std::uint8_t* row = grey + (minY + y) * ww + minX;
-                if (y == y0)
-                    for (std::size_t x = 0; x < inkW; ++x)
-                        columns[x] = row[x] > 110;
-                else
-                    for (std::size_t x = 0; x < inkW; ++x)
-                        columns[x] = static_cast<std::uint16_t>(columns[x] + (row[x] > 110));
+    for (std::int64_t j = 0; j < W; ++j)
+        scratch.width[std::size_t(j)] = scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)];
+    // Byte lanes hold a box's sum while its rows are at most 127; taller boxes (drawings far
+    // larger than their targets) take the gathering kernel.
+    const Simd simd = tallest <= 127 ? simdFor(kernel) : Simd::Sse2;
+    OverlapCounts counts;
+    if (simd == Simd::Sse2) {
+        gatherAndCount(grey, ww, minX, minY, c.inkW, norm, scratch, counts);
+    } else {
+        prepareShuffles(scratch);
+        // Room past the last column: a block loads 32 columns from its first box's start.
+        scratch.columnBytes.resize(inkW + 32);
+        scratch.half.resize(static_cast<std::size_t>(W));
+        std::uint8_t* __restrict columns = scratch.columnBytes.data();
+        std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
+        for (std::int64_t i = 0; i < S; ++i) {
+            const std::int32_t y0 = scratch.rowLo[std::size_t(i)], y1 = scratch.rowHi[std::size_t(i)];
+            if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
+                sumInkRows(grey + minX, ww, minY + y0, minY + y1, c.inkW, columns);
+                const std::int32_t rows = y1 - y0;
+                if (rows != lastRows)
+                    for (std::int64_t j = 0; j < W; ++j)
+                        scratch.half[std::size_t(j)] =
+                            static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
+                lastY0 = y0;
+                lastY1 = y1;
+                lastRows = rows;
             }
-            for (std::int64_t j = 0; j < W; ++j)
-                sums[j] = columns[lo[j]];
-            for (const std::int32_t j : scratch.wide) {
-                std::uint32_t sum = 0;
-                for (std::int32_t x = lo[j]; x < hi[j]; ++x)
-                    sum += columns[x];
-                sums[j] = static_cast<std::uint16_t>(sum);
-            }
-            const std::int32_t rows = y1 - y0;
-            if (rows != lastRows)
-                for (std::int64_t j = 0; j < W; ++j)
-                    need[j] = static_cast<std::uint16_t>(rows * width[j]);
-            lastY0 = y0;
-            lastY1 = y1;
-            lastRows = rows;
-        }
-        const std::uint8_t* __restrict expected = norm.d.data() + i * W;
-        std::uint32_t rowBoth = 0, rowDrawn = 0, rowTarget = 0;
-        std::int64_t j = 0;
-#if defined(__SSE2__)
-        // Eight pixels at a time. Box sums stay below 0x4000, so 2 * sum fits a signed 16-bit
-        // lane and the signed comparison is exact; each lane counts at most W / 8 per row.
-        {
-            const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
-            __m128i accBoth = zero, accDrawn = zero, accTarget = zero;
-            for (; j + 8 <= W; j += 8) {
-                const __m128i twice = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)), 1);
-                const __m128i needed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(need + j));
-                const __m128i want =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(expected + j)), zero);
-                const __m128i bit = _mm_andnot_si128(_mm_cmpgt_epi16(needed, twice), one);
-                accBoth = _mm_add_epi16(accBoth, _mm_and_si128(bit, want));
-                accDrawn = _mm_add_epi16(accDrawn, bit);
-                accTarget = _mm_add_epi16(accTarget, want);
-            }
-            alignas(16) std::uint16_t lanes[3][8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), accBoth);
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), accDrawn);
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), accTarget);
-            for (int k = 0; k < 8; ++k) {
-                rowBoth += lanes[0][k];
-                rowDrawn += lanes[1][k];
-                rowTarget += lanes[2][k];
-            }
-        }
+            const std::uint8_t* expected = norm.d.data() + i * W;
+#if defined(__x86_64__) || defined(__i386__)
+            if (simd == Simd::Avx2)
+                countRowShuffledWide(scratch, W, lastRows, expected, counts);
+            else
 #endif
-        for (; j < W; ++j) {
-            const std::uint32_t bit = 2u * sums[j] >= need[j] ? 1 : 0;
-            const std::uint32_t want = expected[j];
-            rowBoth += bit & want;
-            rowDrawn += bit;
-            rowTarget += want;
+                countRowShuffled(scratch, 0, W, lastRows, expected, counts);
         }
-        both += rowBoth;
-        drawn += rowDrawn;
-        target += rowTarget;
     }
-    const std::int64_t either = drawn + target - both;
-    c.overlap = either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
+    const std::int64_t either = counts.drawn + counts.target - counts.both;
+    c.overlap = either == 0 ? 0.0 : static_cast<double>(counts.both) / static_cast<double>(either);
     return c;
 }
 

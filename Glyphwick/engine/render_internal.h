@@ -70,6 +70,11 @@ struct RenderScratch {
     std::vector<std::int32_t> colLo, colHi, rowLo, rowHi, width;
     std::vector<std::uint16_t> columns, sums, need;
     std::vector<std::int32_t> wide; // output columns whose box is more than one column wide
+    // Per sixteen output columns: the source column of the first box's start, whether the boxes'
+    // sums come from byte shuffles, and the shuffle masks.
+    std::vector<std::int32_t> blockBase;
+    std::vector<std::uint8_t> blockFits, masks;
+    std::vector<std::uint8_t> columnBytes, half; // column sums and majority thresholds in bytes
 };
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
@@ -84,8 +89,11 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
 
 // The comparison for a drawn grey window (ww x wh, row 0 at the top): threshold 110, crop to
 // ink, box-majority resample to the target's size and intersection over union, in one go.
+// `Best` takes the widest kernel the processor runs (AVX2, SSSE3 or SSE2); the others force a
+// narrower one, for tests. Every kernel gives the same result.
+enum class InkKernel { Best, Ssse3, Portable };
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
-                                     RenderScratch& scratch);
+                                     RenderScratch& scratch, InkKernel kernel = InkKernel::Best);
 
 // Overlap of two equal-sized 0/1 rasters: |a and b| / |a or b|, 0 when neither has ink.
 double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "engine/render.h"
 #include "engine/render_internal.h"
@@ -176,6 +177,64 @@ TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
                     EXPECT_EQ(fast->overlap, slow->overlap);
                 }
             }
+}
+
+// Every comparison kernel against threshold -> crop -> resample -> overlap, on grey windows of
+// random blobs, for reductions and enlargements in each direction (boxes one to seven columns
+// wide, widths that are not multiples of the vector width, ink touching the window's edges or
+// absent).
+TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
+    std::mt19937 random(7);
+    const struct {
+        std::int64_t ww, wh, W, S;
+    } sizes[] = {{40, 30, 88, 88},  {100, 90, 88, 88}, {300, 95, 230, 88}, {500, 60, 180, 88}, {641, 150, 93, 40},
+                 {90, 200, 600, 168}, {17, 9, 8, 88},  {1000, 20, 333, 15}, {64, 64, 64, 64},  {130, 40, 65, 20},
+                 // very long rows (the lane counters are emptied along a row) and very tall boxes
+                 {8800, 12, 9000, 6}, {60, 600, 30, 4}};
+    RenderScratch scratch;
+    for (const auto& size : sizes)
+        for (int trial = 0; trial < 6; ++trial) {
+            std::vector<std::uint8_t> grey(static_cast<std::size_t>(size.ww * size.wh), 0);
+            const int blobs = trial == 0 ? 0 : static_cast<int>(random() % 40) + 1;
+            for (int b = 0; b < blobs; ++b) {
+                const std::int64_t x0 = random() % size.ww, y0 = random() % size.wh;
+                const std::int64_t x1 = std::min(size.ww, x0 + 1 + std::int64_t(random() % 60));
+                const std::int64_t y1 = std::min(size.wh, y0 + 1 + std::int64_t(random() % 30));
+                for (std::int64_t y = y0; y < y1; ++y)
+                    for (std::int64_t x = x0; x < x1; ++x)
+                        grey[std::size_t(y * size.ww + x)] = static_cast<std::uint8_t>(random() % 256);
+            }
+            std::vector<std::uint8_t> target(static_cast<std::size_t>(size.W * size.S));
+            for (auto& v : target)
+                v = random() % 3 == 0;
+            if (trial == 1) { // all ink drawn, the target inked on two thirds of each row: the largest counts
+                std::fill(grey.begin(), grey.end(), 255);
+                for (std::size_t k = 0; k < target.size(); ++k)
+                    target[k] = static_cast<std::int64_t>(k) % size.W < 2 * size.W / 3;
+            }
+            const Mask norm{size.W, size.S, target};
+
+            std::optional<Comparison> want;
+            std::vector<std::uint8_t> bits(grey.size());
+            for (std::size_t k = 0; k < grey.size(); ++k)
+                bits[k] = grey[k] > 110;
+            if (const auto crop = cropToInk(size.ww, size.wh, bits.data()); crop && crop->w >= 3 && crop->h >= 3) {
+                const Mask n = resample(crop->w, crop->h, crop->d.data(), size.W, size.S);
+                want = Comparison{intersectionOverUnion(target.data(), n.d.data(), n.d.size()), crop->w, crop->h};
+            }
+            for (const InkKernel kernel : {InkKernel::Best, InkKernel::Ssse3, InkKernel::Portable}) {
+                SCOPED_TRACE(std::to_string(size.ww) + "x" + std::to_string(size.wh) + " -> " + std::to_string(size.W) +
+                             "x" + std::to_string(size.S) + " trial " + std::to_string(trial) +
+                             " kernel " + std::to_string(static_cast<int>(kernel)));
+                const auto got = compareInk(grey.data(), size.ww, size.wh, norm, scratch, kernel);
+                ASSERT_EQ(got.has_value(), want.has_value());
+                if (!got)
+                    continue;
+                EXPECT_EQ(got->inkW, want->inkW);
+                EXPECT_EQ(got->inkH, want->inkH);
+                EXPECT_EQ(got->overlap, want->overlap);
+            }
+        }
 }
 
 TEST(Fonts, CoverageCountsCharactersNotUnits) {
