@@ -1,7 +1,9 @@
 // Times a whole scan (both passes of `rank`) over the machine's font catalogue for one line of
 // text, and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
-// Usage: rank_bench [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// Usage: rank_bench [--repeat N] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// With --repeat, rank and floor run N times each, alternately, and the best times are printed
+// (other load on the machine only ever makes a run slower).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/catalogue.h"
@@ -74,6 +77,12 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
 } // namespace
 
 int main(int argc, char** argv) {
+    int repeat = 1;
+    if (argc > 2 && std::string(argv[1]) == "--repeat") {
+        repeat = std::max(1, std::atoi(argv[2]));
+        argc -= 2;
+        argv += 2;
+    }
     const std::string text = argc > 1 ? argv[1] : "Glyphwick 2026";
     auto t0 = std::chrono::steady_clock::now();
     const std::vector<Face> faces = installedFaces();
@@ -99,21 +108,26 @@ int main(int argc, char** argv) {
     line.box = Rect{0, 0, double(drawn->w), double(drawn->h)};
     line.text = text;
 
-    t0 = std::chrono::steady_clock::now();
-    double c0 = cpuSeconds();
-    const auto results = rank({line}, faces);
-    const double rankSeconds = seconds(t0);
-    const double rankCpu = cpuSeconds() - c0;
-
+    std::vector<MatchResult> results;
     std::vector<Face> second;
-    for (const auto& r : results)
-        second.push_back(r.face);
-    t0 = std::chrono::steady_clock::now();
-    c0 = cpuSeconds();
-    rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
-    rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
-    const double floorSeconds = seconds(t0);
-    const double floorCpu = cpuSeconds() - c0;
+    double rankSeconds = 1e300, rankCpu = 1e300, floorSeconds = 1e300, floorCpu = 1e300;
+    for (int round = 0; round < repeat; ++round) {
+        t0 = std::chrono::steady_clock::now();
+        double c0 = cpuSeconds();
+        results = rank({line}, faces);
+        rankSeconds = std::min(rankSeconds, seconds(t0));
+        rankCpu = std::min(rankCpu, cpuSeconds() - c0);
+
+        second.clear();
+        for (const auto& r : results)
+            second.push_back(r.face);
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpuSeconds();
+        rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
+        rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
+        floorSeconds = std::min(floorSeconds, seconds(t0));
+        floorCpu = std::min(floorCpu, cpuSeconds() - c0);
+    }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -126,6 +140,8 @@ int main(int argc, char** argv) {
                 results.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, results.size()); ++i)
         std::printf("  %zu. %-40s %.4f\n", i + 1, results[i].face.postScriptName.c_str(), results[i].score);
+    if (repeat > 1)
+        std::printf("best of        %d runs each\n", repeat);
     std::printf("rank           %.2f s wall, %.2f s processor (both passes)\n", rankSeconds, rankCpu);
     std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
     std::printf("ratio          %.2f x the floor (wall), %.2f x (processor time)\n", rankSeconds / floorSeconds,

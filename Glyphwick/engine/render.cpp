@@ -90,6 +90,45 @@ void compositeSpans(int y, int count, const FT_Span* spans, void* user) {
     }
 }
 
+// Source-over of a grey bitmap (w x h, rows `srcStride` apart) onto the pixels at `dst`: coverage
+// a then b gives a + b * (1 - a), computed as compositeSpans computes it (which, for b = 255 or
+// a = 0, is exactly 255 or b).
+void compositeOver(std::uint8_t* dst, std::int64_t dstStride, const std::uint8_t* src, std::int64_t w,
+                   std::int64_t h) {
+    for (std::int64_t y = 0; y < h; ++y) {
+        std::uint8_t* __restrict d = dst + y * dstStride;
+        const std::uint8_t* __restrict s = src + y * w;
+        std::int64_t x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(127),
+                      one = _mm_set1_epi16(1);
+        for (; x + 16 <= w; x += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)) == 0xffff)
+                continue; // nothing of this glyph here
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), b); // nothing drawn here yet
+                continue;
+            }
+            auto over = [&](__m128i a16, __m128i b16) {
+                // x = b * (255 - a) + 127 < 65536; x / 255 = (x + 1 + (x >> 8)) >> 8.
+                const __m128i t = _mm_add_epi16(_mm_mullo_epi16(b16, _mm_sub_epi16(full, a16)), half);
+                return _mm_add_epi16(a16, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8));
+            };
+            const __m128i low = over(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high = over(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; x < w; ++x) {
+            const unsigned a = d[x], b = s[x];
+            const unsigned t = b * (255 - a) + 127;
+            d[x] = static_cast<std::uint8_t>(a + ((t + 1 + (t >> 8)) >> 8));
+        }
+    }
+}
+
 } // namespace
 
 bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double size, FT_Outline*& outline) {
@@ -204,12 +243,13 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         return o;
     };
     FT_Pos xMin = 0, yMin = 0, xMax = -1, yMax = -1;
+    scratch.boxes.clear();
     for (const auto& glyph : run.glyphs) {
         FT_Outline o = outlineOf(glyph);
         if (shear != 0.0)
             FT_Outline_Transform(&o, &m);
         FT_Outline_Translate(&o, marginX, baseline);
-        FT_BBox box;
+        FT_BBox& box = scratch.boxes.emplace_back();
         FT_Outline_Get_CBox(&o, &box);
         if (xMax < xMin) {
             xMin = box.xMin, yMin = box.yMin, xMax = box.xMax, yMax = box.yMax;
@@ -232,18 +272,41 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
     const std::int64_t ww = box.x1 - box.x0, wh = box.y1 - box.y0;
     scratch.window.assign(static_cast<std::size_t>(ww * wh), 0);
 
-    SpanTarget target{scratch.window.data(), ww, box.x0, g.h - 1 - box.y0};
+    // Each glyph is rasterised alone into a cleared bitmap of the pixels it can touch inside the
+    // window (FreeType's own writer, which is exact but overwrites), then composited over the
+    // window source-over.
     FT_Raster_Params params{};
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = compositeSpans;
-    params.user = &target;
-    params.clip_box = {static_cast<FT_Pos>(box.x0), static_cast<FT_Pos>(g.h - box.y1), static_cast<FT_Pos>(box.x1),
-                       static_cast<FT_Pos>(g.h - box.y0)};
+    params.flags = FT_RASTER_FLAG_AA;
     FT_Library library = threadFreeTypeLibrary();
-    for (const auto& glyph : run.glyphs) {
-        FT_Outline o = outlineOf(glyph);
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+        const FT_BBox& cbox = scratch.boxes[k];
+        // The glyph's pixels (FreeType rows, y up) within the window's.
+        const std::int64_t x0 = std::max<std::int64_t>(left, cbox.xMin >> 6);
+        const std::int64_t x1 = std::min<std::int64_t>(right, (cbox.xMax + 63) >> 6);
+        const std::int64_t y0 = std::max<std::int64_t>(bottom, cbox.yMin >> 6);
+        const std::int64_t y1 = std::min<std::int64_t>(top, (cbox.yMax + 63) >> 6);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const std::int64_t gw = x1 - x0, gh = y1 - y0;
+        scratch.glyph.assign(static_cast<std::size_t>(gw * gh), 0);
+        FT_Bitmap bitmap{};
+        bitmap.rows = static_cast<unsigned>(gh);
+        bitmap.width = static_cast<unsigned>(gw);
+        bitmap.pitch = static_cast<int>(gw);
+        bitmap.buffer = scratch.glyph.data();
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Outline o = outlineOf(run.glyphs[k]);
+        FT_Outline_Translate(&o, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
         params.source = &o;
-        FT_Outline_Render(library, &o, &params);
+        params.target = &bitmap;
+        const FT_Error error = FT_Outline_Render(library, &o, &params);
+        FT_Outline_Translate(&o, static_cast<FT_Pos>(x0 * 64), static_cast<FT_Pos>(y0 * 64));
+        if (error != 0)
+            continue;
+        // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
+        compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
+                      gh);
     }
 
     return compareInk(scratch.window.data(), ww, wh, norm, scratch);

@@ -66,7 +66,8 @@ PreparedRun prepareRun(const Font& font, const GlyphRun& run);
 // Reusable buffers of one worker thread.
 struct RenderScratch {
     std::vector<FT_Vector> points;
-    std::vector<std::uint8_t> window;
+    std::vector<std::uint8_t> window, glyph;
+    std::vector<FT_BBox> boxes; // control boxes of the placed outlines, 26.6 pixels
     std::vector<std::int32_t> colLo, colHi, rowLo, rowHi, width;
     std::vector<std::uint16_t> columns, sums, need;
     std::vector<std::int32_t> wide; // output columns whose box is more than one column wide
