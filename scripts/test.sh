@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# warnings as errors, and runs every test. Exits non-zero on any failure.
+# warnings as errors, and runs every test; then builds the engine's tests with ThreadSanitizer
+# and runs those that share fonts, catalogue and renderer between threads. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,3 +16,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# ThreadSanitizer: the tests whose names say they use threads. Debian's oneTBB is not built for
+# it (its hand-offs between threads are invisible to it), so the tests drive plain threads; the
+# scan's own oneTBB loops are held equal to serial runs in the tests above.
+tsan=${GLYPHWICK_TSAN_BUILD:-build/tsan}
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHWICK_WERROR=ON \
+  -DGLYPHWICK_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null
+cmake --build "$tsan" -j "$(nproc)" --target engine_tests
+FONTCONFIG_FILE="$PWD/$tsan/tests/fonts.conf" TSAN_OPTIONS=halt_on_error=1 \
+  "$tsan/tests/engine_tests" --gtest_filter='*Threads*' --gtest_brief=1

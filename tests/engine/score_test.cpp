@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "QuorKit/Language.h"
 #include "engine/overlay.h"
@@ -150,6 +151,38 @@ TEST(ScoreFace, EqualOverlapsKeepTheFirstShearAndTheTypedText) {
     const auto typed = makeTargets({lineDrawnIn("DejaVuSans", "l'l", 96)}, 88);
     ASSERT_EQ(typed[0].texts.size(), 2u);
     EXPECT_EQ(scoreFace(faceNamed("DejaVuSans"), typed, {0.0}, 96)->score, 1.0);
+}
+
+// Scan threads each open their own FreeType library and faces and keep their own buffers: faces
+// scored on several threads at once score exactly as one after another (ThreadSanitizer watches
+// this test in its own build).
+TEST(ScoreFace, ThreadsScoreFacesAtOnceAsOneAfterAnother) {
+    const auto faces = installedFaces();
+    const auto targets = makeTargets({lineDrawnIn("LiberationSans-Italic", "Threads 4", 70, 0.1)}, 88);
+    const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
+    std::vector<std::optional<FaceScore>> serial;
+    for (const Face& face : faces)
+        serial.push_back(scoreFace(face, targets, shears, 96));
+    std::vector<std::vector<std::optional<FaceScore>>> perThread(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < perThread.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < faces.size(); ++i) // each thread in its own order
+                perThread[t].push_back(scoreFace(faces[(i + t * 7) % faces.size()], targets, shears, 96));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (std::size_t t = 0; t < perThread.size(); ++t)
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const auto& got = perThread[t][i];
+            const auto& want = serial[(i + t * 7) % faces.size()];
+            ASSERT_EQ(got.has_value(), want.has_value()) << "thread " << t << " face " << i;
+            if (got) {
+                EXPECT_EQ(got->score, want->score);
+                EXPECT_EQ(got->shear, want->shear);
+                EXPECT_EQ(got->widthRatio, want->widthRatio);
+            }
+        }
 }
 
 std::vector<RefLine> sampleLines() {
