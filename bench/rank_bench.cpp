@@ -2,8 +2,9 @@
 // text, and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
 // Usage: rank_bench [--repeat N] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
-// With --repeat, rank and floor run N times each, alternately, and the best times are printed
-// (other load on the machine only ever makes a run slower).
+// Both first run once, untimed, over 200 faces. With --repeat, rank and floor run N times each,
+// alternately, and the best times are printed (other load on the machine only ever makes a run
+// slower).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -107,6 +108,14 @@ int main(int argc, char** argv) {
     line.mask = *drawn;
     line.box = Rect{0, 0, double(drawn->w), double(drawn->h)};
     line.text = text;
+
+    // Warm-up, untimed: worker threads, per-thread FreeType libraries and the first mappings of
+    // font files would otherwise count against whichever of the two runs first.
+    {
+        const std::vector<Face> some(faces.begin(), faces.begin() + std::min<std::ptrdiff_t>(200, std::ssize(faces)));
+        rank({line}, some);
+        rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, 96);
+    }
 
     std::vector<MatchResult> results;
     std::vector<Face> second;
