@@ -682,17 +682,25 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         // Room past the last column: a block loads 32 columns from its first box's start.
         scratch.columnBytes.resize(inkW + 32);
         scratch.half.resize(static_cast<std::size_t>(W));
+        scratch.otherHalf.resize(static_cast<std::size_t>(W));
         std::uint8_t* __restrict columns = scratch.columnBytes.data();
         std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
+        // Reducing by a factor between n and n + 1 gives boxes of n or n + 1 rows: the thresholds
+        // of the other row count are kept aside rather than computed again at every change.
+        std::int32_t otherRows = -1;
         for (std::int64_t i = 0; i < S; ++i) {
             const std::int32_t y0 = scratch.rowLo[std::size_t(i)], y1 = scratch.rowHi[std::size_t(i)];
             if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
                 sumInkRows(grey + minX, ww, minY + y0, minY + y1, c.inkW, columns);
                 const std::int32_t rows = y1 - y0;
-                if (rows != lastRows)
-                    for (std::int64_t j = 0; j < W; ++j)
-                        scratch.half[std::size_t(j)] =
-                            static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
+                if (rows != lastRows) {
+                    std::swap(scratch.half, scratch.otherHalf);
+                    std::swap(otherRows, lastRows);
+                    if (rows != lastRows)
+                        for (std::int64_t j = 0; j < W; ++j)
+                            scratch.half[std::size_t(j)] =
+                                static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
+                }
                 lastY0 = y0;
                 lastY1 = y1;
                 lastRows = rows;

@@ -75,7 +75,7 @@ struct RenderScratch {
     // sums come from byte shuffles, and the shuffle masks.
     std::vector<std::int32_t> blockBase;
     std::vector<std::uint8_t> blockFits, masks;
-    std::vector<std::uint8_t> columnBytes, half; // column sums and majority thresholds in bytes
+    std::vector<std::uint8_t> columnBytes, half, otherHalf; // column sums and majority thresholds in bytes
 };
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
