@@ -26,22 +26,32 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
-    std::string everything;
-    for (const Target& t : targets)
-        for (const std::string& text : t.texts)
-            everything += text;
-    if (!font->covers(everything))
-        return std::nullopt;
     if (shears.empty() || targets.empty())
         return std::nullopt;
+    // The face must be able to draw every line in at least one of its forms (as typed, or with
+    // the other apostrophe); only the forms it covers are drawn. Many faces have only the
+    // typewriter apostrophe: asking them for both forms would drop them from every line that
+    // has one, although they draw the typed text exactly.
+    std::vector<std::vector<bool>> drawable;
+    drawable.reserve(targets.size());
+    for (const Target& t : targets) {
+        auto& forms = drawable.emplace_back();
+        bool any = false;
+        for (const std::string& text : t.texts) {
+            forms.push_back(font->covers(text));
+            any = any || forms.back();
+        }
+        if (!any)
+            return std::nullopt;
+    }
 
     // Shaping and glyph loading do not depend on the shear: do them once per text for all shears.
     std::vector<std::vector<PreparedRun>> runs;
     runs.reserve(targets.size());
-    for (const Target& t : targets) {
+    for (std::size_t ti = 0; ti < targets.size(); ++ti) {
         runs.emplace_back();
-        for (const std::string& text : t.texts)
-            runs.back().push_back(prepareRun(*font, font->shape(text)));
+        for (std::size_t k = 0; k < targets[ti].texts.size(); ++k)
+            runs.back().push_back(drawable[ti][k] ? prepareRun(*font, font->shape(targets[ti].texts[k])) : PreparedRun{});
     }
     thread_local RenderScratch scratch;
 
@@ -56,7 +66,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             const Target& target = targets[ti];
             std::optional<Candidate> best;
             for (std::size_t k = 0; k < target.texts.size(); ++k) {
-                if (target.texts[k].empty())
+                if (!drawable[ti][k])
                     continue;
                 const auto r = compareDrawing(runs[ti][k], shear, size, target.norm, scratch);
                 if (!r)

@@ -34,8 +34,9 @@ struct MatchResult {
     const std::string& id() const { return face.postScriptName; }
 };
 
-// Best slant of one face over the targets: absent when the face misses a character of any text,
-// or no shear gives every target a drawing.
+// Best slant of one face over the targets: absent when, for some target, the face misses a
+// character of every form of its text, or no shear gives every target a drawing. Forms the face
+// cannot draw are left out.
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size);
 

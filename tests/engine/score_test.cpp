@@ -46,12 +46,11 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
-    std::string all;
-    for (const auto& t : targets)
-        for (const auto& text : t.texts)
-            all += text;
-    if (!fontCovers(*font, all) || shears.empty())
+    if (shears.empty())
         return std::nullopt;
+    for (const auto& t : targets)
+        if (std::none_of(t.texts.begin(), t.texts.end(), [&](const std::string& text) { return fontCovers(*font, text); }))
+            return std::nullopt;
     std::optional<FaceScore> kept;
     for (double shear : shears) {
         FaceScore s{0, shear, {}, 0};
@@ -60,6 +59,8 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
         for (const auto& t : targets) {
             std::optional<std::pair<double, double>> best;
             for (const auto& text : t.texts) {
+                if (!fontCovers(*font, text))
+                    continue;
                 const auto r = renderTextMask(text, *font, shear, size);
                 if (!r || r->w < 3 || r->h < 3)
                     continue;
@@ -183,6 +184,27 @@ TEST(ScoreFace, ThreadsScoreFacesAtOnceAsOneAfterAnother) {
                 EXPECT_EQ(got->widthRatio, want->widthRatio);
             }
         }
+}
+
+// A line with an apostrophe is drawn with both apostrophes; a face that has only one of them is
+// scored on that one, not dropped: the typed form, or the other one when that is all it has.
+TEST(ScoreFace, FacesWithOneApostropheAreScoredOnIt) {
+    const RefLine typewriter = lineDrawnIn("GlyphwickApostrophe-Regular", "l'l", 96);
+    RefLine typographic = typewriter;
+    typographic.text = "l\u2019l"; // the same picture, typed with the typographic apostrophe
+    for (const RefLine& line : {typewriter, typographic}) {
+        SCOPED_TRACE(line.text);
+        const auto targets = makeTargets({line}, 88);
+        ASSERT_EQ(targets[0].texts.size(), 2u);
+        const auto s = scoreFace(faceNamed("GlyphwickApostrophe-Regular"), targets, {0.0}, 96);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->score, 1.0);
+        // Faces with both forms still compare both and keep the better.
+        EXPECT_TRUE(scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, 96));
+    }
+    // A line no form of which the face covers still drops it.
+    const auto other = makeTargets({lineDrawnIn("DejaVuSans", "l'x", 96)}, 88);
+    EXPECT_FALSE(scoreFace(faceNamed("GlyphwickApostrophe-Regular"), other, {0.0}, 96));
 }
 
 std::vector<RefLine> sampleLines() {
