@@ -300,9 +300,7 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         FT_Outline_Translate(&o, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
         params.source = &o;
         params.target = &bitmap;
-        const FT_Error error = FT_Outline_Render(library, &o, &params);
-        FT_Outline_Translate(&o, static_cast<FT_Pos>(x0 * 64), static_cast<FT_Pos>(y0 * 64));
-        if (error != 0)
+        if (FT_Outline_Render(library, &o, &params) != 0)
             continue;
         // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
         compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
