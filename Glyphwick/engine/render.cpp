@@ -348,31 +348,54 @@ void sumInkRows(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, 
     }
 }
 
+// The thresholded ink crop of a grey window: `width` columns from `pixels`, rows `stride` apart,
+// its first row `top` rows below `pixels`.
+struct InkCrop {
+    const std::uint8_t* pixels;
+    std::int64_t stride, top, width;
+};
+
+// Walks the output rows of the box resample: for each, the per-column ink counts of its source
+// rows, summed again only when those rows change (enlarging repeats them), then
+// row(i, fresh, rows) with fresh true when the counts were just summed.
+template <typename Count, typename Row>
+void forEachOutputRow(const InkCrop& crop, const RenderScratch& scratch, Count* columns, Row&& row) {
+    std::int32_t lastY0 = -1, lastY1 = -1;
+    for (std::size_t i = 0; i < scratch.rowLo.size(); ++i) {
+        const std::int32_t y0 = scratch.rowLo[i], y1 = scratch.rowHi[i];
+        const bool fresh = y0 != lastY0 || y1 != lastY1;
+        if (fresh) {
+            sumInkRows(crop.pixels, crop.stride, crop.top + y0, crop.top + y1, crop.width, columns);
+            lastY0 = y0;
+            lastY1 = y1;
+        }
+        row(static_cast<std::int64_t>(i), fresh, y1 - y0);
+    }
+}
+
 // Gathering kernel, in 16-bit lanes, for any box size: per output row, the ink of its source rows
 // summed per source column, then per output column over its box, then one comparison per pixel.
 // Most boxes are one source column wide (all of them when enlarging): those output columns read
 // their column directly; the wider boxes are listed and summed apart.
-void gatherAndCount(const std::uint8_t* grey, std::int64_t ww, std::int64_t minX, std::int64_t minY,
-                    std::int64_t inkW, const Mask& norm, RenderScratch& scratch, OverlapCounts& counts) {
-    const std::int64_t W = norm.w, S = norm.h;
-    scratch.columns.resize(static_cast<std::size_t>(inkW));
+void gatherAndCount(const InkCrop& crop, const Mask& norm, RenderScratch& scratch, OverlapCounts& counts) {
+    const std::int64_t W = norm.w;
+    scratch.columns.resize(static_cast<std::size_t>(crop.width));
     scratch.sums.resize(static_cast<std::size_t>(W));
     scratch.need.resize(static_cast<std::size_t>(W));
-    std::uint16_t* __restrict columns = scratch.columns.data();
     std::uint16_t* __restrict sums = scratch.sums.data();
     std::uint16_t* __restrict need = scratch.need.data();
+    const std::uint16_t* columns = scratch.columns.data(); // written by the row walker between rows
     const std::int32_t* __restrict lo = scratch.colLo.data();
     const std::int32_t* __restrict hi = scratch.colHi.data();
+    const std::int32_t* __restrict width = scratch.width.data();
     scratch.wide.clear();
     for (std::int64_t j = 0; j < W; ++j)
-        if (hi[j] - lo[j] > 1)
+        if (width[j] > 1)
             scratch.wide.push_back(static_cast<std::int32_t>(j));
 
-    std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
-    for (std::int64_t i = 0; i < S; ++i) {
-        const std::int32_t y0 = scratch.rowLo[std::size_t(i)], y1 = scratch.rowHi[std::size_t(i)];
-        if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
-            sumInkRows(grey + minX, ww, minY + y0, minY + y1, inkW, columns);
+    std::int32_t lastRows = -1;
+    forEachOutputRow(crop, scratch, scratch.columns.data(), [&](std::int64_t i, bool fresh, std::int32_t rows) {
+        if (fresh) {
             for (std::int64_t j = 0; j < W; ++j)
                 sums[j] = columns[lo[j]];
             for (const std::int32_t j : scratch.wide) {
@@ -381,12 +404,10 @@ void gatherAndCount(const std::uint8_t* grey, std::int64_t ww, std::int64_t minX
                     sum += columns[x];
                 sums[j] = static_cast<std::uint16_t>(sum);
             }
-            const std::int32_t rows = y1 - y0;
-            if (rows != lastRows)
-                for (std::int64_t j = 0; j < W; ++j)
-                    need[j] = static_cast<std::uint16_t>(rows * (hi[j] - lo[j]));
-            lastY0 = y0;
-            lastY1 = y1;
+        }
+        if (rows != lastRows) {
+            for (std::int64_t j = 0; j < W; ++j)
+                need[j] = static_cast<std::uint16_t>(rows * width[j]);
             lastRows = rows;
         }
         const std::uint8_t* expected = norm.d.data() + i * W;
@@ -425,7 +446,7 @@ void gatherAndCount(const std::uint8_t* grey, std::int64_t ww, std::int64_t minX
             counts.drawn += bit;
             counts.target += expected[j];
         }
-    }
+    });
 }
 
 // Shuffling kernels, in byte lanes: a box's source rows are at most 127 (so a column's count and
@@ -649,8 +670,11 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     std::int64_t tallest = 0, widest = 0;
     for (std::int64_t i = 0; i < S; ++i)
         tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);
-    for (std::int64_t j = 0; j < W; ++j)
-        widest = std::max<std::int64_t>(widest, scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)]);
+    scratch.width.resize(static_cast<std::size_t>(W));
+    for (std::int64_t j = 0; j < W; ++j) {
+        scratch.width[std::size_t(j)] = scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)];
+        widest = std::max<std::int64_t>(widest, scratch.width[std::size_t(j)]);
+    }
     if (tallest * widest >= 0x4000) {
         // Box sums below are 16-bit and doubled in signed lanes; boxes this large (a drawing far larger than its target,
         // never at the scan's sizes) take the plain path.
@@ -665,52 +689,40 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
 
     // Box-majority resample of the thresholded crop to the target's size, counted against the
     // target as it goes, without intermediate masks.
-    const std::size_t inkW = static_cast<std::size_t>(c.inkW);
-    scratch.width.resize(static_cast<std::size_t>(W));
-    for (std::int64_t j = 0; j < W; ++j)
-        scratch.width[std::size_t(j)] = scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)];
+    const InkCrop crop{grey + minX, ww, minY, c.inkW};
     // Byte lanes hold a box's sum while its rows are at most 127; taller boxes (drawings far
     // larger than their targets) take the gathering kernel.
     const Simd simd = tallest <= 127 ? simdFor(kernel) : Simd::Sse2;
     OverlapCounts counts;
     if (simd == Simd::Sse2) {
-        gatherAndCount(grey, ww, minX, minY, c.inkW, norm, scratch, counts);
+        gatherAndCount(crop, norm, scratch, counts);
     } else {
         prepareShuffles(scratch);
         // Room past the last column: a block loads 32 columns from its first box's start.
-        scratch.columnBytes.resize(inkW + 32);
+        scratch.columnBytes.resize(static_cast<std::size_t>(c.inkW) + 32);
         scratch.half.resize(static_cast<std::size_t>(W));
         scratch.otherHalf.resize(static_cast<std::size_t>(W));
-        std::uint8_t* __restrict columns = scratch.columnBytes.data();
-        std::int32_t lastY0 = -1, lastY1 = -1, lastRows = -1;
         // Reducing by a factor between n and n + 1 gives boxes of n or n + 1 rows: the thresholds
         // of the other row count are kept aside rather than computed again at every change.
-        std::int32_t otherRows = -1;
-        for (std::int64_t i = 0; i < S; ++i) {
-            const std::int32_t y0 = scratch.rowLo[std::size_t(i)], y1 = scratch.rowHi[std::size_t(i)];
-            if (y0 != lastY0 || y1 != lastY1) { // enlarging repeats source rows: reuse their sums
-                sumInkRows(grey + minX, ww, minY + y0, minY + y1, c.inkW, columns);
-                const std::int32_t rows = y1 - y0;
-                if (rows != lastRows) {
-                    std::swap(scratch.half, scratch.otherHalf);
-                    std::swap(otherRows, lastRows);
-                    if (rows != lastRows)
-                        for (std::int64_t j = 0; j < W; ++j)
-                            scratch.half[std::size_t(j)] =
-                                static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
-                }
-                lastY0 = y0;
-                lastY1 = y1;
+        std::int32_t lastRows = -1, otherRows = -1;
+        forEachOutputRow(crop, scratch, scratch.columnBytes.data(), [&](std::int64_t i, bool, std::int32_t rows) {
+            if (rows != lastRows) {
+                std::swap(scratch.half, scratch.otherHalf);
+                std::swap(otherRows, lastRows);
+                if (rows != lastRows)
+                    for (std::int64_t j = 0; j < W; ++j)
+                        scratch.half[std::size_t(j)] =
+                            static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
                 lastRows = rows;
             }
             const std::uint8_t* expected = norm.d.data() + i * W;
 #if defined(__x86_64__) || defined(__i386__)
             if (simd == Simd::Avx2)
-                countRowShuffledWide(scratch, W, lastRows, expected, counts);
+                countRowShuffledWide(scratch, W, rows, expected, counts);
             else
 #endif
-                countRowShuffled(scratch, 0, W, lastRows, expected, counts);
-        }
+                countRowShuffled(scratch, 0, W, rows, expected, counts);
+        });
     }
     const std::int64_t either = counts.drawn + counts.target - counts.both;
     c.overlap = either == 0 ? 0.0 : static_cast<double>(counts.both) / static_cast<double>(either);
