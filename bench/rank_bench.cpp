@@ -57,14 +57,8 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
         for (double shear : shears) {
             points = run.points;
             const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
-            for (const auto& g : run.glyphs) {
-                FT_Outline o{};
-                o.n_points = static_cast<decltype(o.n_points)>(g.points);
-                o.n_contours = static_cast<decltype(o.n_contours)>(g.contours);
-                o.points = points.data() + g.firstPoint;
-                o.tags = const_cast<char*>(run.tags.data() + g.firstPoint);
-                o.contours = const_cast<short*>(run.contours.data() + g.firstContour);
-                o.flags = g.flags;
+            for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+                FT_Outline o = glyphOutline(run, k, points.data());
                 if (shear != 0.0)
                     FT_Outline_Transform(&o, &m);
                 FT_Outline_Translate(&o, std::lround(0.6 * size * 64), std::lround(1.4 * size * 64));

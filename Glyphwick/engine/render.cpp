@@ -214,6 +214,18 @@ PreparedRun prepareRun(const Font& font, const GlyphRun& run) {
     return prepared;
 }
 
+FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points) {
+    const PreparedRun::Glyph& glyph = run.glyphs[k];
+    FT_Outline o{};
+    o.n_points = static_cast<decltype(o.n_points)>(glyph.points);
+    o.n_contours = static_cast<decltype(o.n_contours)>(glyph.contours);
+    o.points = points + glyph.firstPoint;
+    o.tags = const_cast<char*>(run.tags.data() + glyph.firstPoint);
+    o.contours = const_cast<short*>(run.contours.data() + glyph.firstContour);
+    o.flags = glyph.flags;
+    return o;
+}
+
 double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     std::int64_t both = 0, either = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -232,20 +244,10 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
 
     // Shear and place every outline once, keeping the union of their control boxes.
     scratch.points = run.points;
-    auto outlineOf = [&](const PreparedRun::Glyph& glyph) {
-        FT_Outline o{};
-        o.n_points = static_cast<decltype(o.n_points)>(glyph.points);
-        o.n_contours = static_cast<decltype(o.n_contours)>(glyph.contours);
-        o.points = scratch.points.data() + glyph.firstPoint;
-        o.tags = const_cast<char*>(run.tags.data() + glyph.firstPoint);
-        o.contours = const_cast<short*>(run.contours.data() + glyph.firstContour);
-        o.flags = glyph.flags;
-        return o;
-    };
     FT_Pos xMin = 0, yMin = 0, xMax = -1, yMax = -1;
     scratch.boxes.clear();
-    for (const auto& glyph : run.glyphs) {
-        FT_Outline o = outlineOf(glyph);
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+        FT_Outline o = glyphOutline(run, k, scratch.points.data());
         if (shear != 0.0)
             FT_Outline_Transform(&o, &m);
         FT_Outline_Translate(&o, marginX, baseline);
@@ -296,7 +298,7 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         bitmap.buffer = scratch.glyph.data();
         bitmap.num_grays = 256;
         bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-        FT_Outline o = outlineOf(run.glyphs[k]);
+        FT_Outline o = glyphOutline(run, k, scratch.points.data());
         FT_Outline_Translate(&o, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
         params.source = &o;
         params.target = &bitmap;

@@ -63,6 +63,10 @@ struct PreparedRun {
 };
 PreparedRun prepareRun(const Font& font, const GlyphRun& run);
 
+// Glyph k of a prepared run as a FreeType outline whose points are taken from `points` (a copy of
+// run.points that the caller may shear and move).
+FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points);
+
 // Reusable buffers of one worker thread.
 struct RenderScratch {
     std::vector<FT_Vector> points;

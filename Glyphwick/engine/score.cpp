@@ -31,27 +31,16 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // The face must be able to draw every line in at least one of its forms (as typed, or with
     // the other apostrophe); only the forms it covers are drawn. Many faces have only the
     // typewriter apostrophe: asking them for both forms would drop them from every line that
-    // has one, although they draw the typed text exactly.
-    std::vector<std::vector<bool>> drawable;
-    drawable.reserve(targets.size());
-    for (const Target& t : targets) {
-        auto& forms = drawable.emplace_back();
-        bool any = false;
-        for (const std::string& text : t.texts) {
-            forms.push_back(font->covers(text));
-            any = any || forms.back();
-        }
-        if (!any)
-            return std::nullopt;
-    }
-
-    // Shaping and glyph loading do not depend on the shear: do them once per text for all shears.
-    std::vector<std::vector<PreparedRun>> runs;
+    // has one, although they draw the typed text exactly. Shaping and glyph loading do not
+    // depend on the shear: they are done once per form for all shears.
+    std::vector<std::vector<std::optional<PreparedRun>>> runs; // absent: a form the face cannot draw
     runs.reserve(targets.size());
-    for (std::size_t ti = 0; ti < targets.size(); ++ti) {
-        runs.emplace_back();
-        for (std::size_t k = 0; k < targets[ti].texts.size(); ++k)
-            runs.back().push_back(drawable[ti][k] ? prepareRun(*font, font->shape(targets[ti].texts[k])) : PreparedRun{});
+    for (const Target& t : targets) {
+        auto& forms = runs.emplace_back();
+        for (const std::string& text : t.texts)
+            forms.push_back(font->covers(text) ? std::optional(prepareRun(*font, font->shape(text))) : std::nullopt);
+        if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); }))
+            return std::nullopt;
     }
     thread_local RenderScratch scratch;
 
@@ -66,9 +55,9 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             const Target& target = targets[ti];
             std::optional<Candidate> best;
             for (std::size_t k = 0; k < target.texts.size(); ++k) {
-                if (!drawable[ti][k])
+                if (!runs[ti][k])
                     continue;
-                const auto r = compareDrawing(runs[ti][k], shear, size, target.norm, scratch);
+                const auto r = compareDrawing(*runs[ti][k], shear, size, target.norm, scratch);
                 if (!r)
                     continue;
                 const double a = target.aspect <= 0.001 ? 0.001 : target.aspect;
