@@ -20,7 +20,7 @@
 namespace GlyphwickCli {
 namespace {
 
-constexpr std::size_t keptResults = 120;
+constexpr std::size_t keptResults = Glyphwick::ScanModel::keptResults;
 
 // A face's PostScript name comes from a font file: keep only characters that are safe in a file
 // name, so that no name can point outside the chosen folder.

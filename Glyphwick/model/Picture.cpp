@@ -8,7 +8,6 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -77,6 +76,8 @@ std::optional<QImage> decodePdfFile(const QString& path) {
 }
 
 std::optional<QImage> decodePdfData(const QByteArray& data) {
+    if (data.size() > std::numeric_limits<int>::max()) // poppler takes an int length
+        return std::nullopt;
     silencePoppler();
     return renderFirstPage(
         std::unique_ptr<poppler::document>(poppler::document::load_from_raw_data(data.constData(), int(data.size()))));
@@ -187,6 +188,31 @@ std::optional<DecodedPicture> decode(QImageReader& reader) {
     return withGray(std::move(image));
 }
 
+// Chooses the decoder from the first bytes: the PDF or HEIF decoder for those, Qt's readers for
+// everything else and for what those decoders cannot read. An exception inside a decoder (out of
+// memory) makes the picture unreadable.
+template <typename Pdf, typename Heif, typename Qt>
+std::optional<DecodedPicture> decodeByContent(const QByteArray& head, Pdf&& pdf, Heif&& heif, Qt&& qt) {
+    try {
+        std::optional<QImage> image;
+        switch (kindOf(head)) {
+        case Kind::pdf:
+            image = pdf();
+            break;
+        case Kind::heif:
+            image = heif();
+            break;
+        case Kind::other:
+            break;
+        }
+        if (image)
+            return withGray(std::move(*image));
+        return qt();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Rec. 601 luma in 8.8 fixed point, rounded; the weights sum to 256 so white stays 255.
 inline std::uint8_t luma(unsigned r, unsigned g, unsigned b) {
     return static_cast<std::uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
@@ -204,53 +230,27 @@ std::optional<DecodedPicture> decodePictureFile(const QString& path) {
         return std::nullopt;
     const QByteArray head = file.read(1024);
     file.close();
-    try {
-        switch (kindOf(head)) {
-        case Kind::pdf:
-            if (auto image = decodePdfFile(path))
-                return withGray(std::move(*image));
-            break;
-        case Kind::heif:
-            if (auto image = decodeHeifFile(path))
-                return withGray(std::move(*image));
-            break;
-        case Kind::other:
-            break;
-        }
+    return decodeByContent(head, [&] { return decodePdfFile(path); }, [&] { return decodeHeifFile(path); }, [&] {
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true); // a JPEG named .png is still read, a text file is not
         return decode(reader);
-    } catch (...) { // out of memory inside a decoder: the picture is unreadable
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<DecodedPicture> decodePictureData(const QByteArray& data) {
     if (data.isEmpty())
         return std::nullopt;
-    try {
-        switch (kindOf(data)) {
-        case Kind::pdf:
-            if (data.size() > std::numeric_limits<int>::max())
-                return std::nullopt;
-            if (auto image = decodePdfData(data))
-                return withGray(std::move(*image));
-            break;
-        case Kind::heif:
-            if (auto image = decodeHeifData(data))
-                return withGray(std::move(*image));
-            break;
-        case Kind::other:
-            break;
-        }
-        QByteArray copy = data;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        return decode(reader);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return decodeByContent(
+        data,
+        [&] { return decodePdfData(data); },
+        [&] { return decodeHeifData(data); },
+        [&] {
+            QByteArray copy = data;
+            QBuffer buffer(&copy);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            return decode(reader);
+        });
 }
 
 std::optional<DecodedPicture> decodedPicture(QImage image) {

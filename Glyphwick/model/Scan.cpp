@@ -12,8 +12,8 @@
 namespace Glyphwick {
 namespace {
 
-constexpr std::size_t keptResults = 120;
-constexpr std::size_t resultsWithOverlays = 60;
+constexpr std::size_t keptResults = ScanModel::keptResults;
+constexpr std::size_t resultsWithOverlays = ScanModel::resultsWithOverlays;
 constexpr std::int64_t overlayHeight = 200;
 
 // Queues work on the main thread. The application object outlives every scan worker (it waits

@@ -64,6 +64,10 @@ class ScanModel : public QObject {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
 
 public:
+    // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
+    static constexpr std::size_t keptResults = 120;
+    static constexpr std::size_t resultsWithOverlays = 60;
+
     explicit ScanModel(QObject* parent = nullptr);
     explicit ScanModel(ScanEngine engine, QObject* parent = nullptr);
     // A scan still running stops and its outcome is dropped.
