@@ -10,6 +10,8 @@ packages=(
   libgtest-dev googletest xvfb xauth dbus-daemon
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
+  # translations: lupdate/lrelease and their CMake functions
+  qt6-l10n-tools qt6-tools-dev
   # fonts, shaping and rasterising
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
   # parallel scan
@@ -35,6 +37,7 @@ if ((${#missing[@]})); then
   fi
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Waits for another apt-get (a second set-up running at the same time) instead of failing.
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

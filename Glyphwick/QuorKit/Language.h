@@ -17,9 +17,4 @@ bool isFrenchTag(std::string_view tag);
 // Process-wide flag, computed once from the environment on first use; never changes after.
 bool prefersFrench();
 
-// Picks the French or the English form of a user-visible text by the flag.
-inline const char* localized(const char* french, const char* english) {
-    return prefersFrench() ? french : english;
-}
-
 } // namespace QuorKit

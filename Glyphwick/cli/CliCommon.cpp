@@ -4,14 +4,10 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "QuorKit/Language.h"
 #include "model/ScanModel.h"
+#include "model/StatusText.h"
 
 namespace GlyphwickCli {
-
-QString tr(const char* french, const char* english) {
-    return QString::fromUtf8(QuorKit::localized(french, english));
-}
 
 void printOut(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -25,7 +21,7 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
                                 int pictures) {
     parser.setApplicationDescription(synopsis);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, tr("Affiche cette aide.", "Shows this help."));
+    const QCommandLineOption help({"h", "help"}, CliText::tr("Shows this help."));
     parser.addOption(help);
     if (!parser.parse(args)) {
         printErr(parser.errorText() + "\n");
@@ -36,8 +32,8 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
         return ok;
     }
     if (parser.positionalArguments().size() != pictures) {
-        printErr((pictures == 0 ? tr("Cette commande ne prend pas d'argument.\n", "This command takes no argument.\n")
-                                : tr("Il faut une seule IMAGE.\n", "Exactly one PICTURE is needed.\n")) +
+        printErr((pictures == 0 ? CliText::tr("This command takes no argument.\n")
+                                : CliText::tr("Exactly one PICTURE is needed.\n")) +
                  parser.helpText());
         return badUsage;
     }
@@ -45,22 +41,20 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
 }
 
 void addExtractOptions(QCommandLineParser& parser) {
-    parser.addOption({"light-on-dark", tr("Lettres claires sur fond sombre.", "Light letters on a dark ground.")});
-    parser.addOption({"dark-on-light", tr("Lettres sombres sur fond clair.", "Dark letters on a light ground.")});
+    parser.addOption({"light-on-dark", CliText::tr("Light letters on a dark ground.")});
+    parser.addOption({"dark-on-light", CliText::tr("Dark letters on a light ground.")});
     parser.addOption({"threshold",
-                      tr("Biais du seuil d'encre sûre, de 0 à 1 (0,4 par défaut).",
-                         "Certain-ink threshold bias, 0 to 1 (default 0.4)."),
+                      CliText::tr("Certain-ink threshold bias, 0 to 1 (default 0.4)."),
                       "B"});
     parser.addOption({"bevel",
-                      tr("Rayon de récupération des biseaux en pixels, de 0 à 100 (6 par défaut).",
-                         "Bevel recovery radius in pixels, 0 to 100 (default 6)."),
+                      CliText::tr("Bevel recovery radius in pixels, 0 to 100 (default 6)."),
                       "R"});
 }
 
 std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error) {
     ExtractChoice choice;
     if (parser.isSet("light-on-dark") && parser.isSet("dark-on-light")) {
-        error = tr("--light-on-dark et --dark-on-light s'excluent.", "--light-on-dark and --dark-on-light exclude each other.");
+        error = CliText::tr("--light-on-dark and --dark-on-light exclude each other.");
         return std::nullopt;
     }
     if (parser.isSet("light-on-dark"))
@@ -71,7 +65,7 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
         bool valid = false;
         const double bias = parser.value("threshold").toDouble(&valid);
         if (!valid || !(bias >= 0.0 && bias <= 1.0)) {
-            error = tr("--threshold attend un nombre de 0 à 1.", "--threshold expects a number from 0 to 1.");
+            error = CliText::tr("--threshold expects a number from 0 to 1.");
             return std::nullopt;
         }
         choice.options.thresholdBias = bias;
@@ -80,7 +74,7 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
         bool valid = false;
         const int radius = parser.value("bevel").toInt(&valid);
         if (!valid || radius < 0 || radius > 100) {
-            error = tr("--bevel attend un entier de 0 à 100.", "--bevel expects a whole number from 0 to 100.");
+            error = CliText::tr("--bevel expects a whole number from 0 to 100.");
             return std::nullopt;
         }
         choice.options.recover = radius;
@@ -91,7 +85,7 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
 std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path) {
     auto picture = Glyphwick::decodePictureFile(path);
     if (!picture)
-        printErr(tr("Image illisible : ", "Unreadable picture: ") + QFileInfo(path).fileName() + "\n");
+        printErr(Glyphwick::StatusText::unreadableFile(QFileInfo(path).fileName()) + "\n");
     return picture;
 }
 

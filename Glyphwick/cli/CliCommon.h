@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -50,8 +51,10 @@ std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);
 // on stderr), or an unreadable picture (the model's status message on stderr).
 std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLineParser& parser, bool recognize);
 
-// Texts of the command line in the user's language.
-QString tr(const char* french, const char* english);
+// Texts of the command line, in English in the source and translated by the installed translator.
+struct CliText {
+    Q_DECLARE_TR_FUNCTIONS(CliText)
+};
 
 void printOut(const QString& text);
 // The commands (each parses its own arguments; args[0] is the command word).

@@ -11,10 +11,9 @@ namespace GlyphwickCli {
 
 int runFonts(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
+    parser.addOption({"json", CliText::tr("JSON output.")});
     if (auto stop = parseCommand(parser, args,
-                                 tr("Liste les polices installées que l'analyse compare, dans son ordre.",
-                                    "Lists the installed font faces that a scan compares, in its order."),
+                                 CliText::tr("Lists the installed font faces that a scan compares, in its order."),
                                  0))
         return *stop;
 
@@ -38,7 +37,7 @@ int runFonts(const QStringList& args) {
                               QString::fromStdString(face.file)));
     }
     if (faces.empty()) {
-        printErr(tr("Aucune police installée utilisable.\n", "No usable installed font face.\n"));
+        printErr(CliText::tr("No usable installed font face.\n"));
         return noResult;
     }
     return ok;

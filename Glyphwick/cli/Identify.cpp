@@ -15,6 +15,7 @@
 
 #include "cli/CliCommon.h"
 #include "engine/score.h"
+#include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 
 namespace GlyphwickCli {
@@ -63,19 +64,15 @@ private:
 
 int runIdentify(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
-    parser.addOption({"text", tr("Texte de la ligne suivante, de haut en bas (répétable) ; sans --text, les "
-                                 "textes reconnus.",
-                                 "Text of the next line, top to bottom (repeatable); without --text, the "
+    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
+    parser.addOption({"text", CliText::tr("Text of the next line, top to bottom (repeatable); without --text, the "
                                  "recognised texts."), "TEXT"});
-    parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
-    parser.addOption({"top", tr("Nombre de résultats affichés (10 par défaut).", "Number of results shown (default 10)."), "N"});
-    parser.addOption({"overlays", tr("Dossier où écrire les superpositions PNG des résultats affichés.",
-                                     "Folder to write the overlay PNGs of the shown results to."), "DIR"});
+    parser.addOption({"json", CliText::tr("JSON output.")});
+    parser.addOption({"top", CliText::tr("Number of results shown (default 10)."), "N"});
+    parser.addOption({"overlays", CliText::tr("Folder to write the overlay PNGs of the shown results to."), "DIR"});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
-                                 tr("Cherche la police des lignes de l'image parmi les polices installées.",
-                                    "Finds the font of the picture's lines among the installed fonts."),
+                                 CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
         return *stop;
     int top = 10;
@@ -83,7 +80,7 @@ int runIdentify(const QStringList& args) {
         bool valid = false;
         top = parser.value("top").toInt(&valid);
         if (!valid || top < 1 || top > int(keptResults)) {
-            printErr(tr("--top attend un entier de 1 à 120.\n", "--top expects a whole number from 1 to 120.\n"));
+            printErr(CliText::tr("--top expects a whole number from 1 to 120.\n"));
             return badUsage;
         }
     }
@@ -94,7 +91,7 @@ int runIdentify(const QStringList& args) {
     }
     const QString overlayDir = parser.value("overlays");
     if (!overlayDir.isEmpty() && !QDir().mkpath(overlayDir)) {
-        printErr(tr("Impossible d'écrire : ", "Cannot write: ") + overlayDir + "\n");
+        printErr(CliText::tr("Cannot write: %1\n").arg(overlayDir));
         return cannotWrite;
     }
 
@@ -139,7 +136,7 @@ int runIdentify(const QStringList& args) {
                                                                    .arg(safeFileStem(ranked[i].face.postScriptName))
                                                                    .arg(k + 1));
                 if (!found->at(k).save(file, "PNG")) {
-                    printErr(tr("Impossible d'écrire : ", "Cannot write: ") + file + "\n");
+                    printErr(CliText::tr("Cannot write: %1\n").arg(file));
                     return cannotWrite;
                 }
             }
@@ -169,7 +166,7 @@ int runIdentify(const QStringList& args) {
                                        {"perLine", perLine},
                                        {"shear", r.shear},
                                        {"widthRatio", r.widthRatio},
-                                       {"label", QString::fromStdString(MatchEngine::slantWidthLabel(r))},
+                                       {"label", Glyphwick::slantWidthLabel(r)},
                                        {"file", QString::fromStdString(r.face.file)}});
         }
         const QJsonObject root{
@@ -191,7 +188,7 @@ int runIdentify(const QStringList& args) {
                          .arg(i + 1, 3)
                          .arg(QString::fromStdString(MatchEngine::displayName(r.face)))
                          .arg(r.score * 100.0, 0, 'f', 1)
-                         .arg(QString::fromStdString(MatchEngine::slantWidthLabel(r)))
+                         .arg(Glyphwick::slantWidthLabel(r))
                          .arg(QString::fromStdString(r.face.postScriptName)));
         }
         printOut(model.statusText() + "\n");

@@ -8,7 +8,7 @@
 
 #include "cli/CliCommon.h"
 #include "engine/binarize.h"
-#include "QuorKit/Language.h"
+#include "i18n/Translations.h"
 #include "model/ScanModel.h"
 
 #include <unistd.h>
@@ -21,17 +21,8 @@ using namespace GlyphwickCli;
 
 namespace {
 
-const char* const commandsHelpFr =
-    "Usage : glyphwick-cli COMMANDE [options]\n\n"
-    "Commandes :\n"
-    "  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)\n"
-    "  lines IMAGE [--json] [--no-ocr]\n"
-    "                             liste les lignes de texte détectées, de haut en bas, et leur texte\n"
-    "  fonts [--json]             liste les polices installées, dans l'ordre de l'analyse\n"
-    "  identify IMAGE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]\n"
-    "                             classe les polices installées selon leur ressemblance\n\n"
-    "« glyphwick-cli COMMANDE --help » décrit les options d'une commande.\n";
-const char* const commandsHelpEn =
+// The program's own help, shown with --help and after a command it does not know.
+const char* const commandsHelp = QT_TRANSLATE_NOOP("CliText",
     "Usage: glyphwick-cli COMMAND [options]\n\n"
     "Commands:\n"
     "  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)\n"
@@ -40,7 +31,7 @@ const char* const commandsHelpEn =
     "  fonts [--json]             lists the installed font faces, in scan order\n"
     "  identify PICTURE [--text TEXT ...] [--json] [--top N] [--overlays DIR]\n"
     "                             ranks the installed fonts by likeness\n\n"
-    "\"glyphwick-cli COMMAND --help\" describes a command's options.\n";
+    "\"glyphwick-cli COMMAND --help\" describes a command's options.\n");
 
 struct Extraction {
     Glyphwick::DecodedPicture picture;
@@ -67,13 +58,13 @@ std::variant<int, Extraction> extract(const QCommandLineParser& parser) {
 
 int runMask(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
-    parser.addOption({{"o", "output"}, tr("Fichier PNG à écrire.", "PNG file to write."), "OUT.png"});
+    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
+    parser.addOption({{"o", "output"}, CliText::tr("PNG file to write."), "OUT.png"});
     addExtractOptions(parser);
-    if (auto stop = parseCommand(parser, args, tr("Écrit la silhouette de l'image.", "Writes the picture's silhouette."), 1))
+    if (auto stop = parseCommand(parser, args, CliText::tr("Writes the picture's silhouette."), 1))
         return *stop;
     if (!parser.isSet("output")) {
-        printErr(tr("Il manque -o SORTIE.png.\n", "-o OUT.png is missing.\n"));
+        printErr(CliText::tr("-o OUT.png is missing.\n"));
         return badUsage;
     }
     auto result = extract(parser);
@@ -83,7 +74,7 @@ int runMask(const QStringList& args) {
     const auto image = MatchEngine::maskImage(e.mask);
     const QString out = parser.value("output");
     if (!image || !Glyphwick::toQImage(*image).save(out, "PNG")) {
-        printErr(tr("Impossible d'écrire : ", "Cannot write: ") + out + "\n");
+        printErr(CliText::tr("Cannot write: %1\n").arg(out));
         return cannotWrite;
     }
     return ok;
@@ -91,13 +82,12 @@ int runMask(const QStringList& args) {
 
 int runLines(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", tr("Image à lire.", "Picture to read."));
-    parser.addOption({"json", tr("Sortie JSON.", "JSON output.")});
-    parser.addOption({"no-ocr", tr("Sans reconnaissance du texte (textes vides).", "No text recognition (empty texts).")});
+    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
+    parser.addOption({"json", CliText::tr("JSON output.")});
+    parser.addOption({"no-ocr", CliText::tr("No text recognition (empty texts).")});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
-                                 tr("Liste les lignes de texte de l'image, de haut en bas, avec leur texte reconnu.",
-                                    "Lists the picture's text lines, top to bottom, with their recognised text."),
+                                 CliText::tr("Lists the picture's text lines, top to bottom, with their recognised text."),
                                  1))
         return *stop;
     Glyphwick::ScanModel model;
@@ -126,11 +116,11 @@ int runLines(const QStringList& args) {
                  .arg(name)
                  .arg(gray.w)
                  .arg(gray.h)
-                 .arg(lightOnDark ? tr("clair sur sombre", "light on dark") : tr("sombre sur clair", "dark on light")));
+                 .arg(lightOnDark ? CliText::tr("light on dark") : CliText::tr("dark on light")));
     int index = 0;
     for (const auto& line : lines)
         printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6  %7\n")
-                     .arg(tr("ligne", "line"))
+                     .arg(CliText::tr("line"))
                      .arg(++index)
                      .arg(qint64(line.box.x))
                      .arg(qint64(line.box.y))
@@ -138,7 +128,7 @@ int runLines(const QStringList& args) {
                      .arg(qint64(line.box.height))
                      .arg(QString::fromStdString(line.text)));
     if (lines.empty())
-        printOut(tr("Aucune ligne de texte trouvée.\n", "No text line found.\n"));
+        printOut(CliText::tr("No text line found.\n"));
     return ok;
 }
 
@@ -170,6 +160,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("glyphwick-cli");
+    Glyphwick::installTranslations();
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.size() > 1 ? args.at(1) : QString();
     // Each command parses its own options, with the command word standing as the program name.
@@ -183,9 +174,9 @@ int main(int argc, char** argv) {
     if (command == "identify")
         return runIdentify(rest);
     if (command == "--help" || command == "-h" || command == "help") {
-        printOut(QString::fromUtf8(QuorKit::localized(commandsHelpFr, commandsHelpEn)));
+        printOut(CliText::tr(commandsHelp));
         return ok;
     }
-    printErr(QString::fromUtf8(QuorKit::localized(commandsHelpFr, commandsHelpEn)));
+    printErr(CliText::tr(commandsHelp));
     return badUsage;
 }

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <numbers>
 
-#include "QuorKit/Language.h"
 #include "engine/render_internal.h"
 
 namespace MatchEngine {
@@ -158,13 +156,8 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     return sortedByScore(std::move(second));
 }
 
-std::string slantWidthLabel(const MatchResult& result) {
-    const double angle = std::atan(result.shear) * 180.0 / std::numbers::pi;
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer,
-                  QuorKit::localized("penchée %+.0f°  ·  chasse ×%.2f", "slanted %+.0f°  ·  width ×%.2f"), angle,
-                  result.widthRatio);
-    return buffer;
+SlantWidth slantWidth(const MatchResult& result) {
+    return {std::atan(result.shear) * 180.0 / std::numbers::pi, result.widthRatio};
 }
 
 } // namespace MatchEngine

@@ -48,7 +48,12 @@ using CancelCheck = std::function<bool()>;
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {});
 
-// "slanted +7°  ·  width ×1.00" (or the French form, by the language flag).
-std::string slantWidthLabel(const MatchResult& result);
+// The numbers a result's slant and width caption shows: the slant as an angle in degrees
+// (positive leans right) and the width ratio.
+struct SlantWidth {
+    double degrees = 0;
+    double widthRatio = 1;
+};
+SlantWidth slantWidth(const MatchResult& result);
 
 } // namespace MatchEngine

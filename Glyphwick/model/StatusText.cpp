@@ -1,15 +1,15 @@
 #include "model/StatusText.h"
 
-#include "QuorKit/Language.h"
-
+#include <QCoreApplication>
 #include <charconv>
 
 namespace Glyphwick::StatusText {
 namespace {
 
-QString pick(const char* french, const char* english) {
-    return QString::fromUtf8(QuorKit::localized(french, english));
-}
+// The status line's texts, in English in the source and translated by the installed translator.
+struct StatusTexts {
+    Q_DECLARE_TR_FUNCTIONS(StatusTexts)
+};
 
 // "%.1f" as C's printf writes it (the exact binary value rounded to nearest, a decimal point
 // whatever the user's locale): 2.25 gives "2.2", 12.35 gives "12.3" (it is 12.3499...).
@@ -24,67 +24,57 @@ QString oneDecimal(double value) {
 } // namespace
 
 QString initial() {
-    return pick("Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.",
-                "Drop a picture, paste it (⇧⌘V) or open a file.");
+    return StatusTexts::tr("Drop a picture, paste it (⇧⌘V) or open a file.");
 }
 
 QString unreadableFile(const QString& fileName) {
-    return pick("Image illisible : ", "Unreadable picture: ") + fileName;
+    return StatusTexts::tr("Unreadable picture: %1").arg(fileName);
 }
 
 QString unreadablePicture() {
-    return pick("Image illisible.", "Unreadable picture.");
+    return StatusTexts::tr("Unreadable picture.");
 }
 
 QString loaded(const QString& name, qint64 w, qint64 h) {
-    return pick("Chargé : ", "Loaded: ") + name + QStringLiteral(" — ") + QString::number(w) + QStringLiteral("×") +
-           QString::number(h) + QStringLiteral(" px");
+    return StatusTexts::tr("Loaded: %1 — %2×%3 px").arg(name, QString::number(w), QString::number(h));
 }
 
 QString nothingOnClipboard() {
-    return pick("Rien d'exploitable dans le presse-papiers.", "Nothing usable on the clipboard.");
+    return StatusTexts::tr("Nothing usable on the clipboard.");
 }
 
 QString noLineDetected() {
-    return pick("Aucune ligne de texte détectée — ajuste le seuil ou la polarité.",
-                "No line of text detected — adjust the threshold or the polarity.");
+    return StatusTexts::tr("No line of text detected — adjust the threshold or the polarity.");
 }
 
 QString enterLineText() {
-    return pick("Renseigne le texte d'au moins une ligne.", "Enter the text of at least one line.");
+    return StatusTexts::tr("Enter the text of at least one line.");
 }
 
 QString scanning(qsizetype faceCount) {
-    const QString n = QString::number(faceCount);
-    return QuorKit::prefersFrench() ? QStringLiteral("Balayage de ") + n + QStringLiteral(" polices…")
-                                    : QStringLiteral("Scanning ") + n + QStringLiteral(" fonts…");
+    return StatusTexts::tr("Scanning %1 fonts…").arg(QString::number(faceCount));
 }
 
 QString scanCancelled() {
-    return pick("Balayage annulé.", "Scan cancelled.");
+    return StatusTexts::tr("Scan cancelled.");
 }
 
 QString scanFinished(qsizetype faceCount, double seconds, const QString& bestName, double bestScore) {
-    const QString n = QString::number(faceCount);
-    const QString s = oneDecimal(seconds);
-    const QString percent = oneDecimal(bestScore * 100.0);
-    return QuorKit::prefersFrench()
-               ? n + QStringLiteral(" polices comparées en ") + s + QStringLiteral(" s — meilleure : ") + bestName +
-                     QStringLiteral(" (") + percent + QStringLiteral(" %)")
-               : n + QStringLiteral(" fonts compared in ") + s + QStringLiteral(" s — best: ") + bestName +
-                     QStringLiteral(" (") + percent + QStringLiteral(" %)");
+    // One pass over the placeholders, so that a face name holding "%2" stays as it is.
+    return StatusTexts::tr("%1 fonts compared in %2 s — best: %3 (%4 %)")
+        .arg(QString::number(faceCount), oneDecimal(seconds), bestName, oneDecimal(bestScore * 100.0));
 }
 
 QString noFontCoversText() {
-    return pick("Aucune police ne contient toutes ces lettres.", "No font contains all these letters.");
+    return StatusTexts::tr("No font contains all these letters.");
 }
 
 QString copied(const QString& name) {
-    return pick("Copié : ", "Copied: ") + name;
+    return StatusTexts::tr("Copied: %1").arg(name);
 }
 
 QString droppedPictureName() {
-    return pick("image déposée", "dropped picture");
+    return StatusTexts::tr("dropped picture");
 }
 
 QString clipboardPictureName() {

@@ -7,7 +7,6 @@
 #include <set>
 #include <thread>
 
-#include "QuorKit/Language.h"
 #include "engine/overlay.h"
 #include "engine/render_internal.h"
 #include "engine/score.h"
@@ -308,21 +307,19 @@ TEST(Rank, BrokenAndEmptyFacesDropOut) {
     EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), gone, 200, 0));
 }
 
-TEST(SlantWidthLabel, AngleInDegreesAndWidth) {
+TEST(SlantWidth, AngleInDegreesAndWidth) {
     const struct {
-        double shear, ratio;
-        const char *fr, *en;
+        double shear, ratio, degrees;
     } cases[] = {
-        {0.12, 1.0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
-        {-0.06, 0.954, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
-        {0.0, 1.234, "penchée +0°  ·  chasse ×1.23", "slanted +0°  ·  width ×1.23"},
-        {0.28, 2.0, "penchée +16°  ·  chasse ×2.00", "slanted +16°  ·  width ×2.00"},
+        {0.12, 1.0, 6.8428}, {-0.06, 0.954, -3.4336}, {0.0, 1.234, 0.0}, {0.28, 2.0, 15.6422},
     };
     for (const auto& c : cases) {
         MatchResult r;
         r.shear = c.shear;
         r.widthRatio = c.ratio;
-        EXPECT_EQ(slantWidthLabel(r), QuorKit::prefersFrench() ? c.fr : c.en);
+        const auto numbers = slantWidth(r);
+        EXPECT_NEAR(numbers.degrees, c.degrees, 1e-4) << c.shear;
+        EXPECT_EQ(numbers.widthRatio, c.ratio);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "i18n/Translations.h"
 #include "model_test_support.h"
 
 namespace {
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QGuiApplication app(argc, argv);
+        Glyphwick::installTranslations();
         result = RUN_ALL_TESTS();
     }
     if (bus.pid > 0) {

@@ -2,6 +2,7 @@
 // and the results filter's matching.
 #include <gtest/gtest.h>
 
+#include "model/ResultLabels.h"
 #include "model/TextFilter.h"
 #include "model/TextRecognition.h"
 #include "model_test_support.h"
@@ -136,3 +137,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Filter, testing::ValuesIn(filterCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
+
+// The result caption in the process's language: signed whole degrees, a decimal point always.
+TEST(ModelLabels, SlantAndWidth) {
+    const struct {
+        double shear, ratio;
+        const char *fr, *en;
+    } cases[] = {
+        {0.12, 1.0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
+        {-0.06, 0.954, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
+        {0.0, 1.234, "penchée +0°  ·  chasse ×1.23", "slanted +0°  ·  width ×1.23"},
+        {0.28, 2.0, "penchée +16°  ·  chasse ×2.00", "slanted +16°  ·  width ×2.00"},
+        {-0.001, 0.995, "penchée -0°  ·  chasse ×0.99", "slanted -0°  ·  width ×0.99"},
+    };
+    for (const auto& c : cases) {
+        MatchEngine::MatchResult r;
+        r.shear = c.shear;
+        r.widthRatio = c.ratio;
+        EXPECT_EQ(slantWidthLabel(r), ModelTest::tr(c.fr, c.en));
+    }
+}

@@ -1,0 +1,226 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr" sourcelanguage="en">
+<context>
+    <name>CliText</name>
+    <message>
+        <source>Shows this help.</source>
+        <translation>Affiche cette aide.</translation>
+    </message>
+    <message>
+        <source>This command takes no argument.
+</source>
+        <translation>Cette commande ne prend pas d&apos;argument.
+</translation>
+    </message>
+    <message>
+        <source>Exactly one PICTURE is needed.
+</source>
+        <translation>Il faut une seule IMAGE.
+</translation>
+    </message>
+    <message>
+        <source>Light letters on a dark ground.</source>
+        <translation>Lettres claires sur fond sombre.</translation>
+    </message>
+    <message>
+        <source>Dark letters on a light ground.</source>
+        <translation>Lettres sombres sur fond clair.</translation>
+    </message>
+    <message>
+        <source>Certain-ink threshold bias, 0 to 1 (default 0.4).</source>
+        <translation>Biais du seuil d&apos;encre sûre, de 0 à 1 (0,4 par défaut).</translation>
+    </message>
+    <message>
+        <source>Bevel recovery radius in pixels, 0 to 100 (default 6).</source>
+        <translation>Rayon de récupération des biseaux en pixels, de 0 à 100 (6 par défaut).</translation>
+    </message>
+    <message>
+        <source>--light-on-dark and --dark-on-light exclude each other.</source>
+        <translation>--light-on-dark et --dark-on-light s&apos;excluent.</translation>
+    </message>
+    <message>
+        <source>--threshold expects a number from 0 to 1.</source>
+        <translation>--threshold attend un nombre de 0 à 1.</translation>
+    </message>
+    <message>
+        <source>--bevel expects a whole number from 0 to 100.</source>
+        <translation>--bevel attend un entier de 0 à 100.</translation>
+    </message>
+    <message>
+        <source>JSON output.</source>
+        <translation>Sortie JSON.</translation>
+    </message>
+    <message>
+        <source>Lists the installed font faces that a scan compares, in its order.</source>
+        <translation>Liste les polices installées que l&apos;analyse compare, dans son ordre.</translation>
+    </message>
+    <message>
+        <source>No usable installed font face.
+</source>
+        <translation>Aucune police installée utilisable.
+</translation>
+    </message>
+    <message>
+        <source>Picture to read.</source>
+        <translation>Image à lire.</translation>
+    </message>
+    <message>
+        <source>Text of the next line, top to bottom (repeatable); without --text, the recognised texts.</source>
+        <translation>Texte de la ligne suivante, de haut en bas (répétable) ; sans --text, les textes reconnus.</translation>
+    </message>
+    <message>
+        <source>Number of results shown (default 10).</source>
+        <translation>Nombre de résultats affichés (10 par défaut).</translation>
+    </message>
+    <message>
+        <source>Folder to write the overlay PNGs of the shown results to.</source>
+        <translation>Dossier où écrire les superpositions PNG des résultats affichés.</translation>
+    </message>
+    <message>
+        <source>Finds the font of the picture&apos;s lines among the installed fonts.</source>
+        <translation>Cherche la police des lignes de l&apos;image parmi les polices installées.</translation>
+    </message>
+    <message>
+        <source>--top expects a whole number from 1 to 120.
+</source>
+        <translation>--top attend un entier de 1 à 120.
+</translation>
+    </message>
+    <message>
+        <source>Cannot write: %1
+</source>
+        <translation>Impossible d&apos;écrire : %1
+</translation>
+    </message>
+    <message>
+        <source>Usage: glyphwick-cli COMMAND [options]
+
+Commands:
+  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)
+  lines PICTURE [--json] [--no-ocr]
+                             lists the detected text lines, top to bottom, with their text
+  fonts [--json]             lists the installed font faces, in scan order
+  identify PICTURE [--text TEXT ...] [--json] [--top N] [--overlays DIR]
+                             ranks the installed fonts by likeness
+
+&quot;glyphwick-cli COMMAND --help&quot; describes a command&apos;s options.
+</source>
+        <translation>Usage : glyphwick-cli COMMANDE [options]
+
+Commandes :
+  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)
+  lines IMAGE [--json] [--no-ocr]
+                             liste les lignes de texte détectées, de haut en bas, et leur texte
+  fonts [--json]             liste les polices installées, dans l&apos;ordre de l&apos;analyse
+  identify IMAGE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]
+                             classe les polices installées selon leur ressemblance
+
+« glyphwick-cli COMMANDE --help » décrit les options d&apos;une commande.
+</translation>
+    </message>
+    <message>
+        <source>PNG file to write.</source>
+        <translation>Fichier PNG à écrire.</translation>
+    </message>
+    <message>
+        <source>Writes the picture&apos;s silhouette.</source>
+        <translation>Écrit la silhouette de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>-o OUT.png is missing.
+</source>
+        <translation>Il manque -o SORTIE.png.
+</translation>
+    </message>
+    <message>
+        <source>No text recognition (empty texts).</source>
+        <translation>Sans reconnaissance du texte (textes vides).</translation>
+    </message>
+    <message>
+        <source>Lists the picture&apos;s text lines, top to bottom, with their recognised text.</source>
+        <translation>Liste les lignes de texte de l&apos;image, de haut en bas, avec leur texte reconnu.</translation>
+    </message>
+    <message>
+        <source>light on dark</source>
+        <translation>clair sur sombre</translation>
+    </message>
+    <message>
+        <source>dark on light</source>
+        <translation>sombre sur clair</translation>
+    </message>
+    <message>
+        <source>line</source>
+        <translation>ligne</translation>
+    </message>
+    <message>
+        <source>No text line found.
+</source>
+        <translation>Aucune ligne de texte trouvée.
+</translation>
+    </message>
+</context>
+<context>
+    <name>ResultText</name>
+    <message>
+        <source>slanted %1°  ·  width ×%2</source>
+        <extracomment>The slant in degrees with its sign, then the width ratio.</extracomment>
+        <translation>penchée %1°  ·  chasse ×%2</translation>
+    </message>
+</context>
+<context>
+    <name>StatusTexts</name>
+    <message>
+        <source>Drop a picture, paste it (⇧⌘V) or open a file.</source>
+        <translation>Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.</translation>
+    </message>
+    <message>
+        <source>Unreadable picture: %1</source>
+        <translation>Image illisible : %1</translation>
+    </message>
+    <message>
+        <source>Unreadable picture.</source>
+        <translation>Image illisible.</translation>
+    </message>
+    <message>
+        <source>Loaded: %1 — %2×%3 px</source>
+        <translation>Chargé : %1 — %2×%3 px</translation>
+    </message>
+    <message>
+        <source>Nothing usable on the clipboard.</source>
+        <translation>Rien d&apos;exploitable dans le presse-papiers.</translation>
+    </message>
+    <message>
+        <source>No line of text detected — adjust the threshold or the polarity.</source>
+        <translation>Aucune ligne de texte détectée — ajuste le seuil ou la polarité.</translation>
+    </message>
+    <message>
+        <source>Enter the text of at least one line.</source>
+        <translation>Renseigne le texte d&apos;au moins une ligne.</translation>
+    </message>
+    <message>
+        <source>Scanning %1 fonts…</source>
+        <translation>Balayage de %1 polices…</translation>
+    </message>
+    <message>
+        <source>Scan cancelled.</source>
+        <translation>Balayage annulé.</translation>
+    </message>
+    <message>
+        <source>%1 fonts compared in %2 s — best: %3 (%4 %)</source>
+        <translation>%1 polices comparées en %2 s — meilleure : %3 (%4 %)</translation>
+    </message>
+    <message>
+        <source>No font contains all these letters.</source>
+        <translation>Aucune police ne contient toutes ces lettres.</translation>
+    </message>
+    <message>
+        <source>Copied: %1</source>
+        <translation>Copié : %1</translation>
+    </message>
+    <message>
+        <source>dropped picture</source>
+        <translation>image déposée</translation>
+    </message>
+</context>
+</TS>

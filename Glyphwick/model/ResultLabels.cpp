@@ -1,0 +1,35 @@
+#include "model/ResultLabels.h"
+
+#include <QCoreApplication>
+#include <charconv>
+
+namespace Glyphwick {
+namespace {
+
+struct ResultText {
+    Q_DECLARE_TR_FUNCTIONS(ResultText)
+};
+
+// printf's "%.<decimals>f" with a decimal point whatever the locale; `sign` adds "+" before a
+// value printf would print without one (as "%+" does; "-0" keeps its minus, as printf's does).
+QString fixed(double value, int decimals, bool sign = false) {
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return QStringLiteral("?");
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (sign && !text.startsWith(u'-'))
+        text.prepend(u'+');
+    return text;
+}
+
+} // namespace
+
+QString slantWidthLabel(const MatchEngine::MatchResult& result) {
+    const auto numbers = MatchEngine::slantWidth(result);
+    //: The slant in degrees with its sign, then the width ratio.
+    return ResultText::tr("slanted %1°  ·  width ×%2").arg(fixed(numbers.degrees, 0, true), fixed(numbers.widthRatio, 2));
+}
+
+} // namespace Glyphwick
