@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QuorKit
 import QtQuick.Layouts
 
 // The About panel: the application's icon, name, version and a link to the maker's website.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QuorKit
 
 // The primary-menu button: the application's commands (About, updates, Quit) in a dark menu,
 // their shortcuts active while the window has focus, and the About panel they open.
