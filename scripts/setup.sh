@@ -10,6 +10,12 @@ packages=(
   libgtest-dev googletest xvfb xauth dbus-daemon
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
+  # Qt Quick and the QML modules the window and the kit's dialogs import
+  qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window
+  # desktop integration: the .desktop file is checked by the install test
+  desktop-file-utils
   # translations: lupdate/lrelease and their CMake functions
   qt6-l10n-tools qt6-tools-dev
   # fonts, shaping and rasterising
