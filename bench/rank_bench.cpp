@@ -48,9 +48,12 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
                  double size) {
     tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
         const auto font = Font::create(faces[i].postScriptName, size);
-        if (!font || !font->covers(text))
+        if (!font || !fontCovers(*font, text))
             return;
-        const PreparedRun run = prepareRun(*font, font->shape(text));
+        const auto prepared = prepareRun(*font, font->shape(text));
+        if (!prepared)
+            return;
+        const PreparedRun& run = *prepared;
         std::vector<FT_Vector> points;
         FT_Raster_Params params{};
         params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;

@@ -86,14 +86,14 @@ std::optional<Font> Font::create(const std::string& postScriptName, double size)
 
 double Font::size() const { return impl_->size; }
 
-void* Font::ftFace() const { return impl_->face; }
+FT_Face Font::ftFace() const { return impl_->face; }
 
-bool Font::covers(std::string_view utf8) const {
+bool fontCovers(const Font& font, std::string_view utf8) {
     const auto codePoints = decodeUtf8(utf8);
     if (!codePoints || codePoints->empty())
         return false;
     for (char32_t c : *codePoints)
-        if (FT_Get_Char_Index(impl_->face, c) == 0)
+        if (FT_Get_Char_Index(font.ftFace(), c) == 0)
             return false;
     return true;
 }

@@ -9,6 +9,10 @@
 
 #include "engine/catalogue.h"
 
+// FreeType's face record (FT_Face is a pointer to it), declared here so that users of fonts
+// need not see FreeType's headers.
+struct FT_FaceRec_;
+
 // Font and text services on FreeType and HarfBuzz. A Font belongs to the thread that made it:
 // each thread has its own FreeType library handle, so scan workers share no lock.
 namespace MatchEngine {
@@ -39,12 +43,10 @@ public:
     ~Font();
 
     double size() const;
-    // True only when every character (code point) of the UTF-8 text has a glyph; empty: false.
-    bool covers(std::string_view utf8) const;
     // One-line layout with the font's own advances and HarfBuzz's default features.
     GlyphRun shape(std::string_view utf8) const;
-    // Opaque handles for the renderer (FT_Face).
-    void* ftFace() const;
+    // The FreeType face (an FT_Face), for the renderer; it belongs to the font.
+    FT_FaceRec_* ftFace() const;
 
 private:
     struct Impl;
@@ -52,7 +54,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// fontCovers of the engine's vocabulary: the font has a glyph for every character of the text.
-inline bool fontCovers(const Font& font, std::string_view utf8) { return font.covers(utf8); }
+// True only when the font has a glyph for every character (code point) of the UTF-8 text;
+// false for an empty text or one that is not UTF-8.
+bool fontCovers(const Font& font, std::string_view utf8);
 
 } // namespace MatchEngine

@@ -11,18 +11,17 @@
 
 namespace MatchEngine {
 
-PreparedRun prepareRun(const Font& font, const GlyphRun& run) {
+std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
     PreparedRun prepared;
     prepared.width = run.width;
-    auto face = static_cast<FT_Face>(font.ftFace());
     for (const PlacedGlyph& glyph : run.glyphs) {
-        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-            continue;
-        FT_Outline& outline = face->glyph->outline;
-        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || outline.n_points == 0)
-            continue;
-        // Same first step as placeGlyph: the glyph's offsets, before any shear.
-        FT_Outline_Translate(&outline, static_cast<FT_Pos>(glyph.x), static_cast<FT_Pos>(glyph.y));
+        // Loaded and moved by its offsets as drawRun does, before any shear.
+        const FT_Outline* loaded = loadGlyphOutline(font.ftFace(), glyph);
+        if (!loaded)
+            return std::nullopt;
+        const FT_Outline& outline = *loaded;
+        if (outline.n_points == 0)
+            continue; // a blank glyph
         PreparedRun::Glyph g;
         g.firstPoint = prepared.points.size();
         g.points = static_cast<std::size_t>(outline.n_points);
@@ -116,7 +115,7 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         params.source = &o;
         params.target = &bitmap;
         if (FT_Outline_Render(library, &o, &params) != 0)
-            continue;
+            return std::nullopt; // the drawing would lack this glyph
         // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
         compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
                       gh);

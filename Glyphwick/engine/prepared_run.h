@@ -29,7 +29,8 @@ struct PreparedRun {
     std::vector<Glyph> glyphs;
     std::int64_t width = 0;      // typographic width, 26.6 pixels
 };
-PreparedRun prepareRun(const Font& font, const GlyphRun& run);
+// Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
+std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
 
 // Glyph k of a prepared run as a FreeType outline whose points are taken from `points` (a copy of
 // run.points that the caller may shear and move).
@@ -45,7 +46,8 @@ struct RenderScratch {
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
 // as renderTextMask + resample + intersection over union would: absent when the drawing has no
-// ink or its ink is narrower or lower than minInkExtent. Only the outlines' bounding window of the canvas is drawn.
+// ink, its ink is narrower or lower than minInkExtent, or FreeType fails to draw a glyph. Only
+// the outlines' bounding window of the canvas is drawn.
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
                                          RenderScratch& scratch);
 

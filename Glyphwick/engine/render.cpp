@@ -108,27 +108,21 @@ FT_Vector penOrigin(double size) {
                      static_cast<FT_Pos>(std::lround(baselinePerEm * size * 64.0))};
 }
 
-bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double size, FT_Outline*& outline) {
+FT_Outline* loadGlyphOutline(FT_Face face, const PlacedGlyph& glyph) {
     if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-        return false;
+        return nullptr;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
-        return false;
-    outline = &slot->outline;
-    // Glyph offsets first, then the shear about the baseline, then the pen's margin and baseline.
-    FT_Outline_Translate(outline, static_cast<FT_Pos>(glyph.x), static_cast<FT_Pos>(glyph.y));
-    if (shear != 0.0) {
-        FT_Matrix m = shearMatrix(shear);
-        FT_Outline_Transform(outline, &m);
-    }
-    const FT_Vector pen = penOrigin(size);
-    FT_Outline_Translate(outline, pen.x, pen.y);
-    return true;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return nullptr;
+    FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(glyph.x), static_cast<FT_Pos>(glyph.y));
+    return &slot->outline;
 }
 
-void drawRun(const Font& font, const GlyphRun& run, double shear, double size, std::uint8_t* window,
+bool drawRun(const Font& font, const GlyphRun& run, double shear, double size, std::uint8_t* window,
              std::int64_t canvasHeight, const WindowBox& box) {
-    auto face = static_cast<FT_Face>(font.ftFace());
+    FT_Face face = font.ftFace();
+    const FT_Matrix m = shearMatrix(shear);
+    const FT_Vector pen = penOrigin(size);
     SpanTarget target{window, box.x1 - box.x0, box.x0, canvasHeight - 1 - box.y0};
     FT_Raster_Params params{};
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
@@ -138,18 +132,28 @@ void drawRun(const Font& font, const GlyphRun& run, double shear, double size, s
     params.clip_box = {static_cast<FT_Pos>(box.x0), static_cast<FT_Pos>(canvasHeight - box.y1),
                        static_cast<FT_Pos>(box.x1), static_cast<FT_Pos>(canvasHeight - box.y0)};
     for (const PlacedGlyph& glyph : run.glyphs) {
-        FT_Outline* outline = nullptr;
-        if (!placeGlyph(face, glyph, shear, size, outline))
-            continue;
+        FT_Outline* outline = loadGlyphOutline(face, glyph);
+        if (!outline)
+            return false;
+        if (outline->n_points == 0)
+            continue; // a blank glyph, such as a space
+        // The glyph's offsets (applied on loading), then the shear about the baseline, then the
+        // pen's origin.
+        if (shear != 0.0)
+            FT_Outline_Transform(outline, &m);
+        FT_Outline_Translate(outline, pen.x, pen.y);
         params.source = outline;
-        FT_Outline_Render(threadFreeTypeLibrary(), outline, &params);
+        if (FT_Outline_Render(threadFreeTypeLibrary(), outline, &params) != 0)
+            return false;
     }
+    return true;
 }
 
 std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, double shear, double size) {
     const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
-    drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h});
+    if (!drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}))
+        return std::nullopt;
     for (auto& v : canvas)
         v = v > inkThreshold ? 1 : 0;
     return cropToInk(g.w, g.h, canvas.data());

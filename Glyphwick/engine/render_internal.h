@@ -35,16 +35,19 @@ FT_Matrix shearMatrix(double shear);
 // The pen's origin on the canvas, 26.6 pixels (y up): its left margin and the baseline.
 FT_Vector penOrigin(double size);
 
-// Loads one glyph unhinted into the face's slot and places it: offset, shear about the
-// baseline, then the pen's origin (penOrigin).
-bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double size, FT_Outline*& outline);
+// Loads one glyph unhinted into the face's slot and moves it by the glyph's offsets; null when
+// FreeType cannot load it as an outline. An outline without points is a blank glyph (a space).
+FT_Outline* loadGlyphOutline(FT_Face face, const PlacedGlyph& glyph);
 
 // Draws the run's glyphs with anti-aliasing, compositing source-over into the grey window
-// (zeroed by the caller) of a canvas `canvasHeight` rows high.
-void drawRun(const Font& font, const GlyphRun& run, double shear, double size, std::uint8_t* window,
+// (zeroed by the caller) of a canvas `canvasHeight` rows high: each glyph loaded, sheared about
+// the baseline, then moved to the pen's origin. False when a glyph cannot be loaded or drawn:
+// the window then holds part of the text only.
+bool drawRun(const Font& font, const GlyphRun& run, double shear, double size, std::uint8_t* window,
              std::int64_t canvasHeight, const WindowBox& box);
 
-// The straightforward renderer: full canvas, ink threshold, crop to ink.
+// The straightforward renderer: full canvas, ink threshold, crop to ink; absent when the run
+// draws no ink or one of its glyphs cannot be loaded or drawn.
 std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, double shear, double size);
 
 // Half away from zero, as target and overlay widths are rounded.

@@ -28,7 +28,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     if (shears.empty() || targets.empty())
         return std::nullopt;
     // The face must be able to draw every line in at least one of its forms (as typed, or with
-    // the other apostrophe); only the forms it covers are drawn. Many faces have only the
+    // the other apostrophe); only the forms it covers, and whose glyphs FreeType loads, are drawn. Many faces have only the
     // typewriter apostrophe: asking them for both forms would drop them from every line that
     // has one, although they draw the typed text exactly. Shaping and glyph loading do not
     // depend on the shear: they are done once per form for all shears.
@@ -37,7 +37,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     for (const Target& t : targets) {
         auto& forms = runs.emplace_back();
         for (const std::string& text : t.texts)
-            forms.push_back(font->covers(text) ? std::optional(prepareRun(*font, font->shape(text))) : std::nullopt);
+            forms.push_back(fontCovers(*font, text) ? prepareRun(*font, font->shape(text)) : std::nullopt);
         if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); }))
             return std::nullopt;
     }

@@ -255,6 +255,10 @@ Commandes :
         <translation>Aucune police ne contient toutes ces lettres.</translation>
     </message>
     <message>
+        <source>The scan failed.</source>
+        <translation>La recherche a échoué.</translation>
+    </message>
+    <message>
         <source>Copied: %1</source>
         <translation>Copié : %1</translation>
     </message>

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <new>
+
+#include "engine/tuning.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextFilter.h"
-#include "engine/tuning.h"
 
 namespace Glyphwick {
 namespace {
@@ -49,6 +51,7 @@ struct ScanModel::ScanOutcome {
     OverlayMap overlays;
     Clock::time_point start;
     std::size_t faceCount = 0; // the whole catalogue the scan used
+    bool failed = false;       // the engine failed with something other than running out of memory
 };
 
 void ScanModel::startScan() {
@@ -124,10 +127,15 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         });
         for (std::size_t i = 0; i < withOverlays; ++i)
             outcome->overlays.insert(QString::fromStdString(outcome->kept[i].face.postScriptName), std::move(lists[i]));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.
         outcome->kept.clear();
         outcome->overlays.clear();
+    } catch (...) {
+        // Any other failure is reported as one; nothing of this scan is published.
+        outcome->kept.clear();
+        outcome->overlays.clear();
+        outcome->failed = true;
     }
     postToMain([model = std::move(model), scan, outcome] {
         if (model)
@@ -147,6 +155,14 @@ void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
     // Only the latest scan publishes; a superseded one would overwrite a newer scan's state.
     if (scan != cancelFlag_->currentScan())
         return;
+    if (outcome.failed) {
+        // The scan ends without touching what the model shows, apart from the status (a
+        // cancelled scan keeps its own message).
+        setScanning(false);
+        if (!cancelFlag_->isCancelled())
+            setStatusText(StatusText::scanFailed());
+        return;
+    }
     const bool found = !outcome.kept.empty();
     std::optional<MatchEngine::MatchResult> best;
     if (found)

@@ -69,6 +69,10 @@ QString noFontCoversText() {
     return StatusTexts::tr("No font contains all these letters.");
 }
 
+QString scanFailed() {
+    return StatusTexts::tr("The scan failed.");
+}
+
 QString copied(const QString& name) {
     return StatusTexts::tr("Copied: %1").arg(name);
 }

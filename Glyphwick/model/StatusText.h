@@ -18,6 +18,7 @@ QString scanCancelled();                                   // cancelScan
 // finishScan with results: faces of the catalogue, seconds, best face's name and score (0...1).
 QString scanFinished(qsizetype faceCount, double seconds, const QString& bestName, double bestScore);
 QString noFontCoversText();                                // finishScan without results
+QString scanFailed();                                      // finishScan after an engine failure
 QString copied(const QString& name);                       // copyFontName
 
 // Names shown in the load message for pictures that have no file name.

@@ -49,6 +49,8 @@ const Listed expected[] = {
     {"DejaVuSerif", "DejaVu Serif", "Book", "DejaVu Serif", "/dejavu/DejaVuSerif.ttf", 0},
     {"DejaVuSerif-Bold", "DejaVu Serif", "Bold", "DejaVu Serif Bold", "/dejavu/DejaVuSerif-Bold.ttf", 0},
     {"GlyphwickApostrophe-Regular", "Glyphwick Apostrophe", "Regular", "Glyphwick Apostrophe", "/fonts-extra/Apostrophe.ttf", 0},
+    // Listed although FreeType cannot load one of its glyphs: that shows only when drawing.
+    {"GlyphwickBroken-Regular", "Glyphwick Broken", "Regular", "Glyphwick Broken Regular", "/fonts-bad/Broken.ttf", 0},
     // English names although the font also has German ones; the OpenType file, not the WOFF.
     {"GlyphwickHollow-Regular", "Glyphwick Hollow", "Regular", "Glyphwick Hollow Regular", "/fonts-bad/Hollow.ttf", 0},
     // Named instances under their own PostScript names (the one at the default location is the

@@ -163,7 +163,9 @@ TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
         for (double size : {coarseSize, fineSize, 37.5})
             for (const auto& text : texts) {
                 const Font font = openFont(file, size);
-                const PreparedRun run = prepareRun(font, font.shape(text));
+                const auto prepared = prepareRun(font, font.shape(text));
+                ASSERT_TRUE(prepared);
+                const PreparedRun& run = *prepared;
                 const auto ref = renderTextMask(text, other, 0.1, 60);
                 const Mask norm = ref ? resample(ref->w, ref->h, ref->d.data(), std::max<std::int64_t>(minTargetWidth, ref->w * coarseTargetHeight / ref->h), coarseTargetHeight)
                                       : Mask{minTargetWidth, coarseTargetHeight, std::vector<std::uint8_t>(minTargetWidth * coarseTargetHeight, 1)};

@@ -9,6 +9,7 @@
 
 #include "engine/ink_compare.h"
 #include "engine/overlay.h"
+#include "engine/prepared_run.h"
 #include "engine/score.h"
 #include "engine/tuning.h"
 
@@ -205,6 +206,32 @@ TEST(ScoreFace, FacesWithOneApostropheAreScoredOnIt) {
     // A line no form of which the face covers still drops it.
     const auto other = makeTargets({lineDrawnIn("DejaVuSans", "l'x", coarseSize)}, coarseTargetHeight);
     EXPECT_FALSE(scoreFace(faceNamed("GlyphwickApostrophe-Regular"), other, {0.0}, coarseSize));
+}
+
+// Glyphwick Broken maps "x" to a glyph FreeType refuses to load. A word with it is not drawn
+// without it and scored as if whole: the face is left out of that line, as a face that lacks a
+// character is, by the scan's path and the straightforward one alike; its other glyphs draw.
+TEST(ScoreFace, AGlyphFreeTypeCannotLoadLeavesTheFaceOutOfTheLine) {
+    const Face broken = faceNamed("GlyphwickBroken-Regular");
+    const auto font = Font::fromFile(broken.file, broken.index, coarseSize);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(fontCovers(*font, "lx"));
+    EXPECT_FALSE(prepareRun(*font, font->shape("lx")));
+    EXPECT_FALSE(renderTextMask("lx", *font, 0, coarseSize));
+    EXPECT_TRUE(prepareRun(*font, font->shape("ll")));
+
+    const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
+    // "lx" drawn in DejaVu: the broken face's "l" alone would still overlap part of it.
+    const auto withX = makeTargets({lineDrawnIn("DejaVuSans", "lx", coarseSize)}, coarseTargetHeight);
+    EXPECT_FALSE(scoreFace(broken, withX, shears, coarseSize));
+    EXPECT_FALSE(straightforwardScore(broken, withX, shears, coarseSize));
+    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "lx", 60), broken, overlayHeight, 0));
+    const auto withoutX = makeTargets({lineDrawnIn("GlyphwickBroken-Regular", "ll", coarseSize)}, coarseTargetHeight);
+    const auto s = scoreFace(broken, withoutX, {0.0}, coarseSize);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->score, 1.0);
+    for (const auto& r : rank({lineDrawnIn("DejaVuSans", "lx", 60)}, installedFaces()))
+        EXPECT_NE(r.face.postScriptName, "GlyphwickBroken-Regular");
 }
 
 std::vector<RefLine> sampleLines() {

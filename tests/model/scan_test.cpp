@@ -171,6 +171,33 @@ TEST_F(ModelScan, NoRankedFaceSaysNoFontCoversTheLetters) {
     EXPECT_EQ(model->progress(), 1.0);
 }
 
+// Running out of memory ends a scan as one that found nothing; any other failure says so, and
+// leaves the lines and the empty results of the scan's start as they were.
+TEST_F(ModelScan, EngineFailureEndsWithTheFailureMessage) {
+    giveLines({{"Bonjour", true}, {"off", false}});
+    fake->setRank([](int call, auto&, auto&, const auto& onProgress, auto&) -> std::vector<MatchResult> {
+        onProgress(25, 100);
+        if (call == 0)
+            throw std::runtime_error("FreeType gave up");
+        throw std::bad_alloc();
+    });
+    QSignalSpy linesSpy(model.get(), &ScanModel::linesChanged);
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    EXPECT_EQ(model->statusText(), tr("La recherche a échoué.", "The scan failed."));
+    EXPECT_TRUE(model->results().empty());
+    EXPECT_TRUE(model->overlays().isEmpty());
+    ASSERT_EQ(model->lines().size(), 2u);
+    EXPECT_EQ(model->lines()[0].text, "Bonjour");
+    EXPECT_FALSE(model->lines()[1].enabled);
+    EXPECT_EQ(linesSpy.count(), 0);
+
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    EXPECT_EQ(model->statusText(),
+              tr("Aucune police ne contient toutes ces lettres.", "No font contains all these letters."));
+}
+
 TEST_F(ModelScan, CancelInTheFirstPassEndsEmptyWithTheCancelMessage) {
     giveLines({{"Bonjour", true}});
     std::atomic<bool> sawCancel{false};
