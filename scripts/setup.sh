@@ -18,7 +18,9 @@ packages=(
   libtbb-dev
   # scan model: text recognition (French and English data), HEIC and PDF pictures, D-Bus
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-fra
-  libheif-dev libpoppler-cpp-dev libqt6dbus6
+  libheif-dev libpoppler-cpp-dev libtiff-dev libqt6dbus6
+  # long fuzzing runs of picture decoding (scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
   # fonts the tests read through their own fontconfig configuration
   fonts-dejavu-core fonts-liberation2
 )
