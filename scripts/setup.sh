@@ -19,6 +19,9 @@ packages=(
   # scan model: text recognition (French and English data), HEIC and PDF pictures, D-Bus
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-fra
   libheif-dev libpoppler-cpp-dev libqt6dbus6
+  # updater: Ed25519 (libsodium), archive inspection (libarchive) and unpacking (bsdtar),
+  # test certificates and release signing (openssl)
+  libsodium-dev libarchive-dev libarchive-tools openssl
   # fonts the tests read through their own fontconfig configuration
   fonts-dejavu-core fonts-liberation2
 )
