@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AlertDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>Shows this help.</source>
@@ -161,6 +183,24 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>PrimaryMenu</name>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+</context>
+<context>
+    <name>QuorKit</name>
+    <message>
+        <source>About %1</source>
+        <translation>À propos de %1</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+</context>
+<context>
     <name>ResultText</name>
     <message>
         <source>slanted %1°  ·  width ×%2</source>
@@ -171,8 +211,8 @@ Commandes :
 <context>
     <name>StatusTexts</name>
     <message>
-        <source>Drop a picture, paste it (⇧⌘V) or open a file.</source>
-        <translation>Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.</translation>
+        <source>Drop a picture, paste it (Shift+Ctrl+V) or open a file.</source>
+        <translation>Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.</translation>
     </message>
     <message>
         <source>Unreadable picture: %1</source>
