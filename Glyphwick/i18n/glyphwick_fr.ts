@@ -211,8 +211,8 @@ Commandes :
 <context>
     <name>StatusTexts</name>
     <message>
-        <source>Drop a picture, paste it (⇧⌘V) or open a file.</source>
-        <translation>Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.</translation>
+        <source>Drop a picture, paste it (Shift+Ctrl+V) or open a file.</source>
+        <translation>Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.</translation>
     </message>
     <message>
         <source>Unreadable picture: %1</source>

@@ -23,8 +23,8 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
             for (std::size_t i = 0; i < out.lines.size() && i < lines_.size(); ++i)
                 out.lines[i].text = lines_[i].text;
         }
-        auto preview = MatchEngine::maskImage(mask);
-        mask = {}; // a full-size raster fewer while the preview is converted
+        // The silhouette's own bytes become the preview: no second full-size raster.
+        auto preview = MatchEngine::maskImage(std::move(mask));
         if (preview)
             out.preview = toQImage(std::move(*preview));
         return out;

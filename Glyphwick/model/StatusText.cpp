@@ -24,7 +24,7 @@ QString oneDecimal(double value) {
 } // namespace
 
 QString initial() {
-    return StatusTexts::tr("Drop a picture, paste it (⇧⌘V) or open a file.");
+    return StatusTexts::tr("Drop a picture, paste it (Shift+Ctrl+V) or open a file.");
 }
 
 QString unreadableFile(const QString& fileName) {

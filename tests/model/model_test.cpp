@@ -46,8 +46,8 @@ QString loadedText(const QString& name, int w, int h) {
 class ScanModelState : public FakeEngineTest {};
 
 TEST_F(ScanModelState, NewModel) {
-    EXPECT_EQ(model->statusText(), tr("Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.",
-                                      "Drop a picture, paste it (⇧⌘V) or open a file."));
+    EXPECT_EQ(model->statusText(), tr("Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.",
+                                      "Drop a picture, paste it (Shift+Ctrl+V) or open a file."));
     EXPECT_TRUE(model->options().lightOnDark);
     EXPECT_EQ(model->options().thresholdBias, 0.4);
     EXPECT_EQ(model->options().recover, 6);
