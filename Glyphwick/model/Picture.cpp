@@ -4,6 +4,8 @@
 
 #include "model/Picture.h"
 
+#include "engine/pages.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +189,14 @@ std::optional<DecodedPicture> decode(QImageReader& reader) {
     if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPicturePixels)
         return std::nullopt;
     QImage image;
+    // A picture read into an image of the announced size and format fills it instead of one of
+    // its own, so that image's memory can be asked for large pages before it is first written.
+    const QImage::Format format = reader.imageFormat();
+    if (announced.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(announced, format); // not initialised: nothing touched yet
+        if (!image.isNull())
+            MatchEngine::preferLargePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    }
     if (!reader.read(&image))
         return std::nullopt;
     return withGray(std::move(image));
@@ -339,7 +349,7 @@ MatchEngine::GrayRaster grayRasterInStrips(const QImage& image, bool direct) {
         return gray;
     gray.w = image.width();
     gray.h = image.height();
-    gray.px.assign(static_cast<std::size_t>(gray.w * gray.h), 0);
+    gray.px = MatchEngine::zeroBytesOnLargePages(static_cast<std::size_t>(gray.w * gray.h));
     const int strips = (image.height() + stripRows - 1) / stripRows;
     tbb::parallel_for(0, strips, [&](int strip) {
         const int y0 = strip * stripRows;
