@@ -211,8 +211,8 @@ Commandes :
 <context>
     <name>StatusTexts</name>
     <message>
-        <source>Drop a picture, paste it (⇧⌘V) or open a file.</source>
-        <translation>Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.</translation>
+        <source>Drop a picture, paste it (Shift+Ctrl+V) or open a file.</source>
+        <translation>Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.</translation>
     </message>
     <message>
         <source>Unreadable picture: %1</source>
@@ -261,6 +261,10 @@ Commandes :
     <message>
         <source>dropped picture</source>
         <translation>image déposée</translation>
+    </message>
+    <message>
+        <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
+        <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
     </message>
 </context>
 </TS>
