@@ -1,4 +1,10 @@
+// oneTBB first: Qt's "emit" keyword macro would break its headers.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "model/Picture.h"
+
+#include "engine/pages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -352,6 +358,14 @@ std::optional<DecodedPicture> decode(QImageReader& reader, const QByteArray& hea
     if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPixels)
         return std::nullopt;
     QImage image;
+    // A picture read into an image of the announced size and format fills it instead of one of
+    // its own, so that image's memory can be asked for large pages before it is first written.
+    const QImage::Format format = reader.imageFormat();
+    if (announced.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(announced, format); // not initialised: nothing touched yet
+        if (!image.isNull())
+            MatchEngine::preferLargePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    }
     if (!reader.read(&image))
         return std::nullopt;
     return withGray(std::move(image), maxPixels);
@@ -438,32 +452,90 @@ std::optional<double> pdfRenderDpi(double widthPt, double heightPt) {
     return std::min(pdfMaxDpi, 72.0 * std::sqrt(pdfTargetPixels / area));
 }
 
-MatchEngine::GrayRaster grayRaster(const QImage& image) {
+namespace {
+
+// Rows are converted in strips of this many rows, strips in parallel; the straightforward
+// conversion also copies one strip at a time, so a 24-megapixel picture never needs a second
+// full-size colour copy.
+constexpr int stripRows = 256;
+
+// Source-over onto black leaves exactly the premultiplied colour, so premultiplied ARGB gives
+// the picture "drawn on black": any format is copied a strip at a time into that format.
+void grayRowsThroughPremultiplied(const QImage& image, int y0, int rows, std::uint8_t* out) {
+    const QImage strip = image.copy(0, y0, image.width(), rows).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (strip.isNull())
+        return; // out of memory for one strip: those rows stay black
+    const int w = image.width();
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x)
+            row[x] = luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+    }
+}
+
+// The formats pictures usually decode to, read in place: the same bytes as the conversion above
+// (opaque and premultiplied pixels are already "on black"; plain ARGB is premultiplied as Qt
+// does; a grey level v has the luma v). False for other formats.
+bool grayRowsDirect(const QImage& image, int y0, int rows, std::uint8_t* out) {
+    const int w = image.width();
+    const auto format = image.format();
+    for (int y = 0; y < rows; ++y) {
+        const uchar* line = image.constScanLine(y0 + y);
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        switch (format) {
+        case QImage::Format_RGB888:
+            for (int x = 0; x < w; ++x)
+                row[x] = luma(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
+            break;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied: {
+            const auto* px = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < w; ++x)
+                row[x] = luma(qRed(px[x]), qGreen(px[x]), qBlue(px[x]));
+            break;
+        }
+        case QImage::Format_ARGB32: {
+            const auto* px = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = qPremultiply(px[x]);
+                row[x] = luma(qRed(p), qGreen(p), qBlue(p));
+            }
+            break;
+        }
+        case QImage::Format_Grayscale8:
+            std::memcpy(row, line, static_cast<std::size_t>(w));
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+MatchEngine::GrayRaster grayRasterInStrips(const QImage& image, bool direct) {
     MatchEngine::GrayRaster gray;
     if (image.isNull())
         return gray;
     gray.w = image.width();
     gray.h = image.height();
-    gray.px.assign(static_cast<std::size_t>(gray.w * gray.h), 0);
-
-    // Source-over onto black leaves exactly the premultiplied colour, so premultiplied ARGB gives
-    // the picture "drawn on black". Convert in strips so a 24-megapixel picture never needs a
-    // second full-size colour copy.
-    constexpr int stripRows = 256;
-    for (int y0 = 0; y0 < image.height(); y0 += stripRows) {
+    gray.px = MatchEngine::zeroBytesOnLargePages(static_cast<std::size_t>(gray.w * gray.h));
+    const int strips = (image.height() + stripRows - 1) / stripRows;
+    tbb::parallel_for(0, strips, [&](int strip) {
+        const int y0 = strip * stripRows;
         const int rows = std::min(stripRows, image.height() - y0);
-        const QImage strip = image.copy(0, y0, image.width(), rows).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (strip.isNull())
-            continue; // out of memory for one strip: those rows stay black
-        for (int y = 0; y < rows; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
-            std::uint8_t* out = gray.px.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(gray.w);
-            for (int x = 0; x < image.width(); ++x)
-                out[x] = luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
-        }
-    }
+        std::uint8_t* out = gray.px.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(gray.w);
+        if (!direct || !grayRowsDirect(image, y0, rows, out))
+            grayRowsThroughPremultiplied(image, y0, rows, out);
+    });
     return gray;
 }
+
+} // namespace
+
+MatchEngine::GrayRaster grayRaster(const QImage& image) { return grayRasterInStrips(image, true); }
+
+MatchEngine::GrayRaster grayRasterThroughPremultiplied(const QImage& image) { return grayRasterInStrips(image, false); }
 
 bool meanSuggestsLightOnDark(const MatchEngine::GrayRaster& gray) {
     if (gray.px.empty())
