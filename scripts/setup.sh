@@ -20,7 +20,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-fra
   libheif-dev libpoppler-cpp-dev libqt6dbus6
   # fonts the tests read through their own fontconfig configuration
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )
 
 missing=()
