@@ -317,5 +317,9 @@ Commandes :
         <source>dropped picture</source>
         <translation>image déposée</translation>
     </message>
+    <message>
+        <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
+        <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
+    </message>
 </context>
 </TS>

@@ -179,6 +179,7 @@ private:
     struct Extraction {
         std::vector<MatchEngine::RefLine> lines;
         QImage preview; // null when the silhouette has no pixels
+        bool recognitionUnavailable = false; // lines to read, but the recogniser has no models
     };
     // Binarisation, segmentation and (recognize) recognition of a grey raster, or the current
     // texts carried over by position; absent when memory runs out on a huge picture.
