@@ -17,6 +17,7 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
         out.lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio);
         if (recognize) {
+            out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));
         } else {
             // The user's corrections survive a change of threshold or polarity, by position only.
@@ -40,6 +41,8 @@ void ScanModel::publishExtraction(Extraction extraction) {
         setMaskPreview(extraction.preview);
     if (noLine)
         setStatusText(StatusText::noLineDetected());
+    else if (extraction.recognitionUnavailable)
+        setStatusText(StatusText::recognitionUnavailable());
 }
 
 void ScanModel::extractLines(bool recognize) {
