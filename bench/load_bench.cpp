@@ -190,7 +190,7 @@ bool measurePeak(const QString& path, bool recognize, int w, int h, const char* 
     model.loadFile(QUrl::fromLocalFile(path));
     const double s = seconds(timer);
     const long peak = statusKiB("VmHWM");
-    if (model.cg().isNull()) {
+    if (model.sourceImage().isNull()) {
         std::fprintf(stderr, "load_bench: %s did not load: %s\n", label, model.statusText().toUtf8().constData());
         return false;
     }
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
         timer.start();
         model.loadFile(QUrl::fromLocalFile(poster12));
         const double s = seconds(timer);
-        if (model.cg().isNull()) {
+        if (model.sourceImage().isNull()) {
             std::fprintf(stderr, "load_bench: the 12-megapixel poster did not load: %s\n",
                          model.statusText().toUtf8().constData());
             return 1;

@@ -101,7 +101,7 @@ std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLine
     model.setOptions(choice->options);
     const QString path = parser.positionalArguments().constFirst();
     model.loadFile(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    if (model.cg().isNull() || !model.gray()) {
+    if (model.sourceImage().isNull() || !model.gray()) {
         printErr(model.statusText() + "\n");
         return unreadablePicture;
     }

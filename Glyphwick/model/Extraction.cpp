@@ -46,7 +46,7 @@ void ScanModel::publishExtraction(Extraction extraction) {
 }
 
 void ScanModel::extractLines(bool recognize) {
-    if (!gray_ || cg_.isNull())
+    if (!gray_ || sourceImage_.isNull())
         return;
     // Out of memory on a huge picture: the lines and the preview stay as they were.
     if (auto extraction = computeExtraction(*gray_, options_, recognize))

@@ -85,7 +85,6 @@ bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     const qint64 h = picture.gray.h;
     const bool recognitionUnavailable = extraction->recognitionUnavailable;
     setSourceImage(picture.image);
-    cg_ = std::move(picture.image);
     gray_ = std::move(picture.gray);
     setResults({});
     setOverlays({});

@@ -1,5 +1,4 @@
 // Scan orchestration: the selection, the worker thread, progress, cancellation and completion.
-// oneTBB first: Qt's "emit" keyword macro would break its headers.
 #include <tbb/parallel_for.h>
 
 #include <QCoreApplication>

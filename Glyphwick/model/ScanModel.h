@@ -128,7 +128,6 @@ public:
     void setRefineResults(bool refine);
 
     // ---- plain fields ----
-    const QImage& cg() const { return cg_; }                          // the loaded picture's bitmap
     const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
     const std::vector<MatchEngine::Face>& faces() const { return faces_; }
     const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
@@ -239,7 +238,6 @@ private:
     bool refineResults_ = true;
     bool resultsRefined_ = false;
 
-    QImage cg_;
     std::optional<MatchEngine::GrayRaster> gray_;
     std::vector<MatchEngine::Face> faces_;
     std::shared_ptr<CancelFlag> cancelFlag_ = std::make_shared<CancelFlag>();

@@ -234,7 +234,6 @@ TEST_F(ModelIntake, LoadMessageEvenWithoutAnyLine) {
     EXPECT_TRUE(model->lines().empty());
     EXPECT_EQ(model->statusText(), loadedText("logo.png", 800, 600));
     EXPECT_EQ(model->sourceImage().size(), QSize(800, 600));
-    EXPECT_EQ(model->cg().size(), QSize(800, 600));
     EXPECT_EQ(model->maskPreview().size(), QSize(800, 600)); // the (empty) silhouette is shown
     ASSERT_TRUE(model->gray());
     EXPECT_EQ(model->gray()->px.size(), 800u * 600u);

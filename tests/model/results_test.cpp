@@ -21,7 +21,7 @@ class FakeFileManager : public QObject {
 public:
     QList<QStringList> shown;
     QStringList startupIds;
-public slots:
+public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& startupId) {
         shown.append(uris);
         startupIds.append(startupId);
@@ -35,7 +35,7 @@ public:
     QList<QUrl> opened;
     UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
     ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { opened.append(url); }
 };
 
