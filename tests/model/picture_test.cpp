@@ -224,6 +224,20 @@ TEST(DecodePicture, TiffVariantsLoadTheirFirstPage) {
     }
 }
 
+TEST(DecodePicture, BmpCutShortIsNoPicture) {
+    // The seed BMP: 40 x 16, 24 bits, uncompressed rows of 120 bytes after a 54-byte header.
+    const QByteArray whole = fileBytes(fixtures + "/../fuzz/seeds/picture.bmp");
+    ASSERT_EQ(whole.size(), 54 + 16 * 120);
+    EXPECT_TRUE(decodePictureData(whole));
+    // One byte short: the first row Qt reads last would be left as the allocation found it.
+    for (const qsizetype cut : {qsizetype(1), qsizetype(120), whole.size() / 2})
+        EXPECT_FALSE(decodePictureData(whole.left(whole.size() - cut))) << cut << " bytes short";
+    // A 2 KB file whose header announces 8,388,648 x 16 pixels.
+    QByteArray huge = whole;
+    huge[20] = char(0x80);
+    EXPECT_FALSE(decodePictureData(huge));
+}
+
 const QString regressions = fixtures + QStringLiteral("/../fuzz/regressions");
 
 TEST(DecodePicture, TiffHeadersAnnouncingGigabytesAreRefused) {
