@@ -64,7 +64,8 @@ fi
 
 gui=$build/Glyphwick/app/glyphwick
 cli=$build/Glyphwick/cli/glyphwick-cli
-for program in "$gui" "$cli" "$build/resources/Info.json"; do
+models=$build/share/glyphwick/tessdata
+for program in "$gui" "$cli" "$build/resources/Info.json" "$models/eng.traineddata" "$models/fra.traineddata"; do
   if [[ ! -f $program ]]; then
     echo "install: $program is missing (build first, or run without --no-build)" >&2
     exit 1
@@ -77,6 +78,9 @@ mkdir -p "$app.new/usr/bin" "$app.new/usr/share/applications" "$app.new/usr/shar
 install -m 0755 "$gui" "$cli" "$app.new/usr/bin/"
 install -m 0644 "$build/resources/Info.json" "$app.new/Info.json"
 install -m 0644 resources/$app_id.svg "$app.new/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+# The text recogniser's models, read beside usr/bin.
+mkdir -p "$app.new/usr/share/glyphwick/tessdata"
+install -m 0644 "$models/eng.traineddata" "$models/fra.traineddata" "$app.new/usr/share/glyphwick/tessdata/"
 cat > "$app.new/AppRun" <<'APPRUN'
 #!/bin/sh
 # Starts quorGlyphwick from this application folder, wherever it was moved.
