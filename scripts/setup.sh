@@ -27,9 +27,14 @@ packages=(
   libtbb-dev
   # scan model: text recognition (its models come from npm, below), HEIC and PDF pictures, D-Bus
   libtesseract-dev libleptonica-dev npm
-  libheif-dev libpoppler-cpp-dev libqt6dbus6
+  libheif-dev libpoppler-cpp-dev libtiff-dev libqt6dbus6
+  # long fuzzing runs of picture decoding (scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
+  # updater: Ed25519 (libsodium), archive inspection (libarchive) and unpacking (bsdtar),
+  # test certificates and release signing (openssl)
+  libsodium-dev libarchive-dev libarchive-tools openssl
   # fonts the tests read through their own fontconfig configuration
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )
 
 missing=()
