@@ -19,7 +19,9 @@
 #include <string>
 
 #include "engine/catalogue.h"
+#include "engine/prepared_run.h"
 #include "engine/render_internal.h"
+#include "engine/refine.h"
 #include "engine/score.h"
 
 using namespace MatchEngine;
@@ -56,12 +58,13 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
         params.gray_spans = nothing;
         for (double shear : shears) {
             points = run.points;
-            const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+            const FT_Matrix m = shearMatrix(shear);
+            const FT_Vector pen = penOrigin(size);
             for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
                 FT_Outline o = glyphOutline(run, k, points.data());
                 if (shear != 0.0)
                     FT_Outline_Transform(&o, &m);
-                FT_Outline_Translate(&o, std::lround(0.6 * size * 64), std::lround(1.4 * size * 64));
+                FT_Outline_Translate(&o, pen.x, pen.y);
                 params.source = &o;
                 FT_Outline_Render(threadFreeTypeLibrary(), &o, &params);
             }
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     {
         const std::vector<Face> some(faces.begin(), faces.begin() + std::min<std::ptrdiff_t>(200, std::ssize(faces)));
         rank({line}, some);
-        rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, 96);
+        rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
     }
 
     std::vector<MatchResult> results;
@@ -126,10 +129,25 @@ int main(int argc, char** argv) {
             second.push_back(r.face);
         t0 = std::chrono::steady_clock::now();
         c0 = cpuSeconds();
-        rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
-        rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
+        rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
+        rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, fineSize);
         floorSeconds = std::min(floorSeconds, seconds(t0));
         floorCpu = std::min(floorCpu, cpuSeconds() - c0);
+    }
+
+    // The refine stage over the kept results, on a picture that is the line's mask in grey
+    // (dark letters on white), as a scan with refined results runs it.
+    GrayRaster picture{line.mask.w, line.mask.h, std::vector<std::uint8_t>(line.mask.d.size())};
+    for (std::size_t i = 0; i < line.mask.d.size(); ++i)
+        picture.px[i] = line.mask.d[i] ? 20 : 235;
+    std::vector<MatchResult> kept(results.begin(), results.begin() + std::min<std::ptrdiff_t>(120, std::ssize(results)));
+    double refineSeconds = 1e300, refineCpu = 1e300;
+    for (int round = 0; round < repeat; ++round) {
+        t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
+        const auto refined = refine({line}, picture, kept);
+        refineSeconds = std::min(refineSeconds, seconds(t0));
+        refineCpu = std::min(refineCpu, cpuSeconds() - c0);
     }
 
     rusage usage{};
@@ -149,6 +167,8 @@ int main(int argc, char** argv) {
     std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
     std::printf("ratio          %.2f x the floor (wall), %.2f x (processor time)\n", rankSeconds / floorSeconds,
                 rankCpu / floorCpu);
+    std::printf("refine         %.3f s wall, %.3f s processor (%zu results): %.1f %% of rank's processor time\n",
+                refineSeconds, refineCpu, kept.size(), 100.0 * refineCpu / rankCpu);
     std::printf("peak memory    %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

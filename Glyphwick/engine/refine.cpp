@@ -6,12 +6,13 @@
 #include <cmath>
 
 #include "engine/render_internal.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 namespace {
 
-// Coverage at or above this counts as the letters' box, as the drawing's threshold of 110 does.
-constexpr double boxCoverage = 110.0 / 255.0;
+// Coverage at or above the drawing's ink threshold counts as the letters' box.
+constexpr double boxCoverage = inkThreshold / 255.0;
 // Pixels this far from the silhouette still count: blur and anti-aliasing spread ink outwards.
 constexpr std::int64_t inkReach = 2;
 // The silhouette's solid ink: this share of its pixels is at most as dark (or light) as the
@@ -20,7 +21,7 @@ constexpr double solidInkQuantile = 0.8;
 // Below this grey-level difference between letters and ground there is nothing to measure.
 constexpr double minContrast = 8.0;
 // Drawings for the stroke measure are made at the scan's fine size.
-constexpr double drawingSize = 150.0;
+constexpr double drawingSize = fineSize;
 
 double quantile(std::vector<double> values, double q) {
     const auto k = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));

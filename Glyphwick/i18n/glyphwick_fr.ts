@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AlertDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>Shows this help.</source>
@@ -88,6 +110,16 @@
 </translation>
     </message>
     <message>
+        <source>Order of the results: refined (by likeness: overlap, width, slant and stroke weight; the default) or overlap (by the overlap score alone).</source>
+        <translation>Ordre des résultats : refined (par ressemblance : recouvrement, chasse, pente et graisse ; par défaut) ou overlap (par le seul score de recouvrement).</translation>
+    </message>
+    <message>
+        <source>--ranking expects refined or overlap.
+</source>
+        <translation>--ranking attend refined ou overlap.
+</translation>
+    </message>
+    <message>
         <source>Cannot write: %1
 </source>
         <translation>Impossible d&apos;écrire : %1
@@ -161,6 +193,24 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>PrimaryMenu</name>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+</context>
+<context>
+    <name>QuorKit</name>
+    <message>
+        <source>About %1</source>
+        <translation>À propos de %1</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+</context>
+<context>
     <name>ResultText</name>
     <message>
         <source>slanted %1°  ·  width ×%2</source>
@@ -171,8 +221,8 @@ Commandes :
 <context>
     <name>StatusTexts</name>
     <message>
-        <source>Drop a picture, paste it (⇧⌘V) or open a file.</source>
-        <translation>Dépose une image, colle-la (⇧⌘V) ou ouvre un fichier.</translation>
+        <source>Drop a picture, paste it (Shift+Ctrl+V) or open a file.</source>
+        <translation>Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.</translation>
     </message>
     <message>
         <source>Unreadable picture: %1</source>
@@ -221,6 +271,10 @@ Commandes :
     <message>
         <source>dropped picture</source>
         <translation>image déposée</translation>
+    </message>
+    <message>
+        <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
+        <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
     </message>
 </context>
 </TS>

@@ -8,13 +8,14 @@
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextFilter.h"
+#include "engine/tuning.h"
 
 namespace Glyphwick {
 namespace {
 
 constexpr std::size_t keptResults = ScanModel::keptResults;
 constexpr std::size_t resultsWithOverlays = ScanModel::resultsWithOverlays;
-constexpr std::int64_t overlayHeight = 200;
+using MatchEngine::overlayHeight;
 
 // Queues work on the main thread. The application object outlives every scan worker (it waits
 // for the global thread pool when it goes), so it is the context; the work itself checks that

@@ -1,5 +1,7 @@
 #include "model/ScanModel.h"
 
+#include "engine/refine.h"
+
 #include "model/StatusText.h"
 
 namespace Glyphwick {
@@ -61,7 +63,7 @@ void ScanModel::setLines(std::vector<MatchEngine::RefLine> lines) {
     if (sameList(lines_, lines, sameLine))
         return;
     lines_ = std::move(lines);
-    emit linesChanged();
+    Q_EMIT linesChanged();
 }
 
 void ScanModel::setLineText(qsizetype index, const QString& text) {
@@ -71,28 +73,46 @@ void ScanModel::setLineText(qsizetype index, const QString& text) {
     if (lines_[std::size_t(index)].text == utf8)
         return;
     lines_[std::size_t(index)].text = std::move(utf8);
-    emit linesChanged();
+    Q_EMIT linesChanged();
 }
 
 void ScanModel::setLineEnabled(qsizetype index, bool enabled) {
     if (index < 0 || std::size_t(index) >= lines_.size() || lines_[std::size_t(index)].enabled == enabled)
         return;
     lines_[std::size_t(index)].enabled = enabled;
-    emit linesChanged();
+    Q_EMIT linesChanged();
 }
 
 void ScanModel::setOptions(const MatchEngine::ExtractOptions& options) {
     if (options_ == options)
         return;
     options_ = options;
-    emit optionsChanged();
+    Q_EMIT optionsChanged();
 }
 
 void ScanModel::setFilter(const QString& filter) {
     if (filter_ == filter)
         return;
     filter_ = filter;
-    emit filterChanged();
+    Q_EMIT filterChanged();
+}
+
+void ScanModel::setLightOnDark(bool lightOnDark) {
+    auto options = options_;
+    options.lightOnDark = lightOnDark;
+    setOptions(options);
+}
+
+void ScanModel::setThresholdBias(double bias) {
+    auto options = options_;
+    options.thresholdBias = bias;
+    setOptions(options);
+}
+
+void ScanModel::setRecover(qint64 radius) {
+    auto options = options_;
+    options.recover = radius;
+    setOptions(options);
 }
 
 void ScanModel::setRefineResults(bool refine) {
@@ -106,56 +126,56 @@ void ScanModel::setSourceImage(const QImage& image) {
     if (sourceImage_ == image)
         return;
     sourceImage_ = image;
-    emit sourceImageChanged();
+    Q_EMIT sourceImageChanged();
 }
 
 void ScanModel::setMaskPreview(const QImage& image) {
     if (maskPreview_ == image)
         return;
     maskPreview_ = image;
-    emit maskPreviewChanged();
+    Q_EMIT maskPreviewChanged();
 }
 
 void ScanModel::setResults(std::vector<MatchEngine::MatchResult> results) {
     if (sameList(results_, results, sameResult))
         return;
     results_ = std::move(results);
-    emit resultsChanged();
+    Q_EMIT resultsChanged();
 }
 
 void ScanModel::setOverlays(OverlayMap overlays) {
     if (overlays_ == overlays)
         return;
     overlays_ = std::move(overlays);
-    emit overlaysChanged();
+    Q_EMIT overlaysChanged();
 }
 
 void ScanModel::setScanning(bool scanning) {
     if (scanning_ == scanning)
         return;
     scanning_ = scanning;
-    emit scanningChanged();
+    Q_EMIT scanningChanged();
 }
 
 void ScanModel::setProgress(double progress) {
     if (progress_ == progress)
         return;
     progress_ = progress;
-    emit progressChanged();
+    Q_EMIT progressChanged();
 }
 
 void ScanModel::setStatusText(const QString& text) {
     if (statusText_ == text)
         return;
     statusText_ = text;
-    emit statusTextChanged();
+    Q_EMIT statusTextChanged();
 }
 
 void ScanModel::setFaceCount(qsizetype count) {
     if (faceCount_ == count)
         return;
     faceCount_ = count;
-    emit faceCountChanged();
+    Q_EMIT faceCountChanged();
 }
 
 } // namespace Glyphwick

@@ -16,7 +16,6 @@
 #include "engine/catalogue.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
-#include "engine/refine.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
 #include "model/Picture.h"
@@ -70,6 +69,13 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype faceCount READ faceCount NOTIFY faceCountChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
+    // The options one by one, for controls bound to a single value.
+    Q_PROPERTY(bool lightOnDark READ lightOnDark WRITE setLightOnDark NOTIFY optionsChanged)
+    Q_PROPERTY(double thresholdBias READ thresholdBias WRITE setThresholdBias NOTIFY optionsChanged)
+    Q_PROPERTY(qint64 recover READ recover WRITE setRecover NOTIFY optionsChanged)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY sourceImageChanged)
+    Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
+    Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
@@ -110,6 +116,15 @@ public:
     void setOptions(const MatchEngine::ExtractOptions& options);
     void setFilter(const QString& filter);
     void setRefineResults(bool refine);
+    bool lightOnDark() const { return options_.lightOnDark; }
+    double thresholdBias() const { return options_.thresholdBias; }
+    qint64 recover() const { return options_.recover; }
+    void setLightOnDark(bool lightOnDark);
+    void setThresholdBias(double bias);
+    void setRecover(qint64 radius);
+    bool hasPicture() const { return !sourceImage_.isNull(); }
+    qsizetype lineCount() const { return qsizetype(lines_.size()); }
+    qsizetype resultCount() const { return qsizetype(results_.size()); }
 
     // ---- plain fields ----
     const QImage& cg() const { return cg_; }                          // the loaded picture's bitmap
@@ -124,17 +139,17 @@ public:
     double scanSeconds() const { return scanSeconds_; }
 
     // Builds the font catalogue once (again only while it is empty) and publishes its size.
-    void ensureFaces();
+    Q_INVOKABLE void ensureFaces();
 
     // ---- picture intake ----
     // Reads the picture at a local file URL (PNG, JPEG, HEIC, PDF, ...) and adopts it; other
     // schemes and unreadable files give the unreadable-picture message and change nothing else.
-    void loadFile(const QUrl& url);
+    Q_INVOKABLE void loadFile(const QUrl& url);
     // Adopts a decoded picture: bitmap, grey raster, polarity, extraction with recognition, and
     // the load message naming `name`. Empties results and overlays; a running scan goes on.
     void setPicture(const QImage& image, const QString& name);
     // A file URL on the clipboard first, then a picture.
-    void pasteFromClipboard();
+    Q_INVOKABLE void pasteFromClipboard();
     // A drop on the window: the first URL, else the picture data. Returns false when the drop
     // carries neither; otherwise true at once, the load following through the event queue.
     bool handleDrop(const QMimeData* data);
@@ -142,11 +157,11 @@ public:
     // ---- extraction ----
     // Silhouette, lines and (recognize) their texts from the picture; without recognition the
     // current texts are carried over by position.
-    void extractLines(bool recognize);
+    Q_INVOKABLE void extractLines(bool recognize);
 
     // ---- scan ----
-    void startScan();
-    void cancelScan();
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void cancelScan();
 
     // ---- results ----
     // results narrowed by filter: names containing the trimmed, lower-cased filter.
@@ -160,7 +175,7 @@ public:
     // Opens the file with its default application. Nothing without a file.
     void openFontFile(const MatchEngine::Face& face);
 
-signals:
+Q_SIGNALS:
     void sourceImageChanged();
     void maskPreviewChanged();
     void linesChanged();
@@ -183,6 +198,7 @@ private:
     struct Extraction {
         std::vector<MatchEngine::RefLine> lines;
         QImage preview; // null when the silhouette has no pixels
+        bool recognitionUnavailable = false; // lines to read, but the recogniser has no models
     };
     // Binarisation, segmentation and (recognize) recognition of a grey raster, or the current
     // texts carried over by position; absent when memory runs out on a huge picture.

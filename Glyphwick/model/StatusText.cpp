@@ -24,7 +24,7 @@ QString oneDecimal(double value) {
 } // namespace
 
 QString initial() {
-    return StatusTexts::tr("Drop a picture, paste it (⇧⌘V) or open a file.");
+    return StatusTexts::tr("Drop a picture, paste it (Shift+Ctrl+V) or open a file.");
 }
 
 QString unreadableFile(const QString& fileName) {
@@ -45,6 +45,10 @@ QString nothingOnClipboard() {
 
 QString noLineDetected() {
     return StatusTexts::tr("No line of text detected — adjust the threshold or the polarity.");
+}
+
+QString recognitionUnavailable() {
+    return StatusTexts::tr("Text recognition unavailable: its models are missing — type the lines' texts or run the set-up again.");
 }
 
 QString enterLineText() {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include "engine/tuning.h"
 #include "fake_engine.h"
 
 using namespace ModelTest;
@@ -94,11 +95,11 @@ TEST_F(ModelScan, KeepsTheBest120AndOverlaysForTheBest60) {
         const auto& pictures = model->overlays()[key];
         if (i % 2 == 1) {
             ASSERT_EQ(pictures.size(), 1) << i;
-            EXPECT_EQ(pictures[0].size(), QSize(12, 200)); // the "abcd" line's picture
+            EXPECT_EQ(pictures[0].size(), QSize(12, MatchEngine::overlayHeight)); // the "abcd" line's picture
         } else {
             ASSERT_EQ(pictures.size(), 2) << i;
-            EXPECT_EQ(pictures[0].size(), QSize(10, 200)); // in line order
-            EXPECT_EQ(pictures[1].size(), QSize(12, 200));
+            EXPECT_EQ(pictures[0].size(), QSize(10, MatchEngine::overlayHeight)); // in line order
+            EXPECT_EQ(pictures[1].size(), QSize(12, MatchEngine::overlayHeight));
         }
     }
     EXPECT_FALSE(model->overlays().contains("F060"));
@@ -421,7 +422,7 @@ TEST(ModelScanWithEngine, FindsTheFaceALineWasDrawnIn) {
     EXPECT_EQ(model.progress(), 1.0);
     const auto overlays = model.overlays().value("DejaVuSerif");
     ASSERT_EQ(overlays.size(), 1);
-    EXPECT_EQ(overlays[0].height(), 200);
+    EXPECT_EQ(overlays[0].height(), MatchEngine::overlayHeight);
     const QRegularExpression expected(
         tr("^%1 polices comparées en \\d+\\.\\d s — meilleure : DejaVu Serif \\(\\d+\\.\\d %\\)$",
            "^%1 fonts compared in \\d+\\.\\d s — best: DejaVu Serif \\(\\d+\\.\\d %\\)$")

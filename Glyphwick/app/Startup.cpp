@@ -1,0 +1,80 @@
+#include "app/Startup.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QThread>
+#include <cstdio>
+
+#include "model/ScanModel.h"
+#include "ui/ContentState.h"
+
+namespace Glyphwick::App {
+
+Arguments parseArguments(const QStringList& arguments) {
+    Arguments parsed;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--screenshot")) {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = QStringLiteral("glyphwick: --screenshot needs a file name");
+                return parsed;
+            }
+            parsed.screenshot = arguments[++i];
+        } else if (argument == QStringLiteral("--scan")) {
+            parsed.scan = true;
+        } else if (argument.startsWith(QStringLiteral("--"))) {
+            parsed.error = QStringLiteral("glyphwick: unknown option %1").arg(argument);
+            return parsed;
+        } else if (parsed.file.isEmpty()) {
+            const QUrl url(argument);
+            parsed.file = url.isLocalFile() ? url : QUrl::fromLocalFile(QDir::current().absoluteFilePath(argument));
+        }
+    }
+    return parsed;
+}
+
+namespace {
+
+// Runs the event loop until `done` holds or `seconds` pass.
+bool runUntil(const std::function<bool()>& done, int seconds) {
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const Arguments& arguments) {
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    ScanModel* model = view.model();
+    if (!window || !model)
+        return 1;
+    runUntil([&] { return window->isExposed() && model->faceCount() > 0; }, 60);
+    if (arguments.scan && model->hasPicture()) {
+        model->startScan();
+        // A moment into the scan, so that the bar shows some progress.
+        runUntil([&] { return !model->scanning() || model->progress() >= 0.3; }, 600);
+    }
+    // Pictures load asynchronously: give them a moment to reach the screen.
+    const QDeadlineTimer settle(800);
+    runUntil([&] { return settle.hasExpired(); }, 5);
+    const QImage shot = window->grabWindow();
+    if (arguments.scan)
+        model->cancelScan();
+    if (shot.isNull() || !shot.save(arguments.screenshot)) {
+        std::fprintf(stderr, "glyphwick: cannot write %s\n", qPrintable(arguments.screenshot));
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace Glyphwick::App

@@ -1,0 +1,212 @@
+#include "ui/ContentState.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QQuickWindow>
+#include <cmath>
+
+#include "model/ScanModel.h"
+#include "ui/LineListModel.h"
+#include "ui/PictureStore.h"
+#include "ui/ResultListModel.h"
+
+namespace Glyphwick::Ui {
+
+CenterView centerViewFor(bool hasPicture, bool scanning, bool hasResults) {
+    if (!hasPicture)
+        return CenterView::Welcome;
+    if (scanning)
+        return CenterView::Progress;
+    return hasResults ? CenterView::Results : CenterView::Preview;
+}
+
+int currentStepFor(bool hasPicture, bool scanning, bool hasResults) {
+    if (!hasPicture)
+        return 1;
+    return scanning || hasResults ? 3 : 2;
+}
+
+double clampedProgress(double progress) {
+    if (!(progress > 0))
+        return 0;
+    return progress > 1 ? 1 : progress;
+}
+
+int progressPercent(double progress) {
+    const double percent = progress * 100;
+    if (!std::isfinite(percent))
+        return 0;
+    return int(std::trunc(std::clamp(percent, -1e9, 1e9)));
+}
+
+bool acceptsDrop(const QMimeData* data) {
+    if (!data)
+        return false;
+    if ((data->hasUrls() && !data->urls().isEmpty()) || data->hasImage())
+        return true;
+    const QStringList formats = data->formats();
+    return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+        return format.startsWith(QStringLiteral("image/")) || format == QStringLiteral("application/pdf");
+    });
+}
+
+ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
+    : QObject(parent), model_(model), store_(std::move(store)), lines_(new LineListModel(model, store_, this)),
+      results_(new ResultListModel(model, store_, this)) {
+    connect(model, &ScanModel::sourceImageChanged, this, [this] {
+        publishPicture();
+        Q_EMIT paneChanged();
+    });
+    connect(model, &ScanModel::maskPreviewChanged, this, &ContentState::publishSilhouette);
+    connect(model, &ScanModel::scanningChanged, this, [this] {
+        Q_EMIT paneChanged();
+        Q_EMIT canScanChanged();
+    });
+    connect(model, &ScanModel::resultsChanged, this, &ContentState::paneChanged);
+    connect(model, &ScanModel::linesChanged, this, &ContentState::canScanChanged);
+    connect(model, &ScanModel::progressChanged, this, &ContentState::progressChanged);
+    publishPicture();
+    publishSilhouette();
+}
+
+ContentState::~ContentState() = default;
+
+void ContentState::publishPicture() {
+    ++pictureVersion_;
+    store_->replaceSection(QStringLiteral("picture/"), {});
+    if (model_ && !model_->sourceImage().isNull())
+        store_->set(QStringLiteral("picture/%1").arg(pictureVersion_), model_->sourceImage());
+    Q_EMIT picturesChanged();
+}
+
+void ContentState::publishSilhouette() {
+    ++silhouetteVersion_;
+    store_->replaceSection(QStringLiteral("silhouette/"), {});
+    if (model_ && !model_->maskPreview().isNull())
+        store_->set(QStringLiteral("silhouette/%1").arg(silhouetteVersion_), model_->maskPreview());
+    Q_EMIT picturesChanged();
+}
+
+void ContentState::setPreview(PreviewMode mode) {
+    if (preview_ == mode)
+        return;
+    preview_ = mode;
+    Q_EMIT previewChanged();
+    Q_EMIT picturesChanged();
+}
+
+int ContentState::currentStep() const {
+    return model_ ? currentStepFor(model_->hasPicture(), model_->scanning(), !model_->results().empty()) : 1;
+}
+
+ContentState::View ContentState::centerView() const {
+    return model_ ? View(centerViewFor(model_->hasPicture(), model_->scanning(), !model_->results().empty()))
+                  : View::Welcome;
+}
+
+bool ContentState::canScan() const {
+    return model_ && !model_->scanning() && !model_->lines().empty();
+}
+
+QUrl ContentState::pictureUrl() const {
+    if (!model_ || model_->sourceImage().isNull())
+        return {};
+    return QUrl(QStringLiteral("image://%1/picture/%2").arg(QLatin1String(PictureProvider::name)).arg(pictureVersion_));
+}
+
+QUrl ContentState::silhouetteUrl() const {
+    if (!model_ || model_->maskPreview().isNull())
+        return {};
+    return QUrl(
+        QStringLiteral("image://%1/silhouette/%2").arg(QLatin1String(PictureProvider::name)).arg(silhouetteVersion_));
+}
+
+QUrl ContentState::displayedPictureUrl() const {
+    if (preview_ == PreviewMode::Silhouette && !silhouetteUrl().isEmpty())
+        return silhouetteUrl();
+    return pictureUrl();
+}
+
+double ContentState::progressFraction() const {
+    return model_ ? clampedProgress(model_->progress()) : 0;
+}
+
+int ContentState::progressPercentage() const {
+    return model_ ? progressPercent(model_->progress()) : 0;
+}
+
+void ContentState::setAboutName(const QString& name) {
+    if (aboutName_ == name)
+        return;
+    aboutName_ = name;
+    Q_EMIT aboutNameChanged();
+}
+
+void ContentState::setPendingFile(std::function<QUrl()> take, std::function<void()> clear) {
+    takePending_ = std::move(take);
+    clearPending_ = std::move(clear);
+}
+
+void ContentState::appeared() {
+    if (appeared_ || !model_)
+        return;
+    appeared_ = true;
+    model_->ensureFaces();
+    if (takePending_) {
+        const QUrl url = takePending_();
+        if (!url.isEmpty())
+            model_->loadFile(url);
+    }
+}
+
+void ContentState::openRoutedFile(const QUrl& url) {
+    if (!model_ || !url.isValid() || url.isEmpty())
+        return;
+    if (clearPending_)
+        clearPending_();
+    model_->loadFile(url);
+}
+
+void ContentState::handleDropsOn(QQuickWindow* window) {
+    if (window)
+        window->installEventFilter(this);
+}
+
+void ContentState::setDropTargeted(bool targeted) {
+    if (dropTargeted_ == targeted)
+        return;
+    dropTargeted_ = targeted;
+    Q_EMIT dropTargetedChanged();
+}
+
+bool ContentState::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const bool acceptable = acceptsDrop(drag->mimeData());
+        setDropTargeted(acceptable);
+        if (acceptable)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::DragLeave:
+        setDropTargeted(false);
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        setDropTargeted(false);
+        if (model_ && model_->handleDrop(drop->mimeData()))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace Glyphwick::Ui

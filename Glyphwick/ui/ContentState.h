@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+#include "model/ScanModel.h"
+#include "ui/LineListModel.h"
+#include "ui/ResultListModel.h"
+
+class QMimeData;
+class QQuickWindow;
+
+namespace Glyphwick::Ui {
+
+class PictureStore;
+
+// What the centre pane shows.
+enum class CenterView { Welcome, Progress, Results, Preview };
+
+// The centre pane for the model's state: the welcome view without a picture; else the scan's
+// progress while scanning; else the results when there are any (unfiltered); else the preview.
+CenterView centerViewFor(bool hasPicture, bool scanning, bool hasResults);
+// The StepBar's step: 1 without a picture; 3 while scanning or with results; 2 otherwise.
+int currentStepFor(bool hasPicture, bool scanning, bool hasResults);
+// Progress limited to 0 ... 1 (0 at or below 0, 1 above 1), for the progress bar.
+double clampedProgress(double progress);
+// The percentage line's number: the whole part of progress × 100.
+int progressPercent(double progress);
+// Whether a drag carries something a drop can use: file URLs or picture data.
+bool acceptsDrop(const QMimeData* data);
+
+// The main view's own state beside the model: whether a drag is over the window, picture or
+// silhouette, the step and the centre pane, the URLs of the model's pictures; the drops on the
+// window (handled here so that the model gets the drop's own data), and the files the shell
+// hands over (taken once on first appearance, then each one it announces).
+class ContentState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window")
+    // QObject: the model's own class is not a QML type; its properties and operations are read
+    // through its meta-object all the same.
+    Q_PROPERTY(QObject* model READ modelObject CONSTANT)
+    Q_PROPERTY(Glyphwick::Ui::LineListModel* lines READ lines CONSTANT)
+    Q_PROPERTY(Glyphwick::Ui::ResultListModel* results READ results CONSTANT)
+    Q_PROPERTY(bool dropTargeted READ dropTargeted NOTIFY dropTargetedChanged)
+    Q_PROPERTY(PreviewMode preview READ preview WRITE setPreview NOTIFY previewChanged)
+    Q_PROPERTY(int currentStep READ currentStep NOTIFY paneChanged)
+    Q_PROPERTY(View centerView READ centerView NOTIFY paneChanged)
+    Q_PROPERTY(bool canScan READ canScan NOTIFY canScanChanged)
+    Q_PROPERTY(QUrl pictureUrl READ pictureUrl NOTIFY picturesChanged)
+    Q_PROPERTY(QUrl silhouetteUrl READ silhouetteUrl NOTIFY picturesChanged)
+    Q_PROPERTY(QUrl displayedPictureUrl READ displayedPictureUrl NOTIFY picturesChanged)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressChanged)
+    Q_PROPERTY(int progressPercent READ progressPercentage NOTIFY progressChanged)
+    Q_PROPERTY(QString aboutName READ aboutName WRITE setAboutName NOTIFY aboutNameChanged)
+
+public:
+    enum class PreviewMode { Picture, Silhouette };
+    Q_ENUM(PreviewMode)
+    enum class View { Welcome = int(CenterView::Welcome), Progress, Results, Preview };
+    Q_ENUM(View)
+
+    ContentState(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent = nullptr);
+    ~ContentState() override;
+
+    ScanModel* model() const { return model_; }
+    QObject* modelObject() const { return model_; }
+    LineListModel* lines() const { return lines_; }
+    ResultListModel* results() const { return results_; }
+    bool dropTargeted() const { return dropTargeted_; }
+    PreviewMode preview() const { return preview_; }
+    void setPreview(PreviewMode mode);
+    int currentStep() const;
+    View centerView() const;
+    // Not scanning, and at least one line: what Scan and its shortcut need.
+    bool canScan() const;
+    QUrl pictureUrl() const;
+    QUrl silhouetteUrl() const;
+    // The silhouette when it is chosen and exists, else the picture; empty without a picture.
+    QUrl displayedPictureUrl() const;
+    double progressFraction() const;
+    int progressPercentage() const;
+
+    // The application's name in the menu's About item.
+    QString aboutName() const { return aboutName_; }
+    void setAboutName(const QString& name);
+
+    // Where the shell keeps a file handed over before the window was shown: `take` reads and
+    // clears it, `clear` clears it.
+    void setPendingFile(std::function<QUrl()> take, std::function<void()> clear);
+    // Drops anywhere on `window` go to the model; the highlight follows the drag.
+    void handleDropsOn(QQuickWindow* window);
+
+    // First appearance: the font catalogue, then the file waiting for the window. Once only.
+    Q_INVOKABLE void appeared();
+
+public Q_SLOTS:
+    // The shell's open-file announcement: a file URL is loaded (and the waiting one cleared);
+    // anything else is ignored.
+    void openRoutedFile(const QUrl& url);
+
+Q_SIGNALS:
+    void dropTargetedChanged();
+    void previewChanged();
+    void paneChanged();
+    void canScanChanged();
+    void picturesChanged();
+    void progressChanged();
+    void aboutNameChanged();
+    // The menu's About item was chosen.
+    void aboutRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setDropTargeted(bool targeted);
+    void publishPicture();
+    void publishSilhouette();
+
+    QPointer<ScanModel> model_;
+    std::shared_ptr<PictureStore> store_;
+    LineListModel* lines_;
+    ResultListModel* results_;
+    bool dropTargeted_ = false;
+    PreviewMode preview_ = PreviewMode::Picture;
+    bool appeared_ = false;
+    quint64 pictureVersion_ = 0;
+    quint64 silhouetteVersion_ = 0;
+    QString aboutName_;
+    std::function<QUrl()> takePending_;
+    std::function<void()> clearPending_;
+};
+
+} // namespace Glyphwick::Ui

@@ -1,0 +1,77 @@
+#include "ui/PictureStore.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "ui/BrandArtwork.h"
+
+namespace Glyphwick::Ui {
+
+void PictureStore::replaceSection(const QString& prefix, QHash<QString, QImage> pictures) {
+    const QMutexLocker lock(&mutex_);
+    pictures_.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); });
+    pictures_.insert(std::move(pictures));
+}
+
+void PictureStore::set(const QString& key, const QImage& picture) {
+    const QMutexLocker lock(&mutex_);
+    if (picture.isNull())
+        pictures_.remove(key);
+    else
+        pictures_.insert(key, picture);
+}
+
+QImage PictureStore::get(const QString& key) const {
+    const QMutexLocker lock(&mutex_);
+    return pictures_.value(key);
+}
+
+QImage tintedIcon(const QString& name, const QColor& color, QSize size) {
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'.'))
+        return {};
+    QSvgRenderer renderer(QStringLiteral(":/glyphwick/icons/%1.svg").arg(name));
+    if (!renderer.isValid())
+        return {};
+    if (!size.isValid() || size.isEmpty())
+        size = renderer.defaultSize();
+    size = size.boundedTo(QSize(512, 512));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    // The symbol's own colour is replaced by `color`, its coverage kept.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    return image;
+}
+
+PictureProvider::PictureProvider(std::shared_ptr<const PictureStore> store)
+    : QQuickImageProvider(QQuickImageProvider::Image), store_(std::move(store)) {}
+
+QImage PictureProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    QImage image;
+    if (id.startsWith(QStringLiteral("icon/"))) {
+        const QStringList parts = id.split(u'/');
+        if (parts.size() == 3)
+            image = tintedIcon(parts[1], QColor(parts[2]), requestedSize);
+    } else if (id == QStringLiteral("brand/symbol")) {
+        image = BrandArtwork::instance().render(BrandArtwork::Symbol, requestedSize);
+    } else if (id == QStringLiteral("brand/logo")) {
+        image = BrandArtwork::instance().render(BrandArtwork::Logo, requestedSize);
+    } else {
+        image = store_->get(id);
+        // Large pictures are scaled down here, off the main thread, to the size they are shown.
+        if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty() &&
+            (image.width() > requestedSize.width() || image.height() > requestedSize.height()))
+            image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+} // namespace Glyphwick::Ui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QQuickImageProvider>
+#include <QString>
+#include <memory>
+
+namespace Glyphwick::Ui {
+
+// The pictures QML shows, by key ("picture/3", "line/<uuid>", "overlay/5/0/1"): copies the main
+// thread publishes and the image provider reads from its own threads. QImage copies share
+// their pixels, so a copy costs no memory while nobody writes to it.
+class PictureStore {
+public:
+    // Replaces every picture whose key starts with `prefix` by `pictures`.
+    void replaceSection(const QString& prefix, QHash<QString, QImage> pictures);
+    void set(const QString& key, const QImage& picture);
+    // The picture under `key`; null when there is none.
+    QImage get(const QString& key) const;
+
+private:
+    mutable QMutex mutex_;
+    QHash<QString, QImage> pictures_;
+};
+
+// The one image provider ("image://glyphwick/..."): the model's pictures from the store, the
+// bundled symbols tinted ("icon/NAME/COLOUR") and the brand artwork ("brand/symbol",
+// "brand/logo") rendered at the size asked for.
+class PictureProvider : public QQuickImageProvider {
+public:
+    static constexpr const char* name = "glyphwick";
+
+    explicit PictureProvider(std::shared_ptr<const PictureStore> store);
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+private:
+    std::shared_ptr<const PictureStore> store_;
+};
+
+// A bundled symbol (":/glyphwick/icons/NAME.svg") drawn at `size` in one colour; null when
+// there is no such symbol.
+QImage tintedIcon(const QString& name, const QColor& color, QSize size);
+
+} // namespace Glyphwick::Ui

@@ -1,0 +1,31 @@
+#include "ui/Setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "ui/ContentState.h"
+#include "ui/PictureStore.h"
+
+Q_IMPORT_QML_PLUGIN(GlyphwickPlugin)
+
+namespace Glyphwick::Ui {
+
+ContentState* setUp(QQmlApplicationEngine& engine, ScanModel& model) {
+    auto store = std::make_shared<PictureStore>();
+    engine.addImageProvider(QLatin1String(PictureProvider::name), new PictureProvider(store));
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto* state = new ContentState(&model, store, &engine);
+    engine.setInitialProperties({{QStringLiteral("view"), QVariant::fromValue(state)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Glyphwick/qml/Main.qml")));
+    const auto roots = engine.rootObjects();
+    auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window)
+        return nullptr;
+    state->handleDropsOn(window);
+    // First appearance once the event loop runs, after the caller has connected the shell.
+    QMetaObject::invokeMethod(state, &ContentState::appeared, Qt::QueuedConnection);
+    return state;
+}
+
+} // namespace Glyphwick::Ui

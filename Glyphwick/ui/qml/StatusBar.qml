@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Glyphwick
+
+// The face count, the model's status line and the shortcut hints.
+Rectangle {
+    id: statusBar
+    required property ContentState view
+
+    implicitHeight: row.implicitHeight + 12
+    color: Theme.panel
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 1
+        color: Theme.hairline
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 14
+
+        Row {
+            spacing: 6
+            Item {
+                width: 6
+                height: 6
+                anchors.verticalCenter: parent.verticalCenter
+                Glow {
+                    anchors.fill: parent
+                    spread: 3
+                    strength: 0.6
+                    cornerRadius: 3
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 3
+                    color: Theme.accent
+                }
+            }
+            Text {
+                objectName: "faceCountText"
+                text: qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
+                color: Theme.secondaryText
+                font.pixelSize: 10
+            }
+        }
+        Text {
+            objectName: "statusText"
+            Layout.fillWidth: true
+            text: statusBar.view.model.statusText
+            color: Theme.tertiaryText
+            font.pixelSize: 10
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item {
+            Layout.minimumWidth: 8
+        }
+        Repeater {
+            model: [
+                { key: qsTr("Ctrl+O"), word: qsTr("open") },
+                { key: qsTr("Shift+Ctrl+V"), word: qsTr("paste") },
+                { key: qsTr("Ctrl+Enter"), word: qsTr("scan") }
+            ]
+            Row {
+                required property var modelData
+                spacing: 5
+                KeyCap {
+                    anchors.verticalCenter: parent.verticalCenter
+                    key: modelData.key
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.word
+                    color: Theme.secondaryText
+                    font.pixelSize: 10
+                }
+            }
+        }
+    }
+}

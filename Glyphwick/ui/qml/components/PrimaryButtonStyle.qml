@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Glyphwick
+
+// The filled button: `tint` at full opacity, 0.75 while pressed, 0.35 while disabled; an
+// optional symbol before the text and key badge after it.
+T.Button {
+    id: control
+    property color tint: Theme.accent
+    property bool big: false
+    property string iconName
+    property string badge
+    property real badgeInset: 1.5
+    property string tip
+
+    readonly property real fillOpacity: !enabled ? 0.35 : down ? 0.75 : 1.0
+    readonly property color labelColor: enabled ? "white" : Qt.rgba(1, 1, 1, 0.6)
+
+    spacing: 8
+    font.pixelSize: big ? 14 : 12
+    font.weight: Font.DemiBold
+    leftPadding: big ? 22 : 12
+    rightPadding: big ? 22 : 12
+    topPadding: big ? 11 : 7
+    bottomPadding: big ? 11 : 7
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    focusPolicy: Qt.NoFocus
+
+    ToolTip.text: tip
+    ToolTip.visible: tip.length > 0 && hovered
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        objectName: "background"
+        radius: control.big ? 10 : 7
+        color: Theme.withOpacity(control.tint, control.fillOpacity)
+    }
+    contentItem: Row {
+        spacing: control.spacing
+        Icon {
+            visible: control.iconName.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            name: control.iconName
+            size: control.font.pixelSize + 2
+            color: control.labelColor
+        }
+        Text {
+            objectName: "label"
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: control.labelColor
+            elide: Text.ElideRight
+        }
+        KeyBadge {
+            visible: control.badge.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            key: control.badge
+            verticalInset: control.badgeInset
+        }
+    }
+}
