@@ -68,7 +68,6 @@ class ScanModel : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(qsizetype faceCount READ faceCount NOTIFY faceCountChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
-    Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
     // The options one by one, for controls bound to a single value.
     Q_PROPERTY(bool lightOnDark READ lightOnDark WRITE setLightOnDark NOTIFY optionsChanged)
     Q_PROPERTY(double thresholdBias READ thresholdBias WRITE setThresholdBias NOTIFY optionsChanged)
@@ -76,6 +75,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY sourceImageChanged)
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
+    Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
@@ -115,7 +115,6 @@ public:
     void setLineEnabled(qsizetype index, bool enabled);
     void setOptions(const MatchEngine::ExtractOptions& options);
     void setFilter(const QString& filter);
-    void setRefineResults(bool refine);
     bool lightOnDark() const { return options_.lightOnDark; }
     double thresholdBias() const { return options_.thresholdBias; }
     qint64 recover() const { return options_.recover; }
@@ -125,6 +124,7 @@ public:
     bool hasPicture() const { return !sourceImage_.isNull(); }
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
+    void setRefineResults(bool refine);
 
     // ---- plain fields ----
     const QImage& cg() const { return cg_; }                          // the loaded picture's bitmap
