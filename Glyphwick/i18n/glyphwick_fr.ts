@@ -110,6 +110,16 @@
 </translation>
     </message>
     <message>
+        <source>Order of the results: refined (by likeness: overlap, width, slant and stroke weight; the default) or overlap (by the overlap score alone).</source>
+        <translation>Ordre des résultats : refined (par ressemblance : recouvrement, chasse, pente et graisse ; par défaut) ou overlap (par le seul score de recouvrement).</translation>
+    </message>
+    <message>
+        <source>--ranking expects refined or overlap.
+</source>
+        <translation>--ranking attend refined ou overlap.
+</translation>
+    </message>
+    <message>
         <source>Cannot write: %1
 </source>
         <translation>Impossible d&apos;écrire : %1
