@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "QuorKit/Bundle.h"
+#include "QuorRemote/quick/UpdateSetup.h"
+#include "app/AppStartup.h"
 #include "app/Startup.h"
 #include "i18n/Translations.h"
 #include "model/ScanModel.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("quorGlyphwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quortools.glyphwick"));
     Glyphwick::installTranslations();
+    Glyphwick::configureShell();
 
     const Glyphwick::App::Arguments arguments = Glyphwick::App::parseArguments(QGuiApplication::arguments());
     if (!arguments.error.isEmpty()) {
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
     QUrl pending = arguments.file;
     view->setPendingFile([&pending] { return std::exchange(pending, QUrl()); }, [&pending] { pending.clear(); });
 
+    if (arguments.screenshot.isEmpty())
+        QuorRemote::setUpUpdates(); // the update checker: menu item, alerts in the window, launch check
     if (!arguments.screenshot.isEmpty())
         return Glyphwick::App::takeScreenshot(engine, *view, arguments);
     return QGuiApplication::exec();
