@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs quorGlyphwick for the current user (no root needed once the set-up's packages are
 # there): builds a release and puts under ${XDG_DATA_HOME:-~/.local/share}
-#   quorGlyphwick.app/        the application folder (AppRun, Info.json, usr/bin, usr/share)
+#   quorGlyphwick.app/        the application folder (AppRun, Info.json, usr/bin, usr/share with
+#                             the text recogniser's models)
 #   applications/com.quortools.glyphwick.desktop
 #   icons/hicolor/scalable/apps/com.quortools.glyphwick.svg
 # so that the desktop lists it and opens pictures and PDFs with it.
@@ -77,6 +78,15 @@ mkdir -p "$app.new/usr/bin" "$app.new/usr/share/applications" "$app.new/usr/shar
 install -m 0755 "$gui" "$cli" "$app.new/usr/bin/"
 install -m 0644 "$build/resources/Info.json" "$app.new/Info.json"
 install -m 0644 resources/$app_id.svg "$app.new/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+# The recogniser's models, where the programs look beside their bin folder.
+models=("$build"/share/glyphwick/tessdata/*.traineddata)
+if [[ -f ${models[0]} ]]; then
+  mkdir -p "$app.new/usr/share/glyphwick/tessdata"
+  install -m 0644 "${models[@]}" "$app.new/usr/share/glyphwick/tessdata/"
+else
+  echo "install: warning: $build has no text recognition models (scripts/setup.sh fetches them);" \
+    "the installed window will say that recognition is unavailable" >&2
+fi
 cat > "$app.new/AppRun" <<'APPRUN'
 #!/bin/sh
 # Starts quorGlyphwick from this application folder, wherever it was moved.

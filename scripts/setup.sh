@@ -34,7 +34,7 @@ packages=(
   # test certificates and release signing (openssl)
   libsodium-dev libarchive-dev libarchive-tools openssl
   # fonts the tests read through their own fontconfig configuration
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )
 
 missing=()

@@ -12,6 +12,7 @@
 
 #include "engine/binarize_internal.h"
 #include "engine/morphology.h"
+#include "engine/pages.h"
 
 namespace MatchEngine {
 namespace {
@@ -229,7 +230,7 @@ Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, boo
         out.d.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, w) * std::max<std::int64_t>(0, h)), 0);
         return out;
     }
-    out.d.resize(static_cast<std::size_t>(n));
+    out.d = zeroBytesOnLargePages(static_cast<std::size_t>(n));
 
     const Pipeline steps = pipeline(recover);
     bandRows = std::max<std::int64_t>(1, bandRows);

@@ -103,7 +103,7 @@ std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
 }
 
 MatchResult makeResult(const Face& face, FaceScore&& s) {
-    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio};
+    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0};
 }
 
 } // namespace

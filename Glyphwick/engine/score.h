@@ -27,6 +27,11 @@ struct MatchResult {
     std::vector<double> perLine;
     double shear = 0;
     double widthRatio = 0;
+    // Set by refine: the score less the width, slant and stroke-weight differences (0 ... score),
+    // and the drawing's ink density over the picture's (geometric mean over the lines; 0 when not
+    // measured). rank gives likeness = score and weightRatio = 0.
+    double likeness = 0;
+    double weightRatio = 0;
 
     const std::string& id() const { return face.postScriptName; }
 };

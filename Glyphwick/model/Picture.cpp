@@ -1,4 +1,10 @@
+// oneTBB first: Qt's "emit" keyword macro would break its headers.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "model/Picture.h"
+
+#include "engine/pages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -275,6 +281,59 @@ bool tiffWithinBudget(QIODevice& device, qint64 maxPixels) {
     return block > 0 && block <= std::uint64_t(budget) && scanline > 0 && scanline <= std::uint64_t(budget);
 }
 
+// ---- BMP: uncompressed pixel rows must all be in the file ----
+//
+// Qt's BMP reader stops at the first row the file does not hold and still reports a picture,
+// whose missing rows are whatever the allocation held; and a few kilobytes that announce a
+// hundred megapixels cost the whole picture's memory and time that way. An uncompressed BMP
+// (BI_RGB or BI_BITFIELDS) whose file is shorter than its pixel offset plus its padded rows is
+// therefore damaged, and refused before Qt's reader runs. Run-length-encoded BMPs may end early
+// by design and are left to the reader.
+
+bool isBmp(const QByteArray& head) {
+    return head.startsWith("BM");
+}
+
+std::uint32_t littleEndian(const QByteArray& bytes, qsizetype at, int width) {
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// False when the BMP's header announces uncompressed rows beyond the end of its `size` bytes.
+bool bmpHoldsItsRows(const QByteArray& head, qint64 size) {
+    if (head.size() < 26)
+        return true; // too short to be read at all: Qt's reader refuses it
+    const std::uint64_t offset = littleEndian(head, 10, 4);
+    const std::uint32_t headerSize = littleEndian(head, 14, 4);
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) { // OS/2 core header: 16-bit sizes, never compressed
+        w = littleEndian(head, 18, 2);
+        h = littleEndian(head, 20, 2);
+        bits = littleEndian(head, 24, 2);
+    } else if (headerSize >= 40 && head.size() >= 34) {
+        w = static_cast<std::int32_t>(littleEndian(head, 18, 4));
+        h = static_cast<std::int32_t>(littleEndian(head, 22, 4));
+        bits = littleEndian(head, 28, 2);
+        compression = littleEndian(head, 30, 4);
+    } else {
+        return true;
+    }
+    constexpr std::uint32_t rgb = 0, bitfields = 3, alphaBitfields = 6;
+    if ((compression != rgb && compression != bitfields && compression != alphaBitfields) || w <= 0 || h == 0 ||
+        bits == 0)
+        return true; // compressed, or refused by the reader anyway
+    // w < 2^31 and bits < 2^16: the row's bit count fits in 64 bits; rows are padded to 4 bytes.
+    const std::uint64_t rowBytes = (std::uint64_t(w) * bits + 31) / 32 * 4;
+    const std::uint64_t rows = std::uint64_t(h < 0 ? -h : h);
+    const auto available = static_cast<std::uint64_t>(size);
+    return offset <= available && rowBytes <= (available - offset) / rows;
+}
+
 // ---- Qt's image readers ----
 
 // Qt refuses to allocate decoded images above the byte budget (in whole megabytes): the largest
@@ -293,10 +352,20 @@ std::optional<DecodedPicture> decode(QImageReader& reader, const QByteArray& hea
         if (!device || !tiffWithinBudget(*device, maxPixels) || !device->seek(0))
             return std::nullopt;
     }
+    if (isBmp(head) && (!reader.device() || !bmpHoldsItsRows(head, reader.device()->size())))
+        return std::nullopt;
     const QSize announced = reader.size();
     if (announced.isValid() && qint64(announced.width()) * announced.height() > maxPixels)
         return std::nullopt;
     QImage image;
+    // A picture read into an image of the announced size and format fills it instead of one of
+    // its own, so that image's memory can be asked for large pages before it is first written.
+    const QImage::Format format = reader.imageFormat();
+    if (announced.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(announced, format); // not initialised: nothing touched yet
+        if (!image.isNull())
+            MatchEngine::preferLargePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    }
     if (!reader.read(&image))
         return std::nullopt;
     return withGray(std::move(image), maxPixels);
@@ -383,32 +452,90 @@ std::optional<double> pdfRenderDpi(double widthPt, double heightPt) {
     return std::min(pdfMaxDpi, 72.0 * std::sqrt(pdfTargetPixels / area));
 }
 
-MatchEngine::GrayRaster grayRaster(const QImage& image) {
+namespace {
+
+// Rows are converted in strips of this many rows, strips in parallel; the straightforward
+// conversion also copies one strip at a time, so a 24-megapixel picture never needs a second
+// full-size colour copy.
+constexpr int stripRows = 256;
+
+// Source-over onto black leaves exactly the premultiplied colour, so premultiplied ARGB gives
+// the picture "drawn on black": any format is copied a strip at a time into that format.
+void grayRowsThroughPremultiplied(const QImage& image, int y0, int rows, std::uint8_t* out) {
+    const QImage strip = image.copy(0, y0, image.width(), rows).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (strip.isNull())
+        return; // out of memory for one strip: those rows stay black
+    const int w = image.width();
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x)
+            row[x] = luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+    }
+}
+
+// The formats pictures usually decode to, read in place: the same bytes as the conversion above
+// (opaque and premultiplied pixels are already "on black"; plain ARGB is premultiplied as Qt
+// does; a grey level v has the luma v). False for other formats.
+bool grayRowsDirect(const QImage& image, int y0, int rows, std::uint8_t* out) {
+    const int w = image.width();
+    const auto format = image.format();
+    for (int y = 0; y < rows; ++y) {
+        const uchar* line = image.constScanLine(y0 + y);
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        switch (format) {
+        case QImage::Format_RGB888:
+            for (int x = 0; x < w; ++x)
+                row[x] = luma(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
+            break;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied: {
+            const auto* px = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < w; ++x)
+                row[x] = luma(qRed(px[x]), qGreen(px[x]), qBlue(px[x]));
+            break;
+        }
+        case QImage::Format_ARGB32: {
+            const auto* px = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = qPremultiply(px[x]);
+                row[x] = luma(qRed(p), qGreen(p), qBlue(p));
+            }
+            break;
+        }
+        case QImage::Format_Grayscale8:
+            std::memcpy(row, line, static_cast<std::size_t>(w));
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+MatchEngine::GrayRaster grayRasterInStrips(const QImage& image, bool direct) {
     MatchEngine::GrayRaster gray;
     if (image.isNull())
         return gray;
     gray.w = image.width();
     gray.h = image.height();
-    gray.px.assign(static_cast<std::size_t>(gray.w * gray.h), 0);
-
-    // Source-over onto black leaves exactly the premultiplied colour, so premultiplied ARGB gives
-    // the picture "drawn on black". Convert in strips so a 24-megapixel picture never needs a
-    // second full-size colour copy.
-    constexpr int stripRows = 256;
-    for (int y0 = 0; y0 < image.height(); y0 += stripRows) {
+    gray.px = MatchEngine::zeroBytesOnLargePages(static_cast<std::size_t>(gray.w * gray.h));
+    const int strips = (image.height() + stripRows - 1) / stripRows;
+    tbb::parallel_for(0, strips, [&](int strip) {
+        const int y0 = strip * stripRows;
         const int rows = std::min(stripRows, image.height() - y0);
-        const QImage strip = image.copy(0, y0, image.width(), rows).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (strip.isNull())
-            continue; // out of memory for one strip: those rows stay black
-        for (int y = 0; y < rows; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
-            std::uint8_t* out = gray.px.data() + static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(gray.w);
-            for (int x = 0; x < image.width(); ++x)
-                out[x] = luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
-        }
-    }
+        std::uint8_t* out = gray.px.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(gray.w);
+        if (!direct || !grayRowsDirect(image, y0, rows, out))
+            grayRowsThroughPremultiplied(image, y0, rows, out);
+    });
     return gray;
 }
+
+} // namespace
+
+MatchEngine::GrayRaster grayRaster(const QImage& image) { return grayRasterInStrips(image, true); }
+
+MatchEngine::GrayRaster grayRasterThroughPremultiplied(const QImage& image) { return grayRasterInStrips(image, false); }
 
 bool meanSuggestsLightOnDark(const MatchEngine::GrayRaster& gray) {
     if (gray.px.empty())

@@ -55,7 +55,11 @@ std::optional<double> pdfRenderDpi(double widthPt, double heightPt);
 
 // The picture drawn on black at its full pixel size, converted to grey: transparent parts come
 // out black and half-transparent parts are mixed with black.
+// Strips of rows are converted in parallel, the usual formats read in place.
 MatchEngine::GrayRaster grayRaster(const QImage& image);
+// The same bytes, every strip converted through Qt's premultiplied format first: the
+// straightforward form that grayRaster must equal.
+MatchEngine::GrayRaster grayRasterThroughPremultiplied(const QImage& image);
 
 // Polarity from the mean grey level (integer mean): a mean below 128 means light letters on a
 // dark ground. A raster without pixels counts as dark.

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
@@ -13,30 +15,42 @@
 
 namespace {
 
-// Reads a probe's output lines until `line` appears (or 10 s pass).
-bool waitForLine(QProcess& process, const QString& line, QStringList* seen = nullptr) {
-    QStringList lines;
-    QByteArray pending;
-    for (int i = 0; i < 200; ++i) {
-        process.waitForReadyRead(50);
-        pending += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(pending.left(end));
-            pending.remove(0, end + 1);
+// A probe's output, line by line: lines not yet waited for stay for the next wait.
+class Lines {
+public:
+    explicit Lines(QProcess& process) : m_process(process) {}
+
+    // Waits (at most 10 s) for `line`; true when it came. `seen` gets the lines read up to it
+    // (or all read, when it did not come); they are consumed.
+    bool waitFor(const QString& line, QStringList* seen = nullptr) {
+        for (int i = 0; i < 200; ++i) {
+            if (const qsizetype at = m_lines.indexOf(line); at >= 0) {
+                if (seen)
+                    *seen = m_lines.mid(0, at + 1);
+                m_lines.remove(0, at + 1);
+                return true;
+            }
+            if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
+                break;
+            m_process.waitForReadyRead(50);
+            m_pending += m_process.readAllStandardOutput();
+            qsizetype end;
+            while ((end = m_pending.indexOf('\n')) >= 0) {
+                m_lines << QString::fromUtf8(m_pending.left(end));
+                m_pending.remove(0, end + 1);
+            }
         }
-        if (lines.contains(line)) {
-            if (seen)
-                *seen = lines;
-            return true;
-        }
-        if (process.state() == QProcess::NotRunning && process.bytesAvailable() == 0)
-            break;
+        if (seen)
+            *seen = m_lines;
+        m_lines.clear();
+        return false;
     }
-    if (seen)
-        *seen = lines;
-    return false;
-}
+
+private:
+    QProcess& m_process;
+    QByteArray m_pending;
+    QStringList m_lines;
+};
 
 class TwoLaunches : public testing::Test {
 protected:
@@ -57,11 +71,12 @@ protected:
         }
     }
 
-    void startProbe(QProcess& process, const QStringList& arguments) {
+    void startProbe(QProcess& process, const QStringList& arguments,
+                    const QString& program = QStringLiteral(GLYPHWICK_SHELL_PROBE)) {
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(work.path());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(GLYPHWICK_SHELL_PROBE), arguments);
+        process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
@@ -70,6 +85,7 @@ protected:
     QProcessEnvironment env;
     QProcess first;
     QProcess later;
+    Lines firstLines{first};
 };
 
 } // namespace
@@ -102,9 +118,9 @@ TEST(LaunchArguments, FileArgumentsBecomeLocalFileUrls) {
 TEST_F(TwoLaunches, SecondHandsItsFirstFileToTheFirstAndExits) {
     startProbe(first, {QStringLiteral("start.png")});
     QStringList lines;
-    ASSERT_TRUE(waitForLine(first, QStringLiteral("primary"), &lines)) << lines.join('|').toStdString();
+    ASSERT_TRUE(firstLines.waitFor(QStringLiteral("primary"), &lines)) << lines.join('|').toStdString();
     const QString start = QUrl::fromLocalFile(QDir(work.path()).filePath(QStringLiteral("start.png"))).toString();
-    ASSERT_TRUE(waitForLine(first, QStringLiteral("appeared ") + start, &lines)) << lines.join('|').toStdString();
+    ASSERT_TRUE(firstLines.waitFor(QStringLiteral("appeared ") + start, &lines)) << lines.join('|').toStdString();
 
     startProbe(later, {QStringLiteral("a.png"), QStringLiteral("b.png")});
     ASSERT_TRUE(later.waitForFinished(10000));
@@ -113,26 +129,48 @@ TEST_F(TwoLaunches, SecondHandsItsFirstFileToTheFirstAndExits) {
     EXPECT_EQ(QString::fromUtf8(later.readAllStandardOutput()).trimmed(), "forwarded");
 
     const QString a = QUrl::fromLocalFile(QDir(work.path()).filePath(QStringLiteral("a.png"))).toString();
-    ASSERT_TRUE(waitForLine(first, QStringLiteral("activate"), &lines)) << lines.join('|').toStdString();
+    ASSERT_TRUE(firstLines.waitFor(QStringLiteral("activate"), &lines)) << lines.join('|').toStdString();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("open ") + a, QStringLiteral("activate")}));
 
     // A launch without a file only brings the first forward.
     startProbe(later, {});
     ASSERT_TRUE(later.waitForFinished(10000));
     EXPECT_EQ(later.exitCode(), 0);
-    ASSERT_TRUE(waitForLine(first, QStringLiteral("activate"), &lines));
+    ASSERT_TRUE(firstLines.waitFor(QStringLiteral("activate"), &lines));
     EXPECT_EQ(lines, QStringList{QStringLiteral("activate")});
 }
 
 TEST_F(TwoLaunches, InstanceThatDiedLeavesNoObstacle) {
     startProbe(first, {});
-    ASSERT_TRUE(waitForLine(first, QStringLiteral("primary")));
+    ASSERT_TRUE(firstLines.waitFor(QStringLiteral("primary")));
     first.kill(); // no clean-up: the socket file stays
     first.waitForFinished(5000);
 
     startProbe(later, {QStringLiteral("c.png")});
+    Lines laterLines(later);
     QStringList lines;
-    ASSERT_TRUE(waitForLine(later, QStringLiteral("primary"), &lines)) << lines.join('|').toStdString();
+    ASSERT_TRUE(laterLines.waitFor(QStringLiteral("primary"), &lines)) << lines.join('|').toStdString();
     const QString c = QUrl::fromLocalFile(QDir(work.path()).filePath(QStringLiteral("c.png"))).toString();
-    EXPECT_TRUE(waitForLine(later, QStringLiteral("appeared ") + c));
+    EXPECT_TRUE(laterLines.waitFor(QStringLiteral("appeared ") + c));
+}
+
+// The real program: while a first window runs, `glyphwick FILE` hands FILE over and exits at once
+// with status 0, opening no window of its own.
+TEST_F(TwoLaunches, SecondGlyphwickExitsWhileTheFirstRuns) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), QStringLiteral(GLYPHWICK_FONTCONFIG_FILE));
+    startProbe(first, {}, QStringLiteral(GLYPHWICK_PROGRAM));
+    // The first is the one instance once its socket is there.
+    const QString socket = QDir(runtime.path()).filePath(QStringLiteral("glyphwick-_test.socket"));
+    for (int i = 0; i < 600 && !QFileInfo::exists(socket) && first.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    startProbe(later, {QStringLiteral(GLYPHWICK_FIXTURES "/notes.png"), QStringLiteral("other.png")},
+               QStringLiteral(GLYPHWICK_PROGRAM));
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
 }

@@ -5,9 +5,17 @@
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR (the build holds glyphwick and glyphwick-cli).
 set -euo pipefail
 source_dir=$1
-build_dir=$2
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT
+# A build folder as the install reads it: this build's programs and bundle information, and
+# stand-in recogniser models (the real ones may not be fetched where the tests run).
+build_dir=$tmp/build
+mkdir -p "$build_dir/Glyphwick/app" "$build_dir/Glyphwick/cli" "$build_dir/resources" \
+  "$build_dir/share/glyphwick/tessdata"
+cp "$2/Glyphwick/app/glyphwick" "$build_dir/Glyphwick/app/"
+cp "$2/Glyphwick/cli/glyphwick-cli" "$build_dir/Glyphwick/cli/"
+cp "$2/resources/Info.json" "$build_dir/resources/"
+for language in eng fra; do echo "$language model" > "$build_dir/share/glyphwick/tessdata/$language.traineddata"; done
 data="$tmp/my data \$HOME \`x\` 100%"
 mkdir -p "$data/applications"
 echo "[Desktop Entry]" > "$data/applications/other.desktop"
@@ -32,6 +40,8 @@ check "launcher" test -x "$app/AppRun"
 check "programs" test -x "$app/usr/bin/glyphwick" -a -x "$app/usr/bin/glyphwick-cli"
 check "bundle information" cmp -s "$app/Info.json" "$build_dir/resources/Info.json"
 check "bundle identifier" grep -q '"CFBundleIdentifier": "com.quortools.glyphwick"' "$app/Info.json"
+check "recogniser models" cmp -s "$app/usr/share/glyphwick/tessdata/fra.traineddata" \
+  "$build_dir/share/glyphwick/tessdata/fra.traineddata"
 check "icon" cmp -s "$icon" "$source_dir/resources/com.quortools.glyphwick.svg"
 check "desktop file valid" desktop-file-validate "$desktop"
 check "no folder left from the swap" test ! -e "$app.new"

@@ -74,6 +74,31 @@ TEST(GrayRaster, StripsCoverTallPictures) {
         EXPECT_EQ(gray.px[static_cast<std::size_t>(y * 3 + 1)], (y % 2) ? 255 : 0) << "row " << y;
 }
 
+TEST(GrayRaster, FormatsReadInPlaceEqualTheConversionThroughPremultiplied) {
+    // Random colours with every alpha level, odd sizes, taller than one strip of rows.
+    std::uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32,
+                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_Grayscale8}) {
+        for (const QSize size : {QSize(1, 1), QSize(13, 3), QSize(37, 601)}) {
+            QImage argb(size, QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    argb.setPixel(x, y, next() | (std::uint32_t(next() & 255) << 24));
+            const QImage image = argb.convertToFormat(format);
+            const auto direct = grayRaster(image);
+            const auto straight = grayRasterThroughPremultiplied(image);
+            EXPECT_EQ(direct.w, size.width());
+            EXPECT_EQ(direct.h, size.height());
+            EXPECT_EQ(direct.px, straight.px) << "format " << int(format) << ", " << size.width() << " x "
+                                              << size.height();
+        }
+    }
+}
+
 TEST(Polarity, MeanOf127IsLightOnDarkAnd128IsNot) {
     const struct {
         std::vector<std::uint8_t> px;
@@ -197,6 +222,20 @@ TEST(DecodePicture, TiffVariantsLoadTheirFirstPage) {
         ASSERT_TRUE(fromData);
         EXPECT_EQ(fromData->gray.px, picture->gray.px);
     }
+}
+
+TEST(DecodePicture, BmpCutShortIsNoPicture) {
+    // The seed BMP: 40 x 16, 24 bits, uncompressed rows of 120 bytes after a 54-byte header.
+    const QByteArray whole = fileBytes(fixtures + "/../fuzz/seeds/picture.bmp");
+    ASSERT_EQ(whole.size(), 54 + 16 * 120);
+    EXPECT_TRUE(decodePictureData(whole));
+    // One byte short: the first row Qt reads last would be left as the allocation found it.
+    for (const qsizetype cut : {qsizetype(1), qsizetype(120), whole.size() / 2})
+        EXPECT_FALSE(decodePictureData(whole.left(whole.size() - cut))) << cut << " bytes short";
+    // A 2 KB file whose header announces 8,388,648 x 16 pixels.
+    QByteArray huge = whole;
+    huge[20] = char(0x80);
+    EXPECT_FALSE(decodePictureData(huge));
 }
 
 const QString regressions = fixtures + QStringLiteral("/../fuzz/regressions");
