@@ -9,6 +9,7 @@
 
 #include "QuorKit/AppShell.h"
 #include "QuorKit/Bundle.h"
+#include "QuorRemote/quick/UpdateSetup.h"
 #include "app/AppStartup.h"
 #include "app/Startup.h"
 #include "i18n/Translations.h"
@@ -61,5 +62,7 @@ int main(int argc, char** argv) {
 
     if (!arguments.screenshot.isEmpty())
         return Glyphwick::App::takeScreenshot(engine, *view, arguments);
+    // The update checker: its menu item, its alerts in the window, the launch check.
+    QuorRemote::setUpUpdates();
     return QGuiApplication::exec();
 }
