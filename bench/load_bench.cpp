@@ -1,25 +1,38 @@
-// Picture intake as the window does it, through ScanModel::loadFile: decoding, grey raster,
-// binarisation, segmentation and text recognition of every line.
-//  1. the time of a load of a 12-megapixel poster (best of REPEATS);
-//  2. the peak memory of a load of a 24-megapixel poster, above what the process held before,
-//     as a multiple of its grey raster (one byte per pixel).
-// The posters are PNG files of dark lines of text on a light ground, drawn by Qt and written to
-// a temporary folder before anything is measured.
-// Usage: load_bench [REPEATS]   (default 3). Run it with OMP_THREAD_LIMIT=1, as the launchers do.
+// Picture intake as the window does it, through ScanModel::loadFile.
+//  1. A 24-megapixel photo-like PNG (a poster photographed under uneven light, with sensor
+//     noise, so that it compresses like a photo): the best time of REPEATS loads without text
+//     recognition (as `glyphwick-cli lines --no-ocr`), where that time goes (decoding, grey
+//     conversion, binarisation, segmentation, silhouette preview), and the peak memory of one
+//     such load above what the process held before, as a multiple of the grey raster (one byte
+//     per pixel). A fingerprint of the silhouette and the lines shows that two builds agree.
+//  2. With --ocr: the time of a load of a 12-megapixel poster with text recognition (best of
+//     REPEATS), and the peak memory of a 24-megapixel poster load with recognition.
+// The pictures are written to a temporary folder before anything is measured.
+// Usage: load_bench [REPEATS] [--ocr]   (default 3). Run it with OMP_THREAD_LIMIT=1, as the
+// launchers do. load_bench --write FILE.png only writes the photo (to try the command line on it).
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "engine/binarize.h"
+#include "engine/segment.h"
+#include "model/Picture.h"
 #include "model/ScanModel.h"
 
 namespace {
@@ -43,6 +56,9 @@ bool resetPeak() {
     return bool(clear);
 }
 
+const char* const posterTexts[] = {"Grand Opening", "Fresh Bread Daily", "Open 7 Days 8-20", "Quality Since 1984",
+                                   "Welcome Friends"};
+
 // A poster w x h of several lines of text, each about a tenth of the height.
 bool writePoster(const QString& path, int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -55,10 +71,8 @@ bool writePoster(const QString& path, int w, int h) {
     font.setPixelSize(h / 12);
     p.setFont(font);
     p.setPen(QColor(20, 20, 30));
-    const char* const texts[] = {"Grand Opening", "Fresh Bread Daily", "Open 7 Days 8-20", "Quality Since 1984",
-                                 "Welcome Friends"};
     int y = h / 6;
-    for (const char* text : texts) {
+    for (const char* text : posterTexts) {
         p.drawText(w / 12, y, QString::fromLatin1(text));
         y += h / 6;
     }
@@ -66,29 +80,219 @@ bool writePoster(const QString& path, int w, int h) {
     return image.save(path, "PNG");
 }
 
+// The same poster as a photo: warm paper lit from one corner, the lettering slightly soft, and
+// sensor noise on every channel of every pixel (so the PNG is about as large as a photo's).
+bool writePhoto(const QString& path, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            // Light falls off from the top-left corner by about a fifth.
+            const double fall = 1.0 - 0.2 * (double(x) / w + double(y) / h) / 2.0;
+            line[x] = qRgb(int(236 * fall), int(228 * fall), int(212 * fall));
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(h / 12);
+    p.setFont(font);
+    p.setPen(QColor(38, 32, 40));
+    int y = h / 6;
+    for (const char* text : posterTexts) {
+        p.drawText(w / 12, y, QString::fromLatin1(text));
+        y += h / 6;
+    }
+    p.end();
+    std::uint32_t state = 12345;
+    for (int row = 0; row < h; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int x = 0; x < w; ++x) {
+            auto noisy = [&](int v) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                // The sum of two small uniform draws: roughly bell-shaped, -14 ... +14.
+                const int n = int(state & 15) + int((state >> 4) & 15) - 15;
+                return std::clamp(v + n, 0, 255);
+            };
+            const QRgb c = line[x];
+            line[x] = qRgb(noisy(qRed(c)), noisy(qGreen(c)), noisy(qBlue(c)));
+        }
+    }
+    QImageWriter writer(path, "png");
+    writer.setQuality(50); // a middle zlib level, as cameras' and editors' PNG exports use
+    return writer.write(image.convertToFormat(QImage::Format_RGB888));
+}
+
+double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall and processor time (all threads) of the fastest of `repeats` runs of f. On a shared
+// machine the wall time of one run can be far off; the processor time is steadier.
+struct Timing {
+    double wall = 1e30;
+    double cpu = 0;
+};
+
+Timing bestOf(int repeats, const std::function<void()>& f) {
+    Timing best;
+    for (int i = 0; i < repeats; ++i) {
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        const double wall = seconds(timer);
+        if (wall < best.wall)
+            best = {wall, processCpuSeconds() - cpu0};
+    }
+    return best;
+}
+
+// FNV-1a over bytes: a fingerprint of a silhouette or of the lines, to compare two builds.
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ULL;
+    return h;
+}
+
+std::uint64_t fingerprint(const Glyphwick::ScanModel& model) {
+    std::uint64_t h = 14695981039346656037ULL;
+    const QImage& preview = model.maskPreview();
+    for (int y = 0; y < preview.height(); ++y)
+        h = fnv(h, preview.constScanLine(y), std::size_t(preview.width()));
+    for (const auto& line : model.lines()) {
+        const double box[] = {line.box.x, line.box.y, line.box.width, line.box.height};
+        h = fnv(h, box, sizeof box);
+        h = fnv(h, line.mask.d.data(), line.mask.d.size());
+    }
+    return h;
+}
+
+// Peak memory of one load above the process's size just before it, printed as a multiple of
+// the grey raster of a w x h picture.
+bool measurePeak(const QString& path, bool recognize, int w, int h, const char* label) {
+    Glyphwick::ScanModel model;
+    model.setRecognizeOnLoad(recognize);
+    const bool reset = resetPeak();
+    const long before = statusKiB("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    model.loadFile(QUrl::fromLocalFile(path));
+    const double s = seconds(timer);
+    const long peak = statusKiB("VmHWM");
+    if (model.cg().isNull()) {
+        std::fprintf(stderr, "load_bench: %s did not load: %s\n", label, model.statusText().toUtf8().constData());
+        return false;
+    }
+    const double rasterMiB = double(w) * double(h) / (1024.0 * 1024.0);
+    const double extraMiB = double(peak - before) / 1024.0;
+    std::printf("%s: %.2f s, %zu lines\n", label, s, model.lines().size());
+    if (!reset || before < 0 || peak < 0)
+        std::printf("  peak memory: not measurable here (/proc/self/clear_refs or VmHWM unavailable)\n");
+    else
+        std::printf("  peak memory %.1f MiB above the %.1f MiB before = %.2f x the grey raster (%.1f MiB)\n", extraMiB,
+                    double(before) / 1024.0, extraMiB / rasterMiB, rasterMiB);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (repeats <= 0) {
-        std::fprintf(stderr, "usage: load_bench [REPEATS]\n");
-        return 2;
+    int repeats = 3;
+    bool ocr = false;
+    QString writeOnly;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ocr") == 0)
+            ocr = true;
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            writeOnly = QString::fromLocal8Bit(argv[++i]);
+        else if ((repeats = std::atoi(argv[i])) <= 0) {
+            std::fprintf(stderr, "usage: load_bench [REPEATS] [--ocr] | load_bench --write FILE.png\n");
+            return 2;
+        }
     }
-    if (!std::getenv("OMP_THREAD_LIMIT"))
+    if (ocr && !std::getenv("OMP_THREAD_LIMIT"))
         std::fprintf(stderr, "load_bench: OMP_THREAD_LIMIT is not set; recognition will be slower than in the app\n");
 
+    constexpr int photoW = 6000, photoH = 4000;
+    if (!writeOnly.isEmpty())
+        return writePhoto(writeOnly, photoW, photoH) ? 0 : 1;
+
     QTemporaryDir dir;
-    const QString poster12 = dir.filePath("poster-12mp.png");
-    const QString poster24 = dir.filePath("poster-24mp.png");
-    if (!dir.isValid() || !writePoster(poster12, 4000, 3000) || !writePoster(poster24, 6000, 4000)) {
-        std::fprintf(stderr, "load_bench: cannot write the posters\n");
+    const QString photo = dir.filePath("photo-24mp.png");
+    if (!dir.isValid() || !writePhoto(photo, photoW, photoH)) {
+        std::fprintf(stderr, "load_bench: cannot write the photo\n");
         return 1;
     }
 
-    // 1. Time of a 12-megapixel load, recognition included. The first load also creates the
-    //    recogniser (it is made on first use and reused), so it is reported apart.
+    // 1. The photo without recognition: whole loads, then each stage on its own.
+    {
+        std::uint64_t print = 0;
+        std::size_t lines = 0;
+        const Timing load = bestOf(repeats, [&] {
+            Glyphwick::ScanModel model;
+            model.setRecognizeOnLoad(false);
+            model.loadFile(QUrl::fromLocalFile(photo));
+            print = fingerprint(model);
+            lines = model.lines().size();
+        });
+        std::printf("24 MP photo-like PNG (%d x %d, %.1f MB), no recognition: %.3f s best of %d (processor %.3f s)\n",
+                    photoW, photoH, double(QFileInfo(photo).size()) / 1e6, load.wall, repeats, load.cpu);
+        std::printf("  %zu lines, silhouette and lines fingerprint %016llx\n", lines, (unsigned long long)print);
+
+        QImage image;
+        const Timing decode = bestOf(repeats, [&] {
+            QImageReader reader(photo);
+            image = reader.read();
+        });
+        const Timing to24 = bestOf(1, [&] { image.convertTo(QImage::Format_RGB888); });
+        MatchEngine::GrayRaster gray;
+        const Timing toGrey = bestOf(repeats, [&] { gray = Glyphwick::grayRaster(image); });
+        image = {};
+        MatchEngine::ExtractOptions options;
+        const Timing mean = bestOf(repeats, [&] { options.lightOnDark = Glyphwick::meanSuggestsLightOnDark(gray); });
+        MatchEngine::Mask mask;
+        const Timing binarise = bestOf(repeats, [&] { mask = MatchEngine::binarize(gray, options); });
+        const Timing segment =
+            bestOf(repeats, [&] { lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio).size(); });
+        const Timing preview = bestOf(repeats, [&] {
+            auto bitmap = MatchEngine::maskImage(mask);
+            if (bitmap)
+                (void)Glyphwick::toQImage(std::move(*bitmap));
+        });
+        std::printf("  stage           wall s  processor s\n");
+        const std::pair<const char*, Timing> stages[] = {{"decode", decode}, {"to 3 bytes/px", to24},
+                                                         {"grey", toGrey},   {"mean", mean},
+                                                         {"binarise", binarise}, {"segment", segment},
+                                                         {"preview", preview}};
+        for (const auto& [name, t] : stages)
+            std::printf("  %-14s %7.3f  %7.3f\n", name, t.wall, t.cpu);
+    }
+    if (!measurePeak(photo, false, photoW, photoH, "24 MP photo-like PNG, no recognition"))
+        return 1;
+    if (!ocr)
+        return 0;
+
+    // 2. Posters with recognition. The first load also creates the recogniser (made on first use
+    //    and reused), so it is reported apart.
+    const QString poster12 = dir.filePath("poster-12mp.png");
+    const QString poster24 = dir.filePath("poster-24mp.png");
+    if (!writePoster(poster12, 4000, 3000) || !writePoster(poster24, 6000, 4000)) {
+        std::fprintf(stderr, "load_bench: cannot write the posters\n");
+        return 1;
+    }
     double first = 0, best = 1e30;
     std::size_t lines = 0;
     std::string texts;
@@ -97,49 +301,25 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         model.loadFile(QUrl::fromLocalFile(poster12));
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double s = seconds(timer);
         if (model.cg().isNull()) {
             std::fprintf(stderr, "load_bench: the 12-megapixel poster did not load: %s\n",
                          model.statusText().toUtf8().constData());
             return 1;
         }
         if (i == 0) {
-            first = seconds;
+            first = s;
             continue;
         }
-        best = std::min(best, seconds);
+        best = std::min(best, s);
         lines = model.lines().size();
         texts.clear();
         for (const auto& line : model.lines())
             texts += (texts.empty() ? "\"" : " | \"") + line.text + "\"";
     }
-    std::printf("12 MP load (4000 x 3000 PNG): %.2f s best of %d (first, with recogniser set-up: %.2f s)\n", best,
-                repeats, first);
+    std::printf("12 MP load (4000 x 3000 PNG) with recognition: %.2f s best of %d (first, with recogniser set-up: "
+                "%.2f s)\n",
+                best, repeats, first);
     std::printf("  %zu lines read: %s\n", lines, texts.c_str());
-
-    // 2. Peak memory of a 24-megapixel load, above the process's size just before it.
-    {
-        Glyphwick::ScanModel model;
-        const bool reset = resetPeak();
-        const long before = statusKiB("VmRSS");
-        QElapsedTimer timer;
-        timer.start();
-        model.loadFile(QUrl::fromLocalFile(poster24));
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const long peak = statusKiB("VmHWM");
-        if (model.cg().isNull()) {
-            std::fprintf(stderr, "load_bench: the 24-megapixel poster did not load: %s\n",
-                         model.statusText().toUtf8().constData());
-            return 1;
-        }
-        const double rasterMiB = 6000.0 * 4000.0 / (1024.0 * 1024.0);
-        const double extraMiB = double(peak - before) / 1024.0;
-        std::printf("24 MP load (6000 x 4000 PNG): %.2f s, %zu lines\n", seconds, model.lines().size());
-        if (!reset || before < 0 || peak < 0)
-            std::printf("  peak memory: not measurable here (/proc/self/clear_refs or VmHWM unavailable)\n");
-        else
-            std::printf("  peak memory %.1f MiB above the %.1f MiB before = %.2f x the grey raster (%.1f MiB)\n",
-                        extraMiB, double(before) / 1024.0, extraMiB / rasterMiB, rasterMiB);
-    }
-    return 0;
+    return measurePeak(poster24, true, 6000, 4000, "24 MP load (6000 x 4000 PNG) with recognition") ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/catalogue.h"
+#include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/score.h"
 

@@ -1,12 +1,13 @@
-// glyphwick: the desktop window. Options: --screenshot OUT.png [PICTURE] draws the window once
-// into a PNG and exits (see scripts/screenshots.sh).
+// glyphwick: the desktop window. `glyphwick [PICTURE]` opens the window (or hands PICTURE to
+// the window already open on this display); --screenshot OUT.png [--scan] [PICTURE] draws the
+// window once into OUT.png and exits (scripts/screenshots.sh).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QUrl>
+#include <QQuickWindow>
 #include <cstdio>
-#include <utility>
 
-#include "QuorKit/Bundle.h"
+#include "QuorKit/AppShell.h"
+#include "app/AppStartup.h"
 #include "app/Startup.h"
 #include "i18n/Translations.h"
 #include "model/ScanModel.h"
@@ -18,22 +19,30 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("quorGlyphwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quortools.glyphwick"));
     Glyphwick::installTranslations();
+    Glyphwick::configureShell();
 
-    const Glyphwick::App::Arguments arguments = Glyphwick::App::parseArguments(QGuiApplication::arguments());
+    const auto arguments = Glyphwick::App::parseArguments(QGuiApplication::arguments());
     if (!arguments.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(arguments.error));
         return 2;
     }
+    auto& shell = QuorKit::AppShell::instance();
+    Glyphwick::InstanceClaim claim;
+    if (arguments.screenshot.isEmpty()) {
+        // A window already open on this display takes the file and comes forward.
+        claim = Glyphwick::claimInstance(arguments.file);
+        if (claim.role == QuorKit::SingleInstance::Role::forwarded)
+            return 0;
+    }
+    if (arguments.file)
+        shell.routeOpenedFile(*arguments.file);
 
     QQmlApplicationEngine engine;
     Glyphwick::ScanModel model;
     Glyphwick::Ui::ContentState* view = Glyphwick::Ui::setUp(engine, model);
     if (!view)
         return 1;
-    view->setAboutName(QuorKit::aboutAppName());
-    // The file named on the command line waits for the window's first appearance.
-    QUrl pending = arguments.file;
-    view->setPendingFile([&pending] { return std::exchange(pending, QUrl()); }, [&pending] { pending.clear(); });
+    Glyphwick::App::connectShell(*view, qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)));
 
     if (!arguments.screenshot.isEmpty())
         return Glyphwick::App::takeScreenshot(engine, *view, arguments);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <numbers>
 
-#include "engine/render_internal.h"
+#include "engine/prepared_run.h"
 
 namespace MatchEngine {
 namespace {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/render.h"
+#include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 
 using namespace MatchEngine;
@@ -191,7 +192,7 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
                  {90, 200, 600, 168}, {17, 9, 8, 88},  {1000, 20, 333, 15}, {64, 64, 64, 64},  {130, 40, 65, 20},
                  // very long rows (the lane counters are emptied along a row) and very tall boxes
                  {8800, 12, 9000, 6}, {60, 600, 30, 4}};
-    RenderScratch scratch;
+    InkScratch scratch;
     for (const auto& size : sizes)
         for (int trial = 0; trial < 6; ++trial) {
             std::vector<std::uint8_t> grey(static_cast<std::size_t>(size.ww * size.wh), 0);

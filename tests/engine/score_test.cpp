@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/overlay.h"
-#include "engine/render_internal.h"
+#include "engine/ink_compare.h"
 #include "engine/score.h"
 
 // These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).

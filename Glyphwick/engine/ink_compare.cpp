@@ -1,0 +1,305 @@
+// The ink comparison: threshold, crop, box-majority resample and overlap in one pass over a
+// drawn window; the portable (gathering) kernel, and the choice of kernel at run time.
+#include "engine/ink_compare.h"
+
+#include <algorithm>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/ink_kernels.h"
+
+namespace MatchEngine {
+
+double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::int64_t both = 0, either = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        both += a[i] & b[i];
+        either += a[i] | b[i];
+    }
+    return either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
+}
+
+namespace {
+
+// The widest kernel the processor runs, or the one asked for when it can run it. The byte
+// shuffling kernels exist only in builds for x86 processors.
+enum class Simd { Sse2, Ssse3, Avx2 };
+Simd simdFor(InkKernel kernel) {
+#if defined(GLYPHWICK_X86_INK_KERNELS)
+    static const Simd best = __builtin_cpu_supports("avx2")    ? Simd::Avx2
+                             : __builtin_cpu_supports("ssse3") ? Simd::Ssse3
+                                                               : Simd::Sse2;
+    switch (kernel) {
+    case InkKernel::Best: return best;
+    case InkKernel::Ssse3: return best == Simd::Sse2 ? Simd::Sse2 : Simd::Ssse3;
+    case InkKernel::Portable: return Simd::Sse2;
+    }
+#endif
+    (void)kernel;
+    return Simd::Sse2;
+}
+
+// Per column, how many of the rows y0 .. y1 - 1 are ink (above the threshold).
+template <typename Count>
+void sumInkRows(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, std::int64_t y1, std::int64_t width,
+                Count* __restrict columns) {
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint8_t* __restrict row = grey + y * stride;
+        if (y == y0)
+            for (std::int64_t x = 0; x < width; ++x)
+                columns[x] = row[x] > 110;
+        else
+            for (std::int64_t x = 0; x < width; ++x)
+                columns[x] = static_cast<Count>(columns[x] + (row[x] > 110));
+    }
+}
+
+// The thresholded ink crop of a grey window: `width` columns from `pixels`, rows `stride` apart,
+// its first row `top` rows below `pixels`.
+struct InkCrop {
+    const std::uint8_t* pixels;
+    std::int64_t stride, top, width;
+};
+
+// Walks the output rows of the box resample: for each, the per-column ink counts of its source
+// rows, summed again only when those rows change (enlarging repeats them), then
+// row(i, fresh, rows) with fresh true when the counts were just summed.
+template <typename Count, typename Row>
+void forEachOutputRow(const InkCrop& crop, const InkScratch& scratch, Count* columns, Row&& row) {
+    std::int32_t lastY0 = -1, lastY1 = -1;
+    for (std::size_t i = 0; i < scratch.rowLo.size(); ++i) {
+        const std::int32_t y0 = scratch.rowLo[i], y1 = scratch.rowHi[i];
+        const bool fresh = y0 != lastY0 || y1 != lastY1;
+        if (fresh) {
+            sumInkRows(crop.pixels, crop.stride, crop.top + y0, crop.top + y1, crop.width, columns);
+            lastY0 = y0;
+            lastY1 = y1;
+        }
+        row(static_cast<std::int64_t>(i), fresh, y1 - y0);
+    }
+}
+
+// Gathering kernel, in 16-bit lanes, for any box size: per output row, the ink of its source rows
+// summed per source column, then per output column over its box, then one comparison per pixel.
+// Most boxes are one source column wide (all of them when enlarging): those output columns read
+// their column directly; the wider boxes are listed and summed apart.
+void gatherAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch, OverlapCounts& counts) {
+    const std::int64_t W = norm.w;
+    scratch.columns.resize(static_cast<std::size_t>(crop.width));
+    scratch.sums.resize(static_cast<std::size_t>(W));
+    scratch.need.resize(static_cast<std::size_t>(W));
+    std::uint16_t* __restrict sums = scratch.sums.data();
+    std::uint16_t* __restrict need = scratch.need.data();
+    const std::uint16_t* columns = scratch.columns.data(); // written by the row walker between rows
+    const std::int32_t* __restrict lo = scratch.colLo.data();
+    const std::int32_t* __restrict hi = scratch.colHi.data();
+    const std::int32_t* __restrict width = scratch.width.data();
+    scratch.wide.clear();
+    for (std::int64_t j = 0; j < W; ++j)
+        if (width[j] > 1)
+            scratch.wide.push_back(static_cast<std::int32_t>(j));
+
+    std::int32_t lastRows = -1;
+    forEachOutputRow(crop, scratch, scratch.columns.data(), [&](std::int64_t i, bool fresh, std::int32_t rows) {
+        if (fresh) {
+            for (std::int64_t j = 0; j < W; ++j)
+                sums[j] = columns[lo[j]];
+            for (const std::int32_t j : scratch.wide) {
+                std::uint32_t sum = 0;
+                for (std::int32_t x = lo[j]; x < hi[j]; ++x)
+                    sum += columns[x];
+                sums[j] = static_cast<std::uint16_t>(sum);
+            }
+        }
+        if (rows != lastRows) {
+            for (std::int64_t j = 0; j < W; ++j)
+                need[j] = static_cast<std::uint16_t>(rows * width[j]);
+            lastRows = rows;
+        }
+        const std::uint8_t* expected = norm.d.data() + i * W;
+        std::int64_t j = 0;
+#if defined(__SSE2__)
+        // Eight pixels at a time. Box sums stay below 0x4000, so 2 * sum fits a signed 16-bit
+        // lane and the signed comparison is exact. Lanes count at most one per step: 4096 steps,
+        // then they are added up.
+        const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+        while (j + 8 <= W) {
+            __m128i both = zero, drawn = zero, target = zero;
+            for (std::int64_t steps = 0; j + 8 <= W && steps < 4096; j += 8, ++steps) {
+                const __m128i twice = _mm_slli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + j)), 1);
+                const __m128i needed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(need + j));
+                const __m128i want =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(expected + j)), zero);
+                const __m128i bit = _mm_andnot_si128(_mm_cmpgt_epi16(needed, twice), one);
+                both = _mm_add_epi16(both, _mm_and_si128(bit, want));
+                drawn = _mm_add_epi16(drawn, bit);
+                target = _mm_add_epi16(target, want);
+            }
+            auto total = [&](__m128i v) {
+                __m128i t = _mm_madd_epi16(v, one); // four 32-bit sums of lane pairs
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+                t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+                return static_cast<std::int64_t>(_mm_cvtsi128_si32(t));
+            };
+            counts.both += total(both);
+            counts.drawn += total(drawn);
+            counts.target += total(target);
+        }
+#endif
+        for (; j < W; ++j) {
+            const std::int64_t bit = 2 * sums[j] >= need[j] ? 1 : 0;
+            counts.both += bit & expected[j];
+            counts.drawn += bit;
+            counts.target += expected[j];
+        }
+    });
+}
+
+#if defined(GLYPHWICK_X86_INK_KERNELS)
+// Shuffling kernels, in byte lanes: a box's source rows are at most 127 (so a column's count and
+// the sum of two columns fit a byte), and a pixel is drawn when its box sum reaches `half`, half
+// the box's area rounded up (2 * sum >= area). Sixteen output columns (a block) whose boxes are
+// at most two columns wide and lie within 32 source columns from the first box's start take
+// their sums from two loads and four byte shuffles; other blocks are decided one box at a time.
+// The masks of blocks 2p and 2p + 1 are interleaved per 16 bytes, so that one 32-byte load
+// gives both halves of a pair.
+void prepareShuffles(InkScratch& scratch) {
+    const std::size_t W = scratch.colLo.size(), blocks = W / 16;
+    scratch.blockBase.resize(blocks);
+    scratch.blockFits.resize(blocks);
+    scratch.masks.assign((blocks + 1) / 2 * 128, 0x80); // 0x80: the lane's byte is zero
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::int32_t base = scratch.colLo[16 * b];
+        bool fits = true;
+        for (std::size_t k = 0; k < 16 && fits; ++k) {
+            const std::int32_t s = scratch.colLo[16 * b + k] - base, w = scratch.width[16 * b + k];
+            if (w > 2 || s + w > 32) {
+                fits = false;
+                break;
+            }
+            for (std::int32_t e = 0; e < w; ++e) { // e: the box's first or second column
+                const std::int32_t at = s + e;
+                const std::size_t m = static_cast<std::size_t>(2 * e + (at >= 16 ? 1 : 0));
+                scratch.masks[(b / 2) * 128 + m * 32 + (b % 2) * 16 + k] = static_cast<std::uint8_t>(at % 16);
+            }
+        }
+        scratch.blockBase[b] = base;
+        scratch.blockFits[b] = fits ? 1 : 0;
+    }
+}
+
+// The byte-shuffling kernels over every output row: AVX2 when `wide`, else SSSE3.
+void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch, bool wide, OverlapCounts& counts) {
+    const std::int64_t W = norm.w;
+    prepareShuffles(scratch);
+    // Room past the last column: a block loads 32 columns from its first box's start.
+    scratch.columnBytes.resize(static_cast<std::size_t>(crop.width) + 32);
+    scratch.half.resize(static_cast<std::size_t>(W));
+    scratch.otherHalf.resize(static_cast<std::size_t>(W));
+    // Reducing by a factor between n and n + 1 gives boxes of n or n + 1 rows: the thresholds
+    // of the other row count are kept aside rather than computed again at every change.
+    std::int32_t lastRows = -1, otherRows = -1;
+    forEachOutputRow(crop, scratch, scratch.columnBytes.data(), [&](std::int64_t i, bool, std::int32_t rows) {
+        if (rows != lastRows) {
+            std::swap(scratch.half, scratch.otherHalf);
+            std::swap(otherRows, lastRows);
+            if (rows != lastRows)
+                for (std::int64_t j = 0; j < W; ++j)
+                    scratch.half[std::size_t(j)] =
+                        static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
+            lastRows = rows;
+        }
+        const ShuffleView view{scratch.colLo.data(),     scratch.colHi.data(),     scratch.width.data(),
+                               scratch.columnBytes.data(), scratch.half.data(),      scratch.blockBase.data(),
+                               scratch.blockFits.data(), scratch.masks.data()};
+        const std::uint8_t* expected = norm.d.data() + i * W;
+        if (wide)
+            countRowAvx2(view, W, rows, expected, counts);
+        else
+            countRowSsse3(view, 0, W, rows, expected, counts);
+    });
+}
+#endif
+
+} // namespace
+
+std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
+                                     InkScratch& scratch, InkKernel kernel) {
+    // Bounds of the pixels above the threshold: rows by their brightest pixel, then the first
+    // and last ink column of each inked row.
+    std::int64_t minX = ww, maxX = -1, minY = -1, maxY = -1;
+    for (std::int64_t y = 0; y < wh; ++y) {
+        const std::uint8_t* row = grey + y * ww;
+        std::uint8_t brightest = 0;
+        for (std::int64_t x = 0; x < ww; ++x)
+            brightest = std::max(brightest, row[x]);
+        if (brightest <= 110)
+            continue;
+        // Only columns outside the bounds found so far can widen them.
+        for (std::int64_t x = 0; x < minX; ++x)
+            if (row[x] > 110) {
+                minX = x;
+                break;
+            }
+        for (std::int64_t x = ww - 1; x > maxX; --x)
+            if (row[x] > 110) {
+                maxX = x;
+                break;
+            }
+        if (minY < 0)
+            minY = y;
+        maxY = y;
+    }
+    if (maxY < 0)
+        return std::nullopt;
+    Comparison c;
+    c.inkW = maxX - minX + 1;
+    c.inkH = maxY - minY + 1;
+    if (c.inkW < 3 || c.inkH < 3)
+        return std::nullopt;
+
+    const std::int64_t W = norm.w, S = norm.h;
+    resampleBoxes(c.inkW, W, scratch.colLo, scratch.colHi);
+    resampleBoxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
+    std::int64_t tallest = 0, widest = 0;
+    for (std::int64_t i = 0; i < S; ++i)
+        tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);
+    scratch.width.resize(static_cast<std::size_t>(W));
+    for (std::int64_t j = 0; j < W; ++j) {
+        scratch.width[std::size_t(j)] = scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)];
+        widest = std::max<std::int64_t>(widest, scratch.width[std::size_t(j)]);
+    }
+    if (tallest * widest >= 0x4000) {
+        // Box sums below are 16-bit and doubled in signed lanes; boxes this large (a drawing far larger than its target,
+        // never at the scan's sizes) take the plain path.
+        std::vector<std::uint8_t> crop(static_cast<std::size_t>(c.inkW * c.inkH));
+        for (std::int64_t y = 0; y < c.inkH; ++y)
+            for (std::int64_t x = 0; x < c.inkW; ++x)
+                crop[static_cast<std::size_t>(y * c.inkW + x)] = grey[(minY + y) * ww + minX + x] > 110;
+        const Mask n = resample(c.inkW, c.inkH, crop.data(), norm.w, norm.h);
+        c.overlap = intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size());
+        return c;
+    }
+
+    // Box-majority resample of the thresholded crop to the target's size, counted against the
+    // target as it goes, without intermediate masks.
+    const InkCrop crop{grey + minX, ww, minY, c.inkW};
+    // Byte lanes hold a box's sum while its rows are at most 127; taller boxes (drawings far
+    // larger than their targets) take the gathering kernel, as do processors without the
+    // shuffling kernels.
+    [[maybe_unused]] const Simd simd = tallest <= 127 ? simdFor(kernel) : Simd::Sse2;
+    OverlapCounts counts;
+#if defined(GLYPHWICK_X86_INK_KERNELS)
+    if (simd != Simd::Sse2)
+        shuffleAndCount(crop, norm, scratch, simd == Simd::Avx2, counts);
+    else
+#endif
+        gatherAndCount(crop, norm, scratch, counts);
+    const std::int64_t either = counts.drawn + counts.target - counts.both;
+    c.overlap = either == 0 ? 0.0 : static_cast<double>(counts.both) / static_cast<double>(either);
+    return c;
+}
+
+} // namespace MatchEngine

@@ -1,0 +1,44 @@
+#pragma once
+
+// The comparison of a drawn grey window with a target's normalised mask; for the engine's
+// scoring and overlays, not for callers outside the engine.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/raster.h"
+
+namespace MatchEngine {
+
+// The outcome of comparing one drawing with one target.
+struct Comparison {
+    double overlap = 0;
+    std::int64_t inkW = 0, inkH = 0; // size of the drawing's ink crop
+};
+
+// Reusable buffers of the comparison, one set per worker thread.
+struct InkScratch {
+    std::vector<std::int32_t> colLo, colHi, rowLo, rowHi, width;
+    std::vector<std::uint16_t> columns, sums, need;
+    std::vector<std::int32_t> wide; // output columns whose box is more than one column wide
+    // Per sixteen output columns: the source column of the first box's start, whether the boxes'
+    // sums come from byte shuffles, and the shuffle masks.
+    std::vector<std::int32_t> blockBase;
+    std::vector<std::uint8_t> blockFits, masks;
+    std::vector<std::uint8_t> columnBytes, half, otherHalf; // column sums and majority thresholds in bytes
+};
+
+// The comparison for a drawn grey window (ww x wh, row 0 at the top): threshold 110, crop to
+// ink, box-majority resample to the target's size and intersection over union, in one go;
+// absent when the window has no ink or its ink is narrower or lower than 3 pixels.
+// `Best` takes the widest kernel the processor runs (AVX2, SSSE3 or SSE2); the others force a
+// narrower one, for tests. Every kernel gives the same result.
+enum class InkKernel { Best, Ssse3, Portable };
+std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
+                                     InkScratch& scratch, InkKernel kernel = InkKernel::Best);
+
+// Overlap of two equal-sized 0/1 rasters: |a and b| / |a or b|, 0 when neither has ink.
+double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
+
+} // namespace MatchEngine

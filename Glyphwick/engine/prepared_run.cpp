@@ -1,0 +1,128 @@
+#include "engine/prepared_run.h"
+
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/composite.h"
+#include "engine/render_internal.h"
+
+namespace MatchEngine {
+
+PreparedRun prepareRun(const Font& font, const GlyphRun& run) {
+    PreparedRun prepared;
+    prepared.width = run.width;
+    auto face = static_cast<FT_Face>(font.ftFace());
+    for (const PlacedGlyph& glyph : run.glyphs) {
+        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        FT_Outline& outline = face->glyph->outline;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || outline.n_points == 0)
+            continue;
+        // Same first step as placeGlyph: the glyph's offsets, before any shear.
+        FT_Outline_Translate(&outline, static_cast<FT_Pos>(glyph.x), static_cast<FT_Pos>(glyph.y));
+        PreparedRun::Glyph g;
+        g.firstPoint = prepared.points.size();
+        g.points = static_cast<std::size_t>(outline.n_points);
+        g.firstContour = prepared.contours.size();
+        g.contours = static_cast<std::size_t>(outline.n_contours);
+        g.flags = outline.flags;
+        prepared.points.insert(prepared.points.end(), outline.points, outline.points + outline.n_points);
+        prepared.tags.insert(prepared.tags.end(), outline.tags, outline.tags + outline.n_points);
+        prepared.contours.insert(prepared.contours.end(), outline.contours, outline.contours + outline.n_contours);
+        prepared.glyphs.push_back(g);
+    }
+    return prepared;
+}
+
+FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points) {
+    const PreparedRun::Glyph& glyph = run.glyphs[k];
+    FT_Outline o{};
+    o.n_points = static_cast<decltype(o.n_points)>(glyph.points);
+    o.n_contours = static_cast<decltype(o.n_contours)>(glyph.contours);
+    o.points = points + glyph.firstPoint;
+    o.tags = const_cast<char*>(run.tags.data() + glyph.firstPoint);
+    o.contours = const_cast<short*>(run.contours.data() + glyph.firstContour);
+    o.flags = glyph.flags;
+    return o;
+}
+
+std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
+                                         RenderScratch& scratch) {
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
+    const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+    const auto marginX = static_cast<FT_Pos>(std::lround(0.6 * size * 64.0));
+    const auto baseline = static_cast<FT_Pos>(std::lround(1.4 * size * 64.0));
+
+    // Shear and place every outline once, keeping the union of their control boxes.
+    scratch.points = run.points;
+    FT_Pos xMin = 0, yMin = 0, xMax = -1, yMax = -1;
+    scratch.boxes.clear();
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+        FT_Outline o = glyphOutline(run, k, scratch.points.data());
+        if (shear != 0.0)
+            FT_Outline_Transform(&o, &m);
+        FT_Outline_Translate(&o, marginX, baseline);
+        FT_BBox& box = scratch.boxes.emplace_back();
+        FT_Outline_Get_CBox(&o, &box);
+        if (xMax < xMin) {
+            xMin = box.xMin, yMin = box.yMin, xMax = box.xMax, yMax = box.yMax;
+        } else {
+            xMin = std::min(xMin, box.xMin), yMin = std::min(yMin, box.yMin);
+            xMax = std::max(xMax, box.xMax), yMax = std::max(yMax, box.yMax);
+        }
+    }
+    if (xMax < xMin)
+        return std::nullopt;
+    // Pixels the outlines can touch (FreeType rows, y up), clipped to the canvas; every other
+    // canvas pixel stays 0.
+    const std::int64_t left = std::max<std::int64_t>(0, xMin >> 6);
+    const std::int64_t right = std::min<std::int64_t>(g.w, (xMax + 63) >> 6);
+    const std::int64_t bottom = std::max<std::int64_t>(0, yMin >> 6);
+    const std::int64_t top = std::min<std::int64_t>(g.h, (yMax + 63) >> 6);
+    if (right <= left || top <= bottom)
+        return std::nullopt;
+    const WindowBox box{left, g.h - top, right, g.h - bottom};
+    const std::int64_t ww = box.x1 - box.x0, wh = box.y1 - box.y0;
+    scratch.window.assign(static_cast<std::size_t>(ww * wh), 0);
+
+    // Each glyph is rasterised alone into a cleared bitmap of the pixels it can touch inside the
+    // window (FreeType's own writer, which is exact but overwrites), then composited over the
+    // window source-over.
+    FT_Raster_Params params{};
+    params.flags = FT_RASTER_FLAG_AA;
+    FT_Library library = threadFreeTypeLibrary();
+    for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+        const FT_BBox& cbox = scratch.boxes[k];
+        // The glyph's pixels (FreeType rows, y up) within the window's.
+        const std::int64_t x0 = std::max<std::int64_t>(left, cbox.xMin >> 6);
+        const std::int64_t x1 = std::min<std::int64_t>(right, (cbox.xMax + 63) >> 6);
+        const std::int64_t y0 = std::max<std::int64_t>(bottom, cbox.yMin >> 6);
+        const std::int64_t y1 = std::min<std::int64_t>(top, (cbox.yMax + 63) >> 6);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const std::int64_t gw = x1 - x0, gh = y1 - y0;
+        scratch.glyph.assign(static_cast<std::size_t>(gw * gh), 0);
+        FT_Bitmap bitmap{};
+        bitmap.rows = static_cast<unsigned>(gh);
+        bitmap.width = static_cast<unsigned>(gw);
+        bitmap.pitch = static_cast<int>(gw);
+        bitmap.buffer = scratch.glyph.data();
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Outline o = glyphOutline(run, k, scratch.points.data());
+        FT_Outline_Translate(&o, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
+        params.source = &o;
+        params.target = &bitmap;
+        if (FT_Outline_Render(library, &o, &params) != 0)
+            continue;
+        // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
+        compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
+                      gh);
+    }
+
+    return compareInk(scratch.window.data(), ww, wh, norm, scratch.ink);
+}
+
+} // namespace MatchEngine

@@ -1,0 +1,52 @@
+#pragma once
+
+// The scan's drawing path: a shaped line's outlines loaded once, then drawn at each slant into
+// the window its outlines can touch and compared with a target. For the engine's scoring.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/fonts.h"
+#include "engine/ink_compare.h"
+#include "engine/raster.h"
+
+namespace MatchEngine {
+
+// A shaped line's glyph outlines, loaded once (unhinted, at the font's size) and placed at their
+// pen positions, ready to be sheared and drawn at any slant without touching the font again.
+struct PreparedRun {
+    struct Glyph {
+        std::size_t firstPoint = 0, points = 0, firstContour = 0, contours = 0;
+        int flags = 0;
+    };
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours; // end-point indices, relative to the glyph's first point
+    std::vector<Glyph> glyphs;
+    std::int64_t width = 0;      // typographic width, 26.6 pixels
+};
+PreparedRun prepareRun(const Font& font, const GlyphRun& run);
+
+// Glyph k of a prepared run as a FreeType outline whose points are taken from `points` (a copy of
+// run.points that the caller may shear and move).
+FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points);
+
+// Reusable buffers of one worker thread.
+struct RenderScratch {
+    std::vector<FT_Vector> points;
+    std::vector<std::uint8_t> window, glyph;
+    std::vector<FT_BBox> boxes; // control boxes of the placed outlines, 26.6 pixels
+    InkScratch ink;
+};
+
+// The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
+// as renderTextMask + resample + intersection over union would: absent when the drawing has no
+// ink or its ink is narrower or lower than 3 pixels. Only the outlines' bounding window of the canvas is drawn.
+std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
+                                         RenderScratch& scratch);
+
+} // namespace MatchEngine
