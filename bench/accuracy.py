@@ -58,17 +58,23 @@ def main():
     parser.add_argument("--set", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--part", default="1/1", help="K/N: only every N-th picture from the K-th (runs in parallel)")
     parser.add_argument("--recognised", action="store_true", help="scan with the recognised texts (no --text)")
     parser.add_argument("--out", help="write the per-picture outcomes as JSON here")
+    parser.add_argument("--ranking", choices=["refined", "overlap"], help="order of the results (default: the CLI's)")
+    parser.add_argument("--top", type=int, default=10, help="results asked for (and kept in --out)")
     options = parser.parse_args()
 
     truth = json.load(open(os.path.join(options.set, "truth.json")))
-    items = truth["items"][: options.limit or None]
+    part, parts = (int(v) for v in options.part.split("/"))
+    items = truth["items"][: options.limit or None][part - 1::parts]
     env = dict(os.environ, LANG="en_US.UTF-8", LANGUAGE="", LC_ALL="")
     outcomes = []
     groups = collections.defaultdict(lambda: collections.Counter())
     for n, item in enumerate(items, 1):
-        command = [options.cli, "identify", os.path.join(options.set, item["file"]), "--json", "--top", "10"]
+        command = [options.cli, "identify", os.path.join(options.set, item["file"]), "--json", "--top", str(options.top)]
+        if options.ranking:
+            command += ["--ranking", options.ranking]
         if not options.recognised:
             for text in texts_for_detected_lines(options.cli, command[2], item["lines"], env):
                 command += ["--text", text]
@@ -90,6 +96,9 @@ def main():
             "top": [(r["postScriptName"], round(r["score"], 4)) for r in results[:3]],
             "lines": len(out.get("lines", [])), "trueLines": len(true_texts), "seconds": out.get("seconds", 0),
             "wall": wall, "exit": run.returncode, "texts": texts_read, "trueTexts": true_texts,
+            "results": [{k: r.get(k) for k in ("postScriptName", "family", "score", "likeness", "shear", "widthRatio",
+                                                "weightRatio")} for r in results],
+            "item": item,
         }
         outcomes.append(outcome)
         keys = ["all", "renderer=" + item["renderer"], "polarity=" + item["polarity"],
@@ -106,6 +115,8 @@ def main():
             g["textLines"] += len(true_texts)
             g["textExact"] += exact_texts(out.get("lines", []), item["lines"])
         status = "ok " if rank == 1 else ("top5" if rank and rank <= 5 else "MISS")
+        if options.out:  # after every picture, so that a run cut short keeps what it measured
+            json.dump(outcomes, open(options.out, "w"), indent=1)
         print("%3d/%d %s %-9s %-34s -> %s" % (n, len(items), status, item["file"], face["postScriptName"],
                                                 ", ".join("%s %.3f" % t for t in outcome["top"])), file=sys.stderr)
 

@@ -57,12 +57,13 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
         params.gray_spans = nothing;
         for (double shear : shears) {
             points = run.points;
-            const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+            const FT_Matrix m = shearMatrix(shear);
+            const FT_Vector pen = penOrigin(size);
             for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
                 FT_Outline o = glyphOutline(run, k, points.data());
                 if (shear != 0.0)
                     FT_Outline_Transform(&o, &m);
-                FT_Outline_Translate(&o, std::lround(0.6 * size * 64), std::lround(1.4 * size * 64));
+                FT_Outline_Translate(&o, pen.x, pen.y);
                 params.source = &o;
                 FT_Outline_Render(threadFreeTypeLibrary(), &o, &params);
             }
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     {
         const std::vector<Face> some(faces.begin(), faces.begin() + std::min<std::ptrdiff_t>(200, std::ssize(faces)));
         rank({line}, some);
-        rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, 96);
+        rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
     }
 
     std::vector<MatchResult> results;
@@ -127,8 +128,8 @@ int main(int argc, char** argv) {
             second.push_back(r.face);
         t0 = std::chrono::steady_clock::now();
         c0 = cpuSeconds();
-        rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, 96);
-        rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, 150);
+        rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
+        rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, fineSize);
         floorSeconds = std::min(floorSeconds, seconds(t0));
         floorCpu = std::min(floorCpu, cpuSeconds() - c0);
     }

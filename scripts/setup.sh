@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test, only when missing.
-# Needs root (apt-get). Safe to run again: it does nothing once everything is present.
+# Installs every Debian package the project needs to build, run and test, only when missing,
+# then fetches the text recogniser's models (scripts/fetch_models.sh). Needs root (apt-get) when
+# a package is missing. Safe to run again: it does nothing once everything is present.
 set -euo pipefail
 
 packages=(
@@ -25,11 +26,16 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
   # parallel scan
   libtbb-dev
-  # scan model: text recognition (French and English data), HEIC and PDF pictures, D-Bus
-  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-fra
-  libheif-dev libpoppler-cpp-dev libqt6dbus6
+  # scan model: text recognition (its models come from npm, below), HEIC and PDF pictures, D-Bus
+  libtesseract-dev libleptonica-dev npm
+  libheif-dev libpoppler-cpp-dev libtiff-dev libqt6dbus6
+  # long fuzzing runs of picture decoding (scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
+  # updater: Ed25519 (libsodium), archive inspection (libarchive) and unpacking (bsdtar),
+  # test certificates and release signing (openssl)
+  libsodium-dev libarchive-dev libarchive-tools openssl
   # fonts the tests read through their own fontconfig configuration
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )
 
 missing=()
@@ -50,3 +56,6 @@ if ((${#missing[@]})); then
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The recogniser's English and French models, checked against their pinned hashes.
+bash "$(dirname "$0")/fetch_models.sh"

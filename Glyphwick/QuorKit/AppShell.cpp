@@ -43,7 +43,7 @@ QString AppShell::websiteHost() const {
 QUrl AppShell::websiteUrl() const {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
-    url.setHost(QuorKit::websiteHost(), QUrl::StrictMode);
+    url.setAuthority(QuorKit::websiteHost(), QUrl::StrictMode); // host, or host:port
     return url;
 }
 

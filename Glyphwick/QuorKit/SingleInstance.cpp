@@ -17,7 +17,10 @@ namespace QuorKit {
 namespace {
 
 constexpr int connectMs = 1000;
-constexpr int answerMs = 3000;
+constexpr int writeMs = 3000;
+// The first instance answers from its event loop, which may still be busy starting up (the
+// window, the font catalogue): a later launch waits this long before running alone.
+constexpr int answerMs = 20000;
 // A client that connects and says nothing is dropped after this long.
 constexpr int serveMs = 5000;
 constexpr char ack = '\x01';
@@ -110,7 +113,7 @@ std::optional<SingleInstance::Role> SingleInstance::forward(const QByteArray& me
     if (!socket.waitForConnected(connectMs))
         return std::nullopt; // nobody listens: no socket, or one left by a process that died
     socket.write(frameMessage(message));
-    if (!socket.waitForBytesWritten(answerMs) && socket.bytesToWrite() > 0)
+    if (!socket.waitForBytesWritten(writeMs) && socket.bytesToWrite() > 0)
         return Role::standalone;
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(answerMs))
@@ -128,7 +131,7 @@ SingleInstance::Role SingleInstance::start(const QByteArray& message) {
     // listen happen under one lock.
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(answerMs + connectMs + 1000))
+    if (!lock.tryLock(connectMs + writeMs + answerMs + 1000))
         return Role::standalone;
 
     if (auto role = forward(message))

@@ -12,6 +12,7 @@ void configureShell() {
     auto& shell = QuorKit::AppShell::instance();
     shell.setAppSlug(QStringLiteral("glyphwick"));
     shell.clearSettingsHandler();
+    shell.setIconSource(appIconUrl());
     QuorKit::addStandardCommands(QuorKit::MenuCommands::instance());
 }
 
@@ -62,6 +63,21 @@ InstanceClaim claimInstance(const std::optional<QUrl>& file) {
         shell.activate();
     });
     return {role, std::move(instance)};
+}
+
+Launch launch(const QStringList& fileArguments, const QString& workingDir) {
+    configureShell();
+    Launch result;
+    result.file = firstOpenedFile(fileArguments, workingDir);
+    result.claim = claimInstance(result.file);
+    result.exit = result.claim.role == QuorKit::SingleInstance::Role::forwarded;
+    if (!result.exit && result.file)
+        QuorKit::AppShell::instance().routeOpenedFile(*result.file);
+    return result;
+}
+
+QUrl appIconUrl() {
+    return QUrl(QStringLiteral("qrc:/glyphwick/com.quortools.glyphwick.svg"));
 }
 
 } // namespace Glyphwick

@@ -34,4 +34,17 @@ struct InstanceClaim {
 };
 InstanceClaim claimInstance(const std::optional<QUrl>& file);
 
+// The program's start before its window: configureShell, then claimInstance with the first file
+// of `fileArguments`. When this process goes on (`exit` false), that file is routed through
+// QuorKit::AppShell, where the main view takes it when it first appears.
+struct Launch {
+    InstanceClaim claim;
+    std::optional<QUrl> file;
+    bool exit = false; // another instance took the file: leave with status 0
+};
+Launch launch(const QStringList& fileArguments, const QString& workingDir);
+
+// The application icon in the program's resources.
+QUrl appIconUrl();
+
 } // namespace Glyphwick

@@ -111,6 +111,9 @@ std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLine
         model.setOptions(options);
         model.extractLines(recognize);
     }
+    // Lines printed without their texts for want of the recogniser's models say why.
+    if (model.statusText() == Glyphwick::StatusText::recognitionUnavailable())
+        printErr(model.statusText() + "\n");
     return std::nullopt;
 }
 

@@ -69,6 +69,9 @@ int runIdentify(const QStringList& args) {
                                  "recognised texts."), "TEXT"});
     parser.addOption({"json", CliText::tr("JSON output.")});
     parser.addOption({"top", CliText::tr("Number of results shown (default 10)."), "N"});
+    parser.addOption({"ranking", CliText::tr("Order of the results: refined (by likeness: overlap, width, slant and "
+                                    "stroke weight; the default) or overlap (by the overlap score alone)."),
+                      "ORDER"});
     parser.addOption({"overlays", CliText::tr("Folder to write the overlay PNGs of the shown results to."), "DIR"});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
@@ -84,6 +87,11 @@ int runIdentify(const QStringList& args) {
             return badUsage;
         }
     }
+    const QString ranking = parser.value("ranking");
+    if (parser.isSet("ranking") && ranking != QLatin1String("refined") && ranking != QLatin1String("overlap")) {
+        printErr(CliText::tr("--ranking expects refined or overlap.\n"));
+        return badUsage;
+    }
     QString error;
     if (!readExtractOptions(parser, error)) {
         printErr(error + "\n");
@@ -98,6 +106,8 @@ int runIdentify(const QStringList& args) {
     // Given texts make recognition pointless: the lines without one are left out of the scan.
     const QStringList texts = parser.values("text");
     Glyphwick::ScanModel model;
+    if (parser.isSet("ranking"))
+        model.setRefineResults(ranking == QLatin1String("refined"));
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {
@@ -163,6 +173,8 @@ int runIdentify(const QStringList& args) {
                                        {"fullName", QString::fromStdString(r.face.fullName)},
                                        {"displayName", QString::fromStdString(MatchEngine::displayName(r.face))},
                                        {"score", r.score},
+                                       {"likeness", r.likeness},
+                                       {"weightRatio", r.weightRatio},
                                        {"perLine", perLine},
                                        {"shear", r.shear},
                                        {"widthRatio", r.widthRatio},
@@ -187,7 +199,7 @@ int runIdentify(const QStringList& args) {
             printOut(QStringLiteral("%1. %2  %3 %  %4  [%5]\n")
                          .arg(i + 1, 3)
                          .arg(QString::fromStdString(MatchEngine::displayName(r.face)))
-                         .arg(r.score * 100.0, 0, 'f', 1)
+                         .arg(model.shownScore(r) * 100.0, 0, 'f', 1)
                          .arg(Glyphwick::slantWidthLabel(r))
                          .arg(QString::fromStdString(r.face.postScriptName)));
         }

@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/ink_kernels.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 
@@ -49,10 +50,10 @@ void sumInkRows(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, 
         const std::uint8_t* __restrict row = grey + y * stride;
         if (y == y0)
             for (std::int64_t x = 0; x < width; ++x)
-                columns[x] = row[x] > 110;
+                columns[x] = row[x] > inkThreshold;
         else
             for (std::int64_t x = 0; x < width; ++x)
-                columns[x] = static_cast<Count>(columns[x] + (row[x] > 110));
+                columns[x] = static_cast<Count>(columns[x] + (row[x] > inkThreshold));
     }
 }
 
@@ -235,16 +236,16 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         std::uint8_t brightest = 0;
         for (std::int64_t x = 0; x < ww; ++x)
             brightest = std::max(brightest, row[x]);
-        if (brightest <= 110)
+        if (brightest <= inkThreshold)
             continue;
         // Only columns outside the bounds found so far can widen them.
         for (std::int64_t x = 0; x < minX; ++x)
-            if (row[x] > 110) {
+            if (row[x] > inkThreshold) {
                 minX = x;
                 break;
             }
         for (std::int64_t x = ww - 1; x > maxX; --x)
-            if (row[x] > 110) {
+            if (row[x] > inkThreshold) {
                 maxX = x;
                 break;
             }
@@ -257,7 +258,7 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     Comparison c;
     c.inkW = maxX - minX + 1;
     c.inkH = maxY - minY + 1;
-    if (c.inkW < 3 || c.inkH < 3)
+    if (c.inkW < minInkExtent || c.inkH < minInkExtent)
         return std::nullopt;
 
     const std::int64_t W = norm.w, S = norm.h;
@@ -277,7 +278,7 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         std::vector<std::uint8_t> crop(static_cast<std::size_t>(c.inkW * c.inkH));
         for (std::int64_t y = 0; y < c.inkH; ++y)
             for (std::int64_t x = 0; x < c.inkW; ++x)
-                crop[static_cast<std::size_t>(y * c.inkW + x)] = grey[(minY + y) * ww + minX + x] > 110;
+                crop[static_cast<std::size_t>(y * c.inkW + x)] = grey[(minY + y) * ww + minX + x] > inkThreshold;
         const Mask n = resample(c.inkW, c.inkH, crop.data(), norm.w, norm.h);
         c.overlap = intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size());
         return c;

@@ -29,9 +29,9 @@ struct InkScratch {
     std::vector<std::uint8_t> columnBytes, half, otherHalf; // column sums and majority thresholds in bytes
 };
 
-// The comparison for a drawn grey window (ww x wh, row 0 at the top): threshold 110, crop to
+// The comparison for a drawn grey window (ww x wh, row 0 at the top): ink threshold, crop to
 // ink, box-majority resample to the target's size and intersection over union, in one go;
-// absent when the window has no ink or its ink is narrower or lower than 3 pixels.
+// absent when the window has no ink or its ink is narrower or lower than minInkExtent.
 // `Best` takes the widest kernel the processor runs (AVX2, SSSE3 or SSE2); the others force a
 // narrower one, for tests. Every kernel gives the same result.
 enum class InkKernel { Best, Ssse3, Portable };

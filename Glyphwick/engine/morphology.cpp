@@ -1,9 +1,49 @@
 #include "engine/morphology.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace MatchEngine {
 namespace {
+
+// Sixteen bytes handled at once; GCC and Clang lower this to SIMD registers at any optimisation.
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const std::uint8_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeLanes(std::uint8_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// dst[i] = a[i] OR / AND b[i]. dst may be a itself, with b further on: every chunk is loaded
+// before it is stored, and chunks go forward, so b is read before it is overwritten.
+template <bool dilation>
+void combine(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const Lanes x = loadLanes(a + i), y = loadLanes(b + i);
+        storeLanes(dst + i, dilation ? (x | y) : (x & y));
+    }
+    for (; i < n; ++i)
+        dst[i] = dilation ? (a[i] | b[i]) : (a[i] & b[i]);
+}
+
+template <bool dilation>
+void reduceWindows(std::uint8_t* seq, std::size_t count, std::size_t stride, std::size_t n, std::uint8_t* out) {
+    // Doubling: after each pass element j covers `covered` elements j ... j + covered - 1. Only
+    // the elements whose doubled window fits are updated, going forward so that j + covered is
+    // still at the previous coverage when it is read.
+    std::size_t covered = 1;
+    while (2 * covered <= n) {
+        combine<dilation>(seq, seq, seq + covered * stride, (count - 2 * covered + 1) * stride);
+        covered *= 2;
+    }
+    // Two overlapping covered spans make the window of n: j ... j + covered - 1 and
+    // j + n - covered ... j + n - 1.
+    combine<dilation>(out, seq, seq + (n - covered) * stride, (count - n + 1) * stride);
+}
 
 enum class Op { dilate, erode };
 
@@ -123,6 +163,34 @@ void erodeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, 
 void closeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r) {
     dilateInPlace(d, w, h, r);
     erodeInPlace(d, w, h, r);
+}
+
+void windowReduce(std::uint8_t* seq, std::size_t count, std::size_t stride, std::int64_t r, bool dilation,
+                  std::uint8_t* out) {
+    const auto n = static_cast<std::size_t>(2 * r + 1);
+    if (r < 0 || count < n)
+        return;
+    if (dilation)
+        reduceWindows<true>(seq, count, stride, n, out);
+    else
+        reduceWindows<false>(seq, count, stride, n, out);
+}
+
+void rowPass(std::uint8_t* row, std::int64_t w, std::int64_t r, bool dilation, std::vector<std::uint8_t>& scratch) {
+    if (w <= 0)
+        return;
+    // A radius beyond the row covers the whole row, as w - 1 does.
+    r = std::clamp<std::int64_t>(r, 0, w - 1);
+    if (r == 0)
+        return;
+    const auto pad = static_cast<std::size_t>(r), len = static_cast<std::size_t>(w);
+    scratch.resize(len + 2 * pad);
+    // Outside the row: background for a dilation, ink for an erosion, so neither decides.
+    const std::uint8_t outside = dilation ? 0 : 1;
+    std::memset(scratch.data(), outside, pad);
+    std::memcpy(scratch.data() + pad, row, len);
+    std::memset(scratch.data() + pad + len, outside, pad);
+    windowReduce(scratch.data(), len + 2 * pad, 1, r, dilation, row);
 }
 
 } // namespace MatchEngine

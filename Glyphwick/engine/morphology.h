@@ -26,4 +26,17 @@ void dilateInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h,
 void erodeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r);
 void closeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, std::int64_t r);
 
+// Window reduction along one axis, for work on bands of rows that stay in cache: out[j] is the
+// OR (dilation) or AND (erosion) of elements j ... j + 2r of `seq`, for j = 0 ... count - 2r - 1,
+// each element `stride` bytes long and the elements consecutive (stride 1: the bytes of a row;
+// stride w: whole rows); bytes are 0 or 1. Unclipped: the caller pads both ends with background
+// for a dilation and with ink for an erosion, which is the same as clipping the windows. Takes
+// log2(2r + 1) + 1 vectorised passes; `seq` is overwritten and must not overlap `out`.
+void windowReduce(std::uint8_t* seq, std::size_t count, std::size_t stride, std::int64_t r, bool dilation,
+                  std::uint8_t* out);
+
+// One horizontal pass over a row of w bytes (0 or 1) in place, windows clipped at the row's
+// ends; scratch grows to w + 2r bytes.
+void rowPass(std::uint8_t* row, std::int64_t w, std::int64_t r, bool dilation, std::vector<std::uint8_t>& scratch);
+
 } // namespace MatchEngine

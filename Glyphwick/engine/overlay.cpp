@@ -2,44 +2,31 @@
 
 #include <algorithm>
 
+#include "engine/ink_compare.h"
 #include "engine/render.h"
-#include "engine/render_internal.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 
 std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear) {
     if (height < 1)
         return std::nullopt;
-    const double aspect = line.mask.h <= 0 ? 0.0 : static_cast<double>(line.mask.w) / static_cast<double>(line.mask.h);
-    const std::int64_t W = std::max<std::int64_t>(8, roundHalfAway(aspect * static_cast<double>(height)));
+    const std::int64_t W = targetWidth(maskAspect(line.mask), height);
     const Mask ref = resample(line.mask.w, line.mask.h, line.mask.d.data(), W, height);
 
-    constexpr double size = 170;
-    const auto font = Font::create(face.postScriptName, size);
+    const auto font = Font::create(face.postScriptName, overlaySize);
     if (!font)
         return std::nullopt;
 
     std::optional<Mask> best;
     double bestOverlap = -1;
     for (const std::string& text : textVariants(line.text)) {
-        auto r = renderTextMask(text, *font, shear, size);
+        auto r = renderTextMask(text, *font, shear, overlaySize);
         if (!r)
             continue;
-        const Mask n = resample(r->w, r->h, r->d.data(), W, height);
-        std::int64_t both = 0, either = 0;
-        for (std::size_t i = 0; i < n.d.size(); ++i) {
-            both += ref.d[i] & n.d[i];
-            either += ref.d[i] | n.d[i];
-        }
-        if (either == 0) {
-            // No overlap can be computed: taken only while there is no candidate yet.
-            if (!best) {
-                best = std::move(n);
-                bestOverlap = 0;
-            }
-            continue;
-        }
-        const double overlap = static_cast<double>(both) / static_cast<double>(either);
+        Mask n = resample(r->w, r->h, r->d.data(), W, height);
+        // Two blank masks overlap 0: such a drawing is taken only while there is no candidate yet.
+        const double overlap = intersectionOverUnion(ref.d.data(), n.d.data(), n.d.size());
         if (overlap > bestOverlap) {
             best = std::move(n);
             bestOverlap = overlap;

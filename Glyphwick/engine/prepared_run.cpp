@@ -7,6 +7,7 @@
 
 #include "engine/composite.h"
 #include "engine/render_internal.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 
@@ -51,9 +52,8 @@ FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
                                          RenderScratch& scratch) {
     const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
-    const FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
-    const auto marginX = static_cast<FT_Pos>(std::lround(0.6 * size * 64.0));
-    const auto baseline = static_cast<FT_Pos>(std::lround(1.4 * size * 64.0));
+    const FT_Matrix m = shearMatrix(shear);
+    const FT_Vector pen = penOrigin(size);
 
     // Shear and place every outline once, keeping the union of their control boxes.
     scratch.points = run.points;
@@ -63,7 +63,7 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         FT_Outline o = glyphOutline(run, k, scratch.points.data());
         if (shear != 0.0)
             FT_Outline_Transform(&o, &m);
-        FT_Outline_Translate(&o, marginX, baseline);
+        FT_Outline_Translate(&o, pen.x, pen.y);
         FT_BBox& box = scratch.boxes.emplace_back();
         FT_Outline_Get_CBox(&o, &box);
         if (xMax < xMin) {

@@ -45,7 +45,7 @@ struct RenderScratch {
 
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
 // as renderTextMask + resample + intersection over union would: absent when the drawing has no
-// ink or its ink is narrower or lower than 3 pixels. Only the outlines' bounding window of the canvas is drawn.
+// ink or its ink is narrower or lower than minInkExtent. Only the outlines' bounding window of the canvas is drawn.
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
                                          RenderScratch& scratch);
 

@@ -109,4 +109,17 @@ std::optional<GrayImage> maskImage(const Mask& mask) {
     return image;
 }
 
+std::optional<GrayImage> maskImage(Mask&& mask) {
+    if (mask.w <= 0 || mask.h <= 0)
+        return std::nullopt;
+    GrayImage image;
+    image.w = mask.w;
+    image.h = mask.h;
+    image.px = std::move(mask.d);
+    mask = Mask{};
+    std::transform(image.px.begin(), image.px.end(), image.px.begin(),
+                   [](std::uint8_t v) { return static_cast<std::uint8_t>(v ? 255 : 0); });
+    return image;
+}
+
 } // namespace MatchEngine

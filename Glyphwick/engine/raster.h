@@ -93,5 +93,7 @@ void resampleBoxes(std::int64_t n, std::int64_t m, std::vector<std::int32_t>& lo
 
 // Ink white (255) on black (0); absent when the mask has no pixels.
 std::optional<GrayImage> maskImage(const Mask& mask);
+// The same made from the mask's own bytes, without a second full-size buffer.
+std::optional<GrayImage> maskImage(Mask&& mask);
 
 } // namespace MatchEngine

@@ -11,6 +11,7 @@
 
 #include "engine/composite.h"
 #include "engine/render_internal.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 
@@ -32,15 +33,22 @@ std::vector<std::string> textVariants(const std::string& text) {
 
 std::int64_t roundHalfAway(double v) { return static_cast<std::int64_t>(std::round(v)); }
 
+double maskAspect(const Mask& mask) {
+    return mask.h < 1 ? 0.0 : static_cast<double>(mask.w) / static_cast<double>(mask.h);
+}
+
+std::int64_t targetWidth(double aspect, std::int64_t height) {
+    return std::max<std::int64_t>(minTargetWidth, roundHalfAway(aspect * static_cast<double>(height)));
+}
+
 std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t S) {
     std::vector<Target> targets;
     for (const RefLine& line : lines) {
         if (!line.enabled || line.text.empty())
             continue;
         Target t;
-        t.aspect = line.mask.h < 1 ? 0.0 : static_cast<double>(line.mask.w) / static_cast<double>(line.mask.h);
-        const std::int64_t W = std::max<std::int64_t>(8, roundHalfAway(t.aspect * static_cast<double>(S)));
-        t.norm = resample(line.mask.w, line.mask.h, line.mask.d.data(), W, S);
+        t.aspect = maskAspect(line.mask);
+        t.norm = resample(line.mask.w, line.mask.h, line.mask.d.data(), targetWidth(t.aspect, S), S);
         t.texts = textVariants(line.text);
         targets.push_back(std::move(t));
     }
@@ -49,8 +57,10 @@ std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t 
 
 CanvasGeometry canvasGeometry(double runWidthPx, double shear, double size) {
     CanvasGeometry g;
-    g.w = std::max<std::int64_t>(16, static_cast<std::int64_t>(size * (3.0 * std::fabs(shear) + 2.0) + runWidthPx));
-    g.h = std::max<std::int64_t>(16, static_cast<std::int64_t>(2.6 * size));
+    g.w = std::max<std::int64_t>(
+        minCanvasSide,
+        static_cast<std::int64_t>(size * (canvasShearMarginPerEm * std::fabs(shear) + canvasMarginPerEm) + runWidthPx));
+    g.h = std::max<std::int64_t>(minCanvasSide, static_cast<std::int64_t>(canvasHeightPerEm * size));
     return g;
 }
 
@@ -89,6 +99,15 @@ void compositeSpans(int y, int count, const FT_Span* spans, void* user) {
 
 } // namespace
 
+FT_Matrix shearMatrix(double shear) {
+    return FT_Matrix{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+}
+
+FT_Vector penOrigin(double size) {
+    return FT_Vector{static_cast<FT_Pos>(std::lround(penLeftPerEm * size * 64.0)),
+                     static_cast<FT_Pos>(std::lround(baselinePerEm * size * 64.0))};
+}
+
 bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double size, FT_Outline*& outline) {
     if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return false;
@@ -99,11 +118,11 @@ bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double siz
     // Glyph offsets first, then the shear about the baseline, then the pen's margin and baseline.
     FT_Outline_Translate(outline, static_cast<FT_Pos>(glyph.x), static_cast<FT_Pos>(glyph.y));
     if (shear != 0.0) {
-        FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
+        FT_Matrix m = shearMatrix(shear);
         FT_Outline_Transform(outline, &m);
     }
-    FT_Outline_Translate(outline, static_cast<FT_Pos>(std::lround(0.6 * size * 64.0)),
-                         static_cast<FT_Pos>(std::lround(1.4 * size * 64.0)));
+    const FT_Vector pen = penOrigin(size);
+    FT_Outline_Translate(outline, pen.x, pen.y);
     return true;
 }
 
@@ -132,7 +151,7 @@ std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, do
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
     drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h});
     for (auto& v : canvas)
-        v = v > 110 ? 1 : 0;
+        v = v > inkThreshold ? 1 : 0;
     return cropToInk(g.w, g.h, canvas.data());
 }
 

@@ -23,11 +23,17 @@ struct Target {
 // U+2019 replaced by '.
 std::vector<std::string> textVariants(const std::string& text);
 
-// Enabled lines with non-empty text, resampled to height S and width max(8, round(aspect * S)).
+// A mask's width / height, 0 for a mask without rows.
+double maskAspect(const Mask& mask);
+// The width a line of this aspect is resampled to at `height`: max(minTargetWidth,
+// round(aspect * height)), halves away from zero; targets and overlays alike.
+std::int64_t targetWidth(double aspect, std::int64_t height);
+
+// Enabled lines with non-empty text, resampled to height S and width targetWidth(aspect, S).
 std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t S);
 
 // The text drawn white on black at `size` pixels, sheared about the baseline by `shear`,
-// thresholded at 110 and cropped to its ink; absent for an empty text or one that draws no ink.
+// thresholded at inkThreshold and cropped to its ink; absent for an empty text or one that draws no ink.
 std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size);
 
 } // namespace MatchEngine

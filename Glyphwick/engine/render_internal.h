@@ -29,8 +29,14 @@ struct WindowBox {
     std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// The shear about the baseline as a FreeType matrix: x + shear * y.
+FT_Matrix shearMatrix(double shear);
+
+// The pen's origin on the canvas, 26.6 pixels (y up): its left margin and the baseline.
+FT_Vector penOrigin(double size);
+
 // Loads one glyph unhinted into the face's slot and places it: offset, shear about the
-// baseline, then the pen's left margin (0.6 size) and baseline (1.4 size above the bottom).
+// baseline, then the pen's origin (penOrigin).
 bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double size, FT_Outline*& outline);
 
 // Draws the run's glyphs with anti-aliasing, compositing source-over into the grey window
@@ -38,7 +44,7 @@ bool placeGlyph(FT_Face face, const PlacedGlyph& glyph, double shear, double siz
 void drawRun(const Font& font, const GlyphRun& run, double shear, double size, std::uint8_t* window,
              std::int64_t canvasHeight, const WindowBox& box);
 
-// The straightforward renderer: full canvas, threshold 110, crop to ink.
+// The straightforward renderer: full canvas, ink threshold, crop to ink.
 std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, double shear, double size);
 
 // Half away from zero, as target and overlay widths are rounded.

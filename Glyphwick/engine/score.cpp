@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/prepared_run.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 namespace {
@@ -102,7 +103,7 @@ std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
 }
 
 MatchResult makeResult(const Face& face, FaceScore&& s) {
-    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio};
+    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0};
 }
 
 } // namespace
@@ -110,7 +111,7 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress, const CancelCheck& isCancelled) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Target> coarseTargets = makeTargets(lines, 88);
+    const std::vector<Target> coarseTargets = makeTargets(lines, coarseTargetHeight);
     if (coarseTargets.empty() || faces.empty())
         return {};
 
@@ -122,7 +123,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
         if (cancelled())
             return;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, 96);
+        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize);
         std::int64_t done;
         {
             std::lock_guard lock(firstLock);
@@ -130,24 +131,24 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
                 first.push_back({i, makeResult(faces[i], std::move(*s))});
             done = ++counted;
         }
-        if (onProgress && (done == total || done % 25 == 0))
+        if (onProgress && (done == total || done % progressStep == 0))
             onProgress(done, total);
     });
     if (cancelled())
         return {};
 
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
-    if (kept.size() > 300)
-        kept.resize(300);
+    if (kept.size() > fineCut)
+        kept.resize(fineCut);
 
-    const std::vector<Target> fineTargets = makeTargets(lines, 168);
+    const std::vector<Target> fineTargets = makeTargets(lines, fineTargetHeight);
     const std::vector<double> fine(fineShears.begin(), fineShears.end());
     std::mutex secondLock;
     std::vector<Scored> second;
     tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
         if (cancelled())
             return;
-        auto s = scoreFace(kept[i].face, fineTargets, fine, 150);
+        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize);
         if (s) {
             std::lock_guard lock(secondLock);
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});

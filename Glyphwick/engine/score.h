@@ -8,13 +8,10 @@
 
 #include "engine/catalogue.h"
 #include "engine/render.h"
+#include "engine/tuning.h"
 
 // Scoring faces against the picture's lines, and ranking every installed face in two passes.
 namespace MatchEngine {
-
-inline constexpr std::array<double, 4> coarseShears = {0.0, 0.08, 0.16, 0.24};
-inline constexpr std::array<double, 12> fineShears = {-0.06, -0.03, 0.0,  0.03, 0.06, 0.09,
-                                                      0.12,  0.15,  0.18, 0.21, 0.24, 0.28};
 
 struct FaceScore {
     double score = 0;             // mean of perLine at the chosen shear
@@ -30,6 +27,11 @@ struct MatchResult {
     std::vector<double> perLine;
     double shear = 0;
     double widthRatio = 0;
+    // Set by refine: the score less the width, slant and stroke-weight differences (0 ... score),
+    // and the drawing's ink density over the picture's (geometric mean over the lines; 0 when not
+    // measured). rank gives likeness = score and weightRatio = 0.
+    double likeness = 0;
+    double weightRatio = 0;
 
     const std::string& id() const { return face.postScriptName; }
 };
@@ -43,8 +45,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
 
-// Both passes over the faces, best first: all faces at 96 px with the coarse shears, then the
-// best 300 at 150 px with the fine shears. Callbacks run on worker threads; either may be empty.
+// Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
+// the best fineCut at fineSize with the fine shears (tuning.h). Callbacks run on worker threads; either may be empty.
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {});
 

@@ -1,5 +1,8 @@
 #include "engine/segment.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 
 namespace MatchEngine {
@@ -23,6 +26,19 @@ std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uin
     // Runs separated by at most this gap (start of run minus end of band) join one band.
     const std::int64_t maxGap = h < 180 ? 3 : h / 60;
 
+    // Row profile: the ink pixels of every row, rows counted in parallel.
+    std::vector<std::int64_t> profile(static_cast<std::size_t>(h));
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, h, std::max<std::int64_t>(1, (1 << 16) / w)),
+                      [&](const tbb::blocked_range<std::int64_t>& rows) {
+                          for (std::int64_t y = rows.begin(); y < rows.end(); ++y) {
+                              const std::uint8_t* row = d + y * w;
+                              std::int64_t p = 0;
+                              for (std::int64_t x = 0; x < w; ++x)
+                                  p += row[x];
+                              profile[static_cast<std::size_t>(y)] = p;
+                          }
+                      });
+
     std::vector<Band> bands;
     std::int64_t runStart = -1;
     auto closeRun = [&](std::int64_t end) {
@@ -33,11 +49,7 @@ std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uin
         runStart = -1;
     };
     for (std::int64_t y = 0; y < h; ++y) {
-        const std::uint8_t* row = d + y * w;
-        std::int64_t p = 0;
-        for (std::int64_t x = 0; x < w; ++x)
-            p += row[x];
-        if (p > k) {
+        if (profile[static_cast<std::size_t>(y)] > k) {
             if (runStart < 0)
                 runStart = y;
         } else if (runStart >= 0) {

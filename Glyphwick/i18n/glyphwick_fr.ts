@@ -309,6 +309,61 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>QuorRemote</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>New version of %1: %2</source>
+        <translation>Nouvelle version de %1 : %2</translation>
+    </message>
+    <message>
+        <source>You have version %1. The app will relaunch by itself.</source>
+        <translation>Vous avez la version %1. L&apos;application se relancera toute seule.</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>Skip this version</source>
+        <translation>Ignorer cette version</translation>
+    </message>
+    <message>
+        <source>%1 is up to date</source>
+        <translation>%1 est à jour</translation>
+    </message>
+    <message>
+        <source>Version %1 — no newer version for now.</source>
+        <translation>Version %1 — aucune nouvelle version pour l&apos;instant.</translation>
+    </message>
+    <message>
+        <source>Updates could not be checked</source>
+        <translation>Impossible de vérifier les mises à jour</translation>
+    </message>
+    <message>
+        <source>Check the internet connection and try again.</source>
+        <translation>Vérifiez la connexion Internet puis réessayez.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed</source>
+        <translation>La mise à jour n&apos;a pas pu s&apos;installer</translation>
+    </message>
+    <message>
+        <source>You can download it from %1.</source>
+        <translation>Vous pouvez la télécharger à la main sur %1.</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Rechercher les mises à jour…</translation>
+    </message>
+</context>
+<context>
     <name>ResultText</name>
     <message>
         <source>slanted %1°  ·  width ×%2</source>
@@ -415,6 +470,10 @@ Commandes :
     <message>
         <source>dropped picture</source>
         <translation>image déposée</translation>
+    </message>
+    <message>
+        <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
+        <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
     </message>
 </context>
 <context>

@@ -17,14 +17,15 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
         out.lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio);
         if (recognize) {
+            out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));
         } else {
             // The user's corrections survive a change of threshold or polarity, by position only.
             for (std::size_t i = 0; i < out.lines.size() && i < lines_.size(); ++i)
                 out.lines[i].text = lines_[i].text;
         }
-        auto preview = MatchEngine::maskImage(mask);
-        mask = {}; // a full-size raster fewer while the preview is converted
+        // The silhouette's own bytes become the preview: no second full-size raster.
+        auto preview = MatchEngine::maskImage(std::move(mask));
         if (preview)
             out.preview = toQImage(std::move(*preview));
         return out;
@@ -40,6 +41,8 @@ void ScanModel::publishExtraction(Extraction extraction) {
         setMaskPreview(extraction.preview);
     if (noLine)
         setStatusText(StatusText::noLineDetected());
+    else if (extraction.recognitionUnavailable)
+        setStatusText(StatusText::recognitionUnavailable());
 }
 
 void ScanModel::extractLines(bool recognize) {

@@ -83,6 +83,7 @@ bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     }
     const qint64 w = picture.gray.w;
     const qint64 h = picture.gray.h;
+    const bool recognitionUnavailable = extraction->recognitionUnavailable;
     setSourceImage(picture.image);
     cg_ = std::move(picture.image);
     gray_ = std::move(picture.gray);
@@ -90,8 +91,9 @@ bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     setOverlays({});
     setOptions(options);
     publishExtraction(std::move(*extraction));
-    // After the extraction: the load message replaces the one an empty extraction sets.
-    setStatusText(StatusText::loaded(name, w, h));
+    // After the extraction: the load message replaces the one an empty extraction sets; lines
+    // left without their texts for want of the recogniser's models say so instead.
+    setStatusText(recognitionUnavailable ? StatusText::recognitionUnavailable() : StatusText::loaded(name, w, h));
     return true;
 }
 

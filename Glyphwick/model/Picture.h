@@ -15,6 +15,14 @@ namespace Glyphwick {
 // Pictures above this many pixels are refused as unreadable rather than exhausting memory.
 inline constexpr qint64 maxPicturePixels = 200'000'000;
 
+// What the largest accepted picture of maxPixels pixels costs at four 16-bit samples per pixel:
+// no decoder allocation may exceed it, and a picture whose header announces more (pixels x
+// samples x bits) is refused before its pixels are read.
+constexpr qint64 pictureByteBudget(qint64 maxPixels) {
+    return maxPixels * 8;
+}
+inline constexpr qint64 maxPictureBytes = pictureByteBudget(maxPicturePixels);
+
 struct DecodedPicture {
     QImage image;                 // as decoded, EXIF orientation applied
     MatchEngine::GrayRaster gray; // same pixel size as image
@@ -23,11 +31,13 @@ struct DecodedPicture {
 // Decodes a picture file, chosen by content, not by name: a PDF document (its first page, see
 // pdfRenderDpi), a HEIF/HEIC or AVIF picture (libheif, its rotation and mirroring applied), or
 // whatever Qt's image readers decode (EXIF orientation applied). Absent when the file is no
-// picture, is damaged, or is larger than maxPicturePixels. Only regular files are read.
-std::optional<DecodedPicture> decodePictureFile(const QString& path);
+// picture, is damaged, has more than maxPixels pixels or announces more than
+// pictureByteBudget(maxPixels) bytes. Only regular files are read. (A lower maxPixels is for
+// fuzzing, where it makes a decoder that costs more than its limit implies stand out.)
+std::optional<DecodedPicture> decodePictureFile(const QString& path, qint64 maxPixels = maxPicturePixels);
 
 // Decodes picture data held in memory (a drop, the clipboard); same rules as for files.
-std::optional<DecodedPicture> decodePictureData(const QByteArray& data);
+std::optional<DecodedPicture> decodePictureData(const QByteArray& data, qint64 maxPixels = maxPicturePixels);
 
 // Adopts a picture that is already decoded (a picture object on the clipboard or in a drop):
 // absent when it is null or larger than maxPicturePixels.
@@ -45,7 +55,11 @@ std::optional<double> pdfRenderDpi(double widthPt, double heightPt);
 
 // The picture drawn on black at its full pixel size, converted to grey: transparent parts come
 // out black and half-transparent parts are mixed with black.
+// Strips of rows are converted in parallel, the usual formats read in place.
 MatchEngine::GrayRaster grayRaster(const QImage& image);
+// The same bytes, every strip converted through Qt's premultiplied format first: the
+// straightforward form that grayRaster must equal.
+MatchEngine::GrayRaster grayRasterThroughPremultiplied(const QImage& image);
 
 // Polarity from the mean grey level (integer mean): a mean below 128 means light letters on a
 // dark ground. A raster without pixels counts as dark.

@@ -8,13 +8,14 @@
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextFilter.h"
+#include "engine/tuning.h"
 
 namespace Glyphwick {
 namespace {
 
 constexpr std::size_t keptResults = ScanModel::keptResults;
 constexpr std::size_t resultsWithOverlays = ScanModel::resultsWithOverlays;
-constexpr std::int64_t overlayHeight = 200;
+using MatchEngine::overlayHeight;
 
 // Queues work on the main thread. The application object outlives every scan worker (it waits
 // for the global thread pool when it goes), so it is the context; the work itself checks that
@@ -41,13 +42,55 @@ std::vector<MatchEngine::RefLine> selection(const std::vector<MatchEngine::RefLi
     return selected;
 }
 
+// Pixels of grey kept around the lines' boxes for the refine stage: more than it looks at.
+constexpr std::int64_t refineMargin = 4;
+
 } // namespace
+
+// What the refine stage reads: the picture's grey levels over the selected lines' boxes (a
+// crop, so that a scan does not copy a whole large picture) and the lines with their boxes
+// moved into that crop.
+struct ScanModel::RefineInput {
+    MatchEngine::GrayRaster gray;
+    std::vector<MatchEngine::RefLine> lines;
+
+    static std::optional<RefineInput> make(const MatchEngine::GrayRaster& picture,
+                                           const std::vector<MatchEngine::RefLine>& selected) {
+        std::int64_t x0 = picture.w, y0 = picture.h, x1 = 0, y1 = 0;
+        for (const auto& line : selected) {
+            x0 = std::min(x0, std::int64_t(line.box.x) - refineMargin);
+            y0 = std::min(y0, std::int64_t(line.box.y) - refineMargin);
+            x1 = std::max(x1, std::int64_t(line.box.x + line.box.width) + refineMargin);
+            y1 = std::max(y1, std::int64_t(line.box.y + line.box.height) + refineMargin);
+        }
+        x0 = std::max<std::int64_t>(0, x0);
+        y0 = std::max<std::int64_t>(0, y0);
+        x1 = std::min(picture.w, x1);
+        y1 = std::min(picture.h, y1);
+        if (x1 <= x0 || y1 <= y0 || picture.px.size() != std::size_t(picture.w * picture.h))
+            return std::nullopt;
+        RefineInput input;
+        input.gray.w = x1 - x0;
+        input.gray.h = y1 - y0;
+        input.gray.px.resize(std::size_t(input.gray.w * input.gray.h));
+        for (std::int64_t y = y0; y < y1; ++y)
+            std::copy_n(picture.px.begin() + std::ptrdiff_t(y * picture.w + x0), input.gray.w,
+                        input.gray.px.begin() + std::ptrdiff_t((y - y0) * input.gray.w));
+        input.lines = selected;
+        for (auto& line : input.lines) {
+            line.box.x -= double(x0);
+            line.box.y -= double(y0);
+        }
+        return input;
+    }
+};
 
 struct ScanModel::ScanOutcome {
     std::vector<MatchEngine::MatchResult> kept; // the first 120 ranked, best first
     OverlayMap overlays;
     Clock::time_point start;
     std::size_t faceCount = 0; // the whole catalogue the scan used
+    bool refined = false;      // kept is in likeness order
 };
 
 void ScanModel::startScan() {
@@ -65,12 +108,20 @@ void ScanModel::startScan() {
     // A new scan number: the reports of any older scan still winding down are ignored from now
     // on, and that scan stops at its next look at the flag.
     const std::uint64_t scan = cancelFlag_->beginScan();
+    // Results are refined when asked for and the engine can; without a picture (lines set by
+    // hand) there are no grey levels, and the refine stage sees an empty raster.
+    std::optional<RefineInput> refine;
+    if (refineResults_ && engine_.refine) {
+        refine = gray_ ? RefineInput::make(*gray_, selected) : std::nullopt;
+        if (!refine)
+            refine = RefineInput{{}, selected};
+    }
     const Clock::time_point start = Clock::now();
     QThreadPool::globalInstance()->start(
         [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,
-         engine = engine_, start]() mutable {
+         engine = engine_, refine = std::move(refine), start]() mutable {
             performScan(std::move(model), scan, std::move(selected), std::move(faces), std::move(flag), std::move(engine),
-                        start);
+                        std::move(refine), start);
         });
 }
 
@@ -84,7 +135,7 @@ void ScanModel::cancelScan() {
 
 void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            Clock::time_point start) {
+                            std::optional<RefineInput> refine, Clock::time_point start) {
     // The model went away before this worker started: nothing at all happens.
     if (flag->isAbandoned())
         return;
@@ -102,6 +153,10 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         std::vector<MatchEngine::MatchResult> ranked = engine.rank(selection, faces, onProgress, isCancelled);
         if (ranked.size() > keptResults)
             ranked.resize(keptResults);
+        if (refine) {
+            ranked = engine.refine(refine->lines, refine->gray, std::move(ranked));
+            outcome->refined = true;
+        }
         outcome->kept = std::move(ranked);
 
         // A cancelled scan still makes the overlays of what it got; one that has been superseded
@@ -150,6 +205,7 @@ void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
     std::optional<MatchEngine::MatchResult> best;
     if (found)
         best = outcome.kept.front();
+    resultsRefined_ = outcome.refined;
     setResults(std::move(outcome.kept));
     setOverlays(std::move(outcome.overlays));
     setScanning(false);
@@ -159,7 +215,7 @@ void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
     if (best) {
         setStatusText(StatusText::scanFinished(qsizetype(outcome.faceCount), seconds,
                                                QString::fromStdString(MatchEngine::displayName(best->face)),
-                                               best->score));
+                                               shownScore(*best)));
     } else if (!cancelFlag_->isCancelled()) {
         setStatusText(StatusText::noFontCoversText());
     }

@@ -11,7 +11,8 @@ bool sameLine(const MatchEngine::RefLine& a, const MatchEngine::RefLine& b) {
 
 bool sameResult(const MatchEngine::MatchResult& a, const MatchEngine::MatchResult& b) {
     return a.face == b.face && a.face.file == b.face.file && a.face.index == b.face.index && a.score == b.score &&
-           a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio;
+           a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio && a.likeness == b.likeness &&
+           a.weightRatio == b.weightRatio;
 }
 
 template <class T, class Same>
@@ -29,6 +30,9 @@ ScanEngine ScanEngine::standard() {
         },
         [](const auto& line, const auto& face, std::int64_t height, double shear) {
             return MatchEngine::overlayImage(line, face, height, shear);
+        },
+        [](const auto& lines, const auto& gray, auto results) {
+            return MatchEngine::refine(lines, gray, std::move(results));
         },
     };
 }
@@ -107,6 +111,13 @@ void ScanModel::setRecover(qint64 radius) {
     auto options = options_;
     options.recover = radius;
     setOptions(options);
+}
+
+void ScanModel::setRefineResults(bool refine) {
+    if (refineResults_ == refine)
+        return;
+    refineResults_ = refine;
+    Q_EMIT refineResultsChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

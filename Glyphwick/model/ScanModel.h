@@ -16,6 +16,7 @@
 #include "engine/catalogue.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
+#include "engine/refine.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
 #include "model/Picture.h"
@@ -39,6 +40,12 @@ struct ScanEngine {
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
                                                         std::int64_t, double)>
         overlayImage;
+    // Re-orders the kept results by likeness; given the compared lines and the picture's grey
+    // levels around them (boxes relative to that raster). Empty: results stay in rank's order.
+    std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
+                                                        const MatchEngine::GrayRaster&,
+                                                        std::vector<MatchEngine::MatchResult>)>
+        refine;
 
     static ScanEngine standard();
 };
@@ -69,6 +76,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY sourceImageChanged)
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
+    Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
@@ -92,6 +100,15 @@ public:
     const QString& statusText() const { return statusText_; }
     qsizetype faceCount() const { return faceCount_; }
     const QString& filter() const { return filter_; }
+    // Whether a scan re-orders its kept results by likeness (width, slant and stroke weight
+    // besides the overlap); the results, overlays and end message then follow that order and
+    // show the likeness. Read when a scan starts.
+    bool refineResults() const { return refineResults_; }
+    // The number a result of `results` shows as its percentage: its likeness when the scan that
+    // made them refined them, else its score.
+    double shownScore(const MatchEngine::MatchResult& result) const {
+        return resultsRefined_ ? result.likeness : result.score;
+    }
 
     // The lines panel's edits and the options panel's settings.
     void setLines(std::vector<MatchEngine::RefLine> lines);
@@ -108,6 +125,7 @@ public:
     bool hasPicture() const { return !sourceImage_.isNull(); }
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
+    void setRefineResults(bool refine);
 
     // ---- plain fields ----
     const QImage& cg() const { return cg_; }                          // the loaded picture's bitmap
@@ -170,15 +188,18 @@ Q_SIGNALS:
     void statusTextChanged();
     void faceCountChanged();
     void filterChanged();
+    void refineResultsChanged();
 
 private:
     struct ScanOutcome;
+    struct RefineInput;
     using Clock = std::chrono::steady_clock;
 
     // What one extraction makes: the lines (with texts) and the silhouette picture.
     struct Extraction {
         std::vector<MatchEngine::RefLine> lines;
         QImage preview; // null when the silhouette has no pixels
+        bool recognitionUnavailable = false; // lines to read, but the recogniser has no models
     };
     // Binarisation, segmentation and (recognize) recognition of a grey raster, or the current
     // texts carried over by position; absent when memory runs out on a huge picture.
@@ -189,7 +210,7 @@ private:
     bool adoptPicture(DecodedPicture picture, const QString& name);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            Clock::time_point start);
+                            std::optional<RefineInput> refine, Clock::time_point start);
     void reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total);
     void finishScan(std::uint64_t scan, ScanOutcome& outcome);
 
@@ -215,6 +236,8 @@ private:
     QString statusText_;
     qsizetype faceCount_ = 0;
     QString filter_;
+    bool refineResults_ = true;
+    bool resultsRefined_ = false;
 
     QImage cg_;
     std::optional<MatchEngine::GrayRaster> gray_;

@@ -47,6 +47,10 @@ QString noLineDetected() {
     return StatusTexts::tr("No line of text detected — adjust the threshold or the polarity.");
 }
 
+QString recognitionUnavailable() {
+    return StatusTexts::tr("Text recognition unavailable: its models are missing — type the lines' texts or run the set-up again.");
+}
+
 QString enterLineText() {
     return StatusTexts::tr("Enter the text of at least one line.");
 }

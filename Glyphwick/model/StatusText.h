@@ -12,6 +12,7 @@ QString unreadablePicture();                               // setPicture: no bit
 QString loaded(const QString& name, qint64 w, qint64 h);   // setPicture
 QString nothingOnClipboard();                              // pasteFromClipboard
 QString noLineDetected();                                  // extractLines found no line
+QString recognitionUnavailable();                          // extractLines: the recogniser's models are missing
 QString enterLineText();                                   // startScan: nothing to compare
 QString scanning(qsizetype faceCount);                     // startScan
 QString scanCancelled();                                   // cancelScan

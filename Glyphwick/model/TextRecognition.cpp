@@ -1,5 +1,9 @@
 #include "model/TextRecognition.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,17 @@ namespace {
 using MatchEngine::GrayRaster;
 using MatchEngine::RefLine;
 
+QString programDir();
+
+std::optional<QString> modelFolder() {
+#ifdef GLYPHWICK_BUILD_DIR
+    const QString buildDir = QStringLiteral(GLYPHWICK_BUILD_DIR);
+#else
+    const QString buildDir;
+#endif
+    return findModelFolder(qEnvironmentVariable("GLYPHWICK_TESSDATA"), programDir(), buildDir);
+}
+
 // The process's one recogniser. Tesseract's engine is not re-entrant, so every use holds the
 // mutex; starting it (loading the French and English models) takes a noticeable moment, so it
 // is started once and kept. A failed start is tried again at the next use.
@@ -28,6 +43,7 @@ public:
 
     std::mutex& mutex() { return mutex_; }
 
+    // Absent when the models are missing or do not load.
     tesseract::TessBaseAPI* api() {
         if (!api_)
             start();
@@ -41,12 +57,18 @@ private:
     Recogniser() { start(); }
 
     void start() {
+        // Only the application's own models: never a folder that may not exist, nor whatever
+        // models the system happens to have.
+        const auto folder = modelFolder();
+        if (!folder)
+            return;
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         // Dictionaries off: the lines of a poster or a logo are often no words, and a recogniser
         // that corrects towards words would hide what is drawn.
         const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
         const std::vector<std::string> values = {"0", "0"};
-        if (api->Init(nullptr, "fra+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
+        const QByteArray path = QFile::encodeName(*folder);
+        if (api->Init(path.constData(), "fra+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
             return;
         api->SetVariable("debug_file", "/dev/null"); // no resolution warnings on stderr
         api_ = std::move(api);
@@ -55,6 +77,11 @@ private:
     std::mutex mutex_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
+
+// The running program's folder (from the kernel, so that it needs no application object).
+QString programDir() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
 
 QString trimmedText(const char* utf8) {
     return QString::fromUtf8(utf8).trimmed();
@@ -109,6 +136,45 @@ PixelRect lineRegion(const std::vector<RefLine>& lines, std::size_t i, std::int6
 }
 
 } // namespace
+
+const QStringList& recognitionLanguages() {
+    static const QStringList languages = {QStringLiteral("fra"), QStringLiteral("eng")};
+    return languages;
+}
+
+std::optional<QString> findModelFolder(const QString& chosen, const QString& programDir, const QString& buildDir) {
+    const auto holdsModels = [](const QString& folder) {
+        const QDir dir(folder);
+        return std::all_of(recognitionLanguages().begin(), recognitionLanguages().end(), [&](const QString& language) {
+            const QFileInfo file(dir.filePath(language + QStringLiteral(".traineddata")));
+            return file.isFile() && file.size() > 0;
+        });
+    };
+    const auto found = [&](const QString& folder) -> std::optional<QString> {
+        if (!holdsModels(folder))
+            return std::nullopt;
+        return QDir(folder).absolutePath();
+    };
+    if (!chosen.isEmpty())
+        return found(chosen);
+    if (programDir.isEmpty())
+        return std::nullopt;
+    const QString relative = QStringLiteral("share/glyphwick/tessdata");
+    if (auto installed = found(QDir(programDir).filePath(QStringLiteral("../") + relative)))
+        return installed;
+    // A program run from its build tree reads the models that tree's build copied.
+    const QString build = QDir::cleanPath(buildDir);
+    const QString program = QDir::cleanPath(programDir);
+    if (!buildDir.isEmpty() && (program == build || program.startsWith(build + u'/')))
+        return found(QDir(build).filePath(relative));
+    return std::nullopt;
+}
+
+bool recognitionAvailable() {
+    auto& recogniser = Recogniser::shared();
+    const std::lock_guard guard(recogniser.mutex());
+    return recogniser.api() != nullptr;
+}
 
 std::vector<RefLine> assignFragments(std::vector<RefLine> lines, const std::vector<TextFragment>& fragments) {
     for (auto& line : lines) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,20 @@
 // Text recognition of the picture's lines (Tesseract, French then English, dictionaries off)
 // and the rule that gives each detected line the text of the fragments lying on it.
 namespace Glyphwick {
+
+// The recogniser's languages, by the names of their model files (NAME.traineddata).
+const QStringList& recognitionLanguages();
+
+// The folder with the recogniser's models (a .traineddata file per language): `chosen` when it
+// is not empty (the environment's GLYPHWICK_TESSDATA; no other folder is tried then), else the
+// installed layout's share/glyphwick/tessdata beside the program's bin folder, else, for a
+// program inside the build tree `buildDir`, that tree's share/glyphwick/tessdata. Absent when
+// the folder lacks a model.
+std::optional<QString> findModelFolder(const QString& chosen, const QString& programDir, const QString& buildDir);
+
+// Whether the recogniser runs: its models are found and load (tried again at each call until
+// they do).
+bool recognitionAvailable();
 
 // One piece of text the recogniser read, with its box in picture pixels (y downward).
 struct TextFragment {

@@ -28,8 +28,10 @@ struct CliRun {
     QString err;
 };
 
-// Runs glyphwick-cli in `language`, seeing the fonts of the fontconfig file `fonts`.
-CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", const QString& fonts = testFonts) {
+// Runs glyphwick-cli in `language`, seeing the fonts of the fontconfig file `fonts`, with the
+// environment's `extraEnv` entries (NAME=VALUE) added.
+CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", const QString& fonts = testFonts,
+           const QStringList& extraEnv = {}) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("LANGUAGE");
@@ -39,6 +41,8 @@ CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", con
     env.insert("FONTCONFIG_FILE", fonts);
     // Tesseract's OpenMP reads it when the program starts, as the launchers set it.
     env.insert("OMP_THREAD_LIMIT", "1");
+    for (const auto& entry : extraEnv)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
     process.start(cli, args);
     if (!process.waitForFinished(60000))
@@ -346,6 +350,36 @@ TEST(CliRecognition, IdentifyWithoutTextScansTheRecognisedTexts) {
                                     .arg(root["seconds"].toDouble(), 0, 'f', 1)))
         << status.toStdString();
     EXPECT_TRUE(status.startsWith(QString::number(root["faces"].toInt()) + " fonts")) << status.toStdString();
+}
+
+TEST(CliRecognition, MissingModelsLeaveTheTextsEmptyAndSaySo) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "DejaVu Sans", false);
+    const struct {
+        const char* language;
+        const char* message;
+    } cases[] = {
+        {"en_US.UTF-8", "Text recognition unavailable: its models are missing — type the lines' texts or run the "
+                        "set-up again.\n"},
+        {"fr_FR.UTF-8", "Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou "
+                        "relance l'installation.\n"},
+    };
+    for (const auto& c : cases) {
+        // A models folder that does not exist, then one without the models.
+        for (const QString& folder : {dir.filePath("nowhere"), dir.path()}) {
+            const CliRun r = run({"lines", poster, "--json"}, c.language, testFonts, {"GLYPHWICK_TESSDATA=" + folder});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err, QString::fromUtf8(c.message));
+            const QJsonArray lines = QJsonDocument::fromJson(r.out.toUtf8()).object()["lines"].toArray();
+            ASSERT_EQ(lines.size(), 2);
+            for (const auto& line : lines)
+                EXPECT_EQ(line.toObject()["text"].toString(), "");
+        }
+    }
+    // Without recognition nothing is missing.
+    const CliRun r = run({"lines", poster, "--no-ocr"}, "en_US.UTF-8", testFonts, {"GLYPHWICK_TESSDATA=" + dir.path()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <random>
 
+#include <tbb/task_arena.h>
+
 #include "engine/binarize.h"
+#include "engine/binarize_internal.h"
 #include "engine/morphology.h"
 
 using namespace MatchEngine;
@@ -77,6 +80,19 @@ TEST(Morphology, RunningCountsEqualDirectDefinition) {
                 SCOPED_TRACE(testing::Message() << w << "x" << h << " r=" << r << " density=" << density);
                 EXPECT_EQ(dilate(src, w, h, r), directMorph(src, w, h, r, true));
                 EXPECT_EQ(erode(src, w, h, r), directMorph(src, w, h, r, false));
+            }
+}
+
+TEST(Morphology, RowPassEqualsDirectDefinition) {
+    std::mt19937 rng(5);
+    Bytes scratch;
+    for (std::int64_t w : {1, 2, 5, 16, 17, 40})
+        for (std::int64_t r : {0, 1, 2, 3, 6, 14, 70})
+            for (bool dilation : {true, false}) {
+                const Bytes src = randomMask(rng, w, 1, 0.5);
+                Bytes row = src;
+                rowPass(row.data(), w, r, dilation, scratch);
+                EXPECT_EQ(row, directPass(src, w, 1, r, dilation, true)) << w << " r=" << r << " dil=" << dilation;
             }
 }
 
@@ -241,6 +257,58 @@ TEST(Binarize, EqualsStepByStepDefinitionOnRandomPictures) {
                     EXPECT_EQ(binarize(px.data(), w, h, lightOnDark, recover, bias),
                               referenceBinarize(px, w, h, lightOnDark, recover, bias));
                 }
+}
+
+// Blobs of bright and dark levels with noise, so every step of the binarisation has work to do.
+Bytes blobs(std::mt19937& rng, std::int64_t w, std::int64_t h) {
+    std::uniform_int_distribution<int> level(0, 255);
+    Bytes px(static_cast<std::size_t>(w * h));
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const bool blob = ((x / 5) + (y / 4)) % 3 == 0;
+            px[static_cast<std::size_t>(y * w + x)] =
+                static_cast<std::uint8_t>(std::clamp((blob ? 190 : 60) + level(rng) / 4 - 32, 0, 255));
+        }
+    return px;
+}
+
+TEST(Binarize, EveryBandSizeGivesTheStepByStepSilhouette) {
+    std::mt19937 rng(13);
+    // Odd sizes; bands of one row up to more than the picture, so that band edges fall on every
+    // kind of row (picture edge, margin, middle of a blob).
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {{37, 29}, {5, 41}, {61, 7}, {1, 23}};
+    for (const auto& [w, h] : sizes)
+        for (bool lightOnDark : {true, false})
+            for (std::int64_t recover : {0, 1, 6, 14})
+                for (std::int64_t bandRows : {1, 2, 3, 5, 16, 64}) {
+                    const Bytes px = blobs(rng, w, h);
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
+                                                    << " band=" << bandRows);
+                    EXPECT_EQ(binarizeInBands(px.data(), w, h, lightOnDark, recover, 0.4, bandRows),
+                              referenceBinarize(px, w, h, lightOnDark, recover, 0.4));
+                }
+}
+
+TEST(Binarize, HugeBevelOnATallPictureGivesTheStepByStepSilhouette) {
+    // A reach beyond what bands are used for: the raster is processed whole.
+    std::mt19937 rng(17);
+    const std::int64_t w = 7, h = 300, recover = maxBandReach;
+    ASSERT_GT(binarizeReach(recover, h), maxBandReach);
+    const Bytes px = blobs(rng, w, h);
+    EXPECT_EQ(binarize(px.data(), w, h, false, recover, 0.4), referenceBinarize(px, w, h, false, recover, 0.4));
+}
+
+TEST(Binarize, ParallelBandsEqualOneThread) {
+    std::mt19937 rng(19);
+    const std::int64_t w = 203, h = 301;
+    const Bytes px = blobs(rng, w, h);
+    Mask serial;
+    tbb::task_arena(1).execute([&] { serial = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8); });
+    Mask parallel;
+    tbb::task_arena(2).execute([&] { parallel = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8); });
+    EXPECT_EQ(parallel, serial);
+    EXPECT_EQ(binarize(px.data(), w, h, true, 6, 0.4), serial);
+    EXPECT_EQ(serial, referenceBinarize(px, w, h, true, 6, 0.4));
 }
 
 TEST(Binarize, LeavesTheGreyRasterUntouched) {

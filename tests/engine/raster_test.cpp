@@ -125,6 +125,18 @@ TEST(MaskImage, InkWhiteOnBlack) {
     EXPECT_EQ(image->w, 2);
     EXPECT_EQ(image->h, 1);
     EXPECT_EQ(image->px, (std::vector<std::uint8_t>{255, 0}));
+    // From a kept mask (copied) and from a mask given up (its bytes reused): the same image.
+    const Mask kept{3, 2, {0, 1, 1, 0, 0, 1}};
+    const auto copied = maskImage(kept);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->px, (std::vector<std::uint8_t>{0, 255, 255, 0, 0, 255}));
+    EXPECT_EQ(kept.d, (std::vector<std::uint8_t>{0, 1, 1, 0, 0, 1}));
+    Mask given = kept;
+    const auto reused = maskImage(std::move(given));
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->px, copied->px);
+    EXPECT_EQ(reused->w, 3);
+    EXPECT_EQ(reused->h, 2);
 }
 
 TEST(RefLine, NewLinesHaveDistinctVersion4Ids) {

@@ -6,6 +6,7 @@
 #include "engine/render.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
+#include "engine/tuning.h"
 
 using namespace MatchEngine;
 
@@ -59,28 +60,28 @@ TEST(MakeTargets, KeepsEnabledLinesWithTextAndSizesThem) {
         lineOf(4, 100, "I'm"),
         lineOf(30, 10, "  "), // not trimmed here
     };
-    const auto targets = makeTargets(lines, 88);
+    const auto targets = makeTargets(lines, coarseTargetHeight);
     ASSERT_EQ(targets.size(), 3u);
     EXPECT_DOUBLE_EQ(targets[0].aspect, 4.0);
     EXPECT_EQ(targets[0].norm.w, 352);
-    EXPECT_EQ(targets[0].norm.h, 88);
+    EXPECT_EQ(targets[0].norm.h, coarseTargetHeight);
     EXPECT_EQ(targets[0].texts, std::vector<std::string>{"Wide"});
     EXPECT_EQ(targets[1].norm.w, 8); // round(3.52) = 4, raised to 8
     EXPECT_EQ(targets[1].texts.size(), 2u);
     EXPECT_EQ(targets[2].norm.w, 264);
-    EXPECT_TRUE(makeTargets({lineOf(10, 10, "x", false)}, 88).empty());
+    EXPECT_TRUE(makeTargets({lineOf(10, 10, "x", false)}, coarseTargetHeight).empty());
 }
 
 TEST(MakeTargets, WidthRoundsHalfAwayFromZero) {
     // aspect 0.5625 * 88 = 49.5 -> 50
-    EXPECT_EQ(makeTargets({lineOf(9, 16, "x")}, 88)[0].norm.w, 50);
+    EXPECT_EQ(makeTargets({lineOf(9, 16, "x")}, coarseTargetHeight)[0].norm.w, 50);
 }
 
 TEST(Canvas, GeometryOfThePaper) {
-    EXPECT_EQ(canvasGeometry(0, 0, 96).h, 249);
-    EXPECT_EQ(canvasGeometry(0, 0, 150).h, 390);
-    EXPECT_EQ(canvasGeometry(100.9, 0, 96).w, 292);           // floor(192 + 100.9)
-    EXPECT_EQ(canvasGeometry(100.0, 0.24, 96).w, 292 + 69);   // wider by 0.72 x 96 = 69.12
+    EXPECT_EQ(canvasGeometry(0, 0, coarseSize).h, 249);
+    EXPECT_EQ(canvasGeometry(0, 0, fineSize).h, 390);
+    EXPECT_EQ(canvasGeometry(100.9, 0, coarseSize).w, 292);           // floor(192 + 100.9)
+    EXPECT_EQ(canvasGeometry(100.0, 0.24, coarseSize).w, 292 + 69);   // wider by 0.72 x 96 = 69.12
     EXPECT_EQ(canvasGeometry(0, 0, 4).w, 16);                 // never below 16
 }
 
@@ -159,13 +160,13 @@ TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
     const Font other = openFont(dejavu + "DejaVuSerif.ttf", 60);
     RenderScratch scratch;
     for (const auto& file : files)
-        for (double size : {96.0, 150.0, 37.5})
+        for (double size : {coarseSize, fineSize, 37.5})
             for (const auto& text : texts) {
                 const Font font = openFont(file, size);
                 const PreparedRun run = prepareRun(font, font.shape(text));
                 const auto ref = renderTextMask(text, other, 0.1, 60);
-                const Mask norm = ref ? resample(ref->w, ref->h, ref->d.data(), std::max<std::int64_t>(8, ref->w * 88 / ref->h), 88)
-                                      : Mask{8, 88, std::vector<std::uint8_t>(8 * 88, 1)};
+                const Mask norm = ref ? resample(ref->w, ref->h, ref->d.data(), std::max<std::int64_t>(minTargetWidth, ref->w * coarseTargetHeight / ref->h), coarseTargetHeight)
+                                      : Mask{minTargetWidth, coarseTargetHeight, std::vector<std::uint8_t>(minTargetWidth * coarseTargetHeight, 1)};
                 for (double shear : {0.0, 0.08, -0.06, 0.24, 0.28, 1.5}) {
                     SCOPED_TRACE(file + " '" + text + "' size " + std::to_string(size) + " shear " + std::to_string(shear));
                     const auto fast = compareDrawing(run, shear, size, norm, scratch);
@@ -218,7 +219,7 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
             std::optional<Comparison> want;
             std::vector<std::uint8_t> bits(grey.size());
             for (std::size_t k = 0; k < grey.size(); ++k)
-                bits[k] = grey[k] > 110;
+                bits[k] = grey[k] > inkThreshold;
             if (const auto crop = cropToInk(size.ww, size.wh, bits.data()); crop && crop->w >= 3 && crop->h >= 3) {
                 const Mask n = resample(crop->w, crop->h, crop->d.data(), size.W, size.S);
                 want = Comparison{intersectionOverUnion(target.data(), n.d.data(), n.d.size()), crop->w, crop->h};

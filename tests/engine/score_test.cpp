@@ -7,9 +7,10 @@
 #include <set>
 #include <thread>
 
-#include "engine/overlay.h"
 #include "engine/ink_compare.h"
+#include "engine/overlay.h"
 #include "engine/score.h"
+#include "engine/tuning.h"
 
 // These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
 using namespace MatchEngine;
@@ -90,10 +91,10 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
 TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
     const std::vector<RefLine> lines = {lineDrawnIn("LiberationSerif-Italic", "Quartz l'été", 80, 0.1),
                                         lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60)};
-    for (std::int64_t S : {88, 168}) {
+    for (std::int64_t S : {coarseTargetHeight, fineTargetHeight}) {
         const auto targets = makeTargets(lines, S);
         for (const char* name : {"DejaVuSans", "DejaVuSerif-Bold", "LiberationSerif-Italic", "LiberationMono-Bold"})
-            for (double size : {96.0, 150.0}) {
+            for (double size : {coarseSize, fineSize}) {
                 SCOPED_TRACE(std::string(name) + " S=" + std::to_string(S) + " size=" + std::to_string(size));
                 const auto shears = std::vector<double>(fineShears.begin(), fineShears.end());
                 const auto fast = scoreFace(faceNamed(name), targets, shears, size);
@@ -108,8 +109,8 @@ TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
 }
 
 TEST(ScoreFace, IdenticalDrawingScoresOne) {
-    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "Glyphwick", 96)}, 88);
-    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, 96);
+    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "Glyphwick", coarseSize)}, coarseTargetHeight);
+    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, coarseSize);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->score, 1.0);
     EXPECT_EQ(s->perLine, std::vector<double>{1.0});
@@ -118,9 +119,9 @@ TEST(ScoreFace, IdenticalDrawingScoresOne) {
 }
 
 TEST(ScoreFace, SlantedPictureFindsItsShear) {
-    const auto targets = makeTargets({lineDrawnIn("LiberationSans", "Hamburgefonts", 96, 0.16)}, 88);
+    const auto targets = makeTargets({lineDrawnIn("LiberationSans", "Hamburgefonts", 96, 0.16)}, coarseTargetHeight);
     const auto s = scoreFace(faceNamed("LiberationSans"), targets,
-                             std::vector<double>(coarseShears.begin(), coarseShears.end()), 96);
+                             std::vector<double>(coarseShears.begin(), coarseShears.end()), coarseSize);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->shear, 0.16);
     EXPECT_EQ(s->score, 1.0);
@@ -128,29 +129,29 @@ TEST(ScoreFace, SlantedPictureFindsItsShear) {
 
 TEST(ScoreFace, FacesThatCannotDrawEveryLineDropOut) {
     const Face dejavu = faceNamed("DejaVuSans");
-    const auto drawn = lineDrawnIn("DejaVuSans", "abc", 96);
+    const auto drawn = lineDrawnIn("DejaVuSans", "abc", coarseSize);
     RefLine blank = drawn;
     blank.text = "   "; // covered (spaces have glyphs) but draws no ink
     RefLine cjk = drawn;
     cjk.text = "\u4E2D\u6587";
-    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, blank}, 88), {0.0, 0.08}, 96));
-    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, cjk}, 88), {0.0}, 96));
-    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn}, 88), {}, 96));
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, blank}, coarseTargetHeight), {0.0, 0.08}, coarseSize));
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn, cjk}, coarseTargetHeight), {0.0}, coarseSize));
+    EXPECT_FALSE(scoreFace(dejavu, makeTargets({drawn}, coarseTargetHeight), {}, coarseSize));
     Face missing = dejavu;
     missing.postScriptName = "NoSuchFace-Regular";
-    EXPECT_FALSE(scoreFace(missing, makeTargets({drawn}, 88), {0.0}, 96));
+    EXPECT_FALSE(scoreFace(missing, makeTargets({drawn}, coarseTargetHeight), {0.0}, coarseSize));
 }
 
 TEST(ScoreFace, EqualOverlapsKeepTheFirstShearAndTheTypedText) {
-    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "ab", 96)}, 88);
+    const auto targets = makeTargets({lineDrawnIn("DejaVuSans", "ab", coarseSize)}, coarseTargetHeight);
     // The same shear twice: the first is kept (ties never replace).
-    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0, 0.0, 0.0}, 96);
+    const auto s = scoreFace(faceNamed("DejaVuSans"), targets, {0.0, 0.0, 0.0}, coarseSize);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->shear, 0.0);
     // "l'l" and its variant "l’l" draw differently; a picture of the typed one picks it.
-    const auto typed = makeTargets({lineDrawnIn("DejaVuSans", "l'l", 96)}, 88);
+    const auto typed = makeTargets({lineDrawnIn("DejaVuSans", "l'l", coarseSize)}, coarseTargetHeight);
     ASSERT_EQ(typed[0].texts.size(), 2u);
-    EXPECT_EQ(scoreFace(faceNamed("DejaVuSans"), typed, {0.0}, 96)->score, 1.0);
+    EXPECT_EQ(scoreFace(faceNamed("DejaVuSans"), typed, {0.0}, coarseSize)->score, 1.0);
 }
 
 // Scan threads each open their own FreeType library and faces and keep their own buffers: faces
@@ -158,17 +159,17 @@ TEST(ScoreFace, EqualOverlapsKeepTheFirstShearAndTheTypedText) {
 // this test in its own build).
 TEST(ScoreFace, ThreadsScoreFacesAtOnceAsOneAfterAnother) {
     const auto faces = installedFaces();
-    const auto targets = makeTargets({lineDrawnIn("LiberationSans-Italic", "Threads 4", 70, 0.1)}, 88);
+    const auto targets = makeTargets({lineDrawnIn("LiberationSans-Italic", "Threads 4", 70, 0.1)}, coarseTargetHeight);
     const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
     std::vector<std::optional<FaceScore>> serial;
     for (const Face& face : faces)
-        serial.push_back(scoreFace(face, targets, shears, 96));
+        serial.push_back(scoreFace(face, targets, shears, coarseSize));
     std::vector<std::vector<std::optional<FaceScore>>> perThread(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < perThread.size(); ++t)
         threads.emplace_back([&, t] {
             for (std::size_t i = 0; i < faces.size(); ++i) // each thread in its own order
-                perThread[t].push_back(scoreFace(faces[(i + t * 7) % faces.size()], targets, shears, 96));
+                perThread[t].push_back(scoreFace(faces[(i + t * 7) % faces.size()], targets, shears, coarseSize));
         });
     for (auto& th : threads)
         th.join();
@@ -188,22 +189,22 @@ TEST(ScoreFace, ThreadsScoreFacesAtOnceAsOneAfterAnother) {
 // A line with an apostrophe is drawn with both apostrophes; a face that has only one of them is
 // scored on that one, not dropped: the typed form, or the other one when that is all it has.
 TEST(ScoreFace, FacesWithOneApostropheAreScoredOnIt) {
-    const RefLine typewriter = lineDrawnIn("GlyphwickApostrophe-Regular", "l'l", 96);
+    const RefLine typewriter = lineDrawnIn("GlyphwickApostrophe-Regular", "l'l", coarseSize);
     RefLine typographic = typewriter;
     typographic.text = "l\u2019l"; // the same picture, typed with the typographic apostrophe
     for (const RefLine& line : {typewriter, typographic}) {
         SCOPED_TRACE(line.text);
-        const auto targets = makeTargets({line}, 88);
+        const auto targets = makeTargets({line}, coarseTargetHeight);
         ASSERT_EQ(targets[0].texts.size(), 2u);
-        const auto s = scoreFace(faceNamed("GlyphwickApostrophe-Regular"), targets, {0.0}, 96);
+        const auto s = scoreFace(faceNamed("GlyphwickApostrophe-Regular"), targets, {0.0}, coarseSize);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->score, 1.0);
         // Faces with both forms still compare both and keep the better.
-        EXPECT_TRUE(scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, 96));
+        EXPECT_TRUE(scoreFace(faceNamed("DejaVuSans"), targets, {0.0}, coarseSize));
     }
     // A line no form of which the face covers still drops it.
-    const auto other = makeTargets({lineDrawnIn("DejaVuSans", "l'x", 96)}, 88);
-    EXPECT_FALSE(scoreFace(faceNamed("GlyphwickApostrophe-Regular"), other, {0.0}, 96));
+    const auto other = makeTargets({lineDrawnIn("DejaVuSans", "l'x", coarseSize)}, coarseTargetHeight);
+    EXPECT_FALSE(scoreFace(faceNamed("GlyphwickApostrophe-Regular"), other, {0.0}, coarseSize));
 }
 
 std::vector<RefLine> sampleLines() {
@@ -237,9 +238,9 @@ TEST(Rank, ParallelEqualsSerialAndFindsTheFace) {
 
 TEST(Rank, ProgressAfterEvery25thFaceAndTheLast) {
     auto faces = installedFaces();
-    // Repeat the catalogue to pass 300 faces: at most 300 results come back.
+    // Repeat the catalogue to pass fineCut faces: at most fineCut results come back.
     std::vector<Face> many;
-    while (many.size() < 310)
+    while (many.size() < fineCut + 10)
         many.insert(many.end(), faces.begin(), faces.end());
     std::mutex lock;
     std::set<std::int64_t> reported;
@@ -249,9 +250,9 @@ TEST(Rank, ProgressAfterEvery25thFaceAndTheLast) {
         reported.insert(done);
         totalSeen = total;
     });
-    EXPECT_LE(results.size(), 300u);
+    EXPECT_LE(results.size(), fineCut);
     std::set<std::int64_t> expected;
-    for (std::int64_t d = 25; d <= std::int64_t(many.size()); d += 25)
+    for (std::int64_t d = progressStep; d <= std::int64_t(many.size()); d += progressStep)
         expected.insert(d);
     expected.insert(std::int64_t(many.size()));
     EXPECT_EQ(reported, expected);
@@ -303,8 +304,8 @@ TEST(Rank, BrokenAndEmptyFacesDropOut) {
         EXPECT_NE(r.face.postScriptName, "GlyphwickHollow-Regular");
         EXPECT_NE(r.face.postScriptName, "GlyphwickGone-Regular");
     }
-    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), faceNamed("GlyphwickHollow-Regular"), 200, 0));
-    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), gone, 200, 0));
+    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), faceNamed("GlyphwickHollow-Regular"), overlayHeight, 0));
+    EXPECT_FALSE(overlayImage(lineDrawnIn("DejaVuSans", "hollow", 60), gone, overlayHeight, 0));
 }
 
 TEST(SlantWidth, AngleInDegreesAndWidth) {
@@ -328,19 +329,19 @@ TEST(OverlayImage, SizeFollowsTheLinesAspect) {
     RefLine line;
     line.text = "Hi";
     line.mask = Mask{300, 60, std::vector<std::uint8_t>(300 * 60, 1)};
-    auto image = overlayImage(line, face, 200, 0);
+    auto image = overlayImage(line, face, overlayHeight, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->w, 1000);
-    EXPECT_EQ(image->h, 200);
+    EXPECT_EQ(image->h, overlayHeight);
     EXPECT_EQ(image->px.size(), 1000u * 200u * 4u);
     line.mask = Mask{1, 100, std::vector<std::uint8_t>(100, 1)};
-    image = overlayImage(line, face, 200, 0);
+    image = overlayImage(line, face, overlayHeight, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->w, 8);
     line.text = "";
-    EXPECT_FALSE(overlayImage(line, face, 200, 0));
+    EXPECT_FALSE(overlayImage(line, face, overlayHeight, 0));
     line.text = "   ";
-    EXPECT_FALSE(overlayImage(line, face, 200, 0));
+    EXPECT_FALSE(overlayImage(line, face, overlayHeight, 0));
 }
 
 std::set<std::array<std::uint8_t, 4>> coloursOf(const RgbaImage& image) {
@@ -354,7 +355,7 @@ TEST(OverlayImage, ColoursTellAgreement) {
     using C = std::array<std::uint8_t, 4>;
     const C both{238, 240, 247, 255}, pictureOnly{255, 122, 110, 255}, fontOnly{148, 133, 255, 255}, none{0, 0, 0, 255};
     // The face's own drawing at the overlay size: every pixel agrees.
-    RefLine line = lineDrawnIn("DejaVuSerif", "Mots", 170);
+    RefLine line = lineDrawnIn("DejaVuSerif", "Mots", overlaySize);
     auto image = overlayImage(line, faceNamed("DejaVuSerif"), line.mask.h, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(coloursOf(*image), (std::set<C>{both, none}));

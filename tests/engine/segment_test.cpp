@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
+#include <random>
+
 #include "engine/segment.h"
 
 using namespace MatchEngine;
@@ -89,6 +93,28 @@ TEST(Segment, LineMaskIsTheInkOfItsBox) {
         for (std::int64_t x = 0; x < line.w; ++x)
             EXPECT_EQ(line.d[static_cast<std::size_t>(y * 6 + x)], m.d[static_cast<std::size_t>((y + 5) * 20 + x + 4)]);
     EXPECT_NE(segmentLines(m, 0.04)[0].id, lines[0].id);
+}
+
+TEST(Segment, RowsCountedInParallelGiveTheSerialLines) {
+    // Wide enough that the rows are counted in many blocks; lines of random specks and strokes,
+    // some rows just at the inked threshold (k = 2 at this width).
+    std::mt19937 rng(23);
+    const std::int64_t w = 1201, h = 997;
+    Mask m{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 0)};
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::int64_t ink = (y / 37) % 3 == 0 ? 0 : static_cast<std::int64_t>(rng() % 6);
+        for (std::int64_t i = 0; i < ink; ++i)
+            m.d[static_cast<std::size_t>(y * w + static_cast<std::int64_t>(rng() % w))] = 1;
+    }
+    std::vector<RefLine> serial, parallel;
+    tbb::task_arena(1).execute([&] { serial = segmentLines(m, 0.01); });
+    tbb::task_arena(2).execute([&] { parallel = segmentLines(m, 0.01); });
+    ASSERT_FALSE(serial.empty());
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        EXPECT_EQ(parallel[i].box, serial[i].box) << "line " << i;
+        EXPECT_EQ(parallel[i].mask, serial[i].mask) << "line " << i;
+    }
 }
 
 } // namespace

@@ -119,7 +119,8 @@ TEST_F(KitQml, MenuListsTheCommandsAndAboutShowsTheBundle) {
     const QString link = find("aboutLink")->property("text").toString();
     EXPECT_TRUE(link.contains(QStringLiteral("href=\"https://") + shell.websiteHost() + QStringLiteral("\"")))
         << link.toStdString();
-    EXPECT_TRUE(find("aboutVersion")->property("text").toString().contains(shell.version()));
+    // No version known to the test program: the line is left out rather than shown empty.
+    EXPECT_EQ(find("aboutVersion")->property("visible").toBool(), !shell.version().isEmpty());
 
     click(find("aboutClose"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));

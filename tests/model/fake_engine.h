@@ -61,7 +61,7 @@ inline Face face(const std::string& postScriptName, const std::string& fullName 
 }
 
 inline MatchResult result(const Face& f, double score, double shear = 0) {
-    return MatchResult{f, score, {score}, shear, 1.0};
+    return MatchResult{f, score, {score}, shear, 1.0, score, 0};
 }
 
 // n results with falling scores, faces named F000, F001, ...
@@ -89,6 +89,12 @@ struct FakeEngine {
     std::mutex mutex;
     Rank rank = [](int, auto&, auto&, auto&, auto&) { return std::vector<MatchResult>{}; };
     std::vector<std::vector<RefLine>> rankedLines;
+    // The refine stage: results unchanged by default. What each call was given is recorded.
+    std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine = [](auto r) { return r; };
+    int refineCalls = 0;
+    std::vector<RefLine> refinedLines;
+    MatchEngine::GrayRaster refinedGray;
+    std::size_t refinedCount = 0;
     // Which (line text, face) pairs get an overlay; all by default.
     std::function<bool(const RefLine&, const Face&)> hasOverlay = [](auto&, auto&) { return true; };
 
@@ -131,6 +137,18 @@ struct FakeEngine {
             // As wide as the line's text is long, so that tests can tell the pictures apart.
             const std::int64_t w = 8 + std::int64_t(line.text.size());
             return MatchEngine::RgbaImage{w, height, std::vector<std::uint8_t>(std::size_t(w * height * 4), 255)};
+        };
+        e.refine = [fake](const auto& lines, const auto& gray, auto results) {
+            std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine;
+            {
+                const std::lock_guard guard(fake->mutex);
+                ++fake->refineCalls;
+                fake->refinedLines = lines;
+                fake->refinedGray = gray;
+                fake->refinedCount = results.size();
+                refine = fake->refine;
+            }
+            return refine(std::move(results));
         };
         return e;
     }

@@ -107,6 +107,11 @@ TEST_F(ScanModelState, StatusTextsInTheProcessLanguage) {
     EXPECT_EQ(S::unreadablePicture(), tr("Image illisible.", "Unreadable picture."));
     EXPECT_EQ(S::noLineDetected(), tr("Aucune ligne de texte détectée — ajuste le seuil ou la polarité.",
                                       "No line of text detected — adjust the threshold or the polarity."));
+    EXPECT_EQ(S::recognitionUnavailable(),
+              tr("Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou "
+                 "relance l'installation.",
+                 "Text recognition unavailable: its models are missing — type the lines' texts or run the set-up "
+                 "again."));
     EXPECT_EQ(S::nothingOnClipboard(),
               tr("Rien d'exploitable dans le presse-papiers.", "Nothing usable on the clipboard."));
     EXPECT_EQ(S::scanFinished(3, 2.25, "A 100% B", 0.1234),

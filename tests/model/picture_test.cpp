@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -71,6 +72,31 @@ TEST(GrayRaster, StripsCoverTallPictures) {
     ASSERT_EQ(gray.px.size(), 2100u);
     for (int y : {0, 1, 255, 256, 257, 511, 512, 699})
         EXPECT_EQ(gray.px[static_cast<std::size_t>(y * 3 + 1)], (y % 2) ? 255 : 0) << "row " << y;
+}
+
+TEST(GrayRaster, FormatsReadInPlaceEqualTheConversionThroughPremultiplied) {
+    // Random colours with every alpha level, odd sizes, taller than one strip of rows.
+    std::uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32,
+                                  QImage::Format_ARGB32_Premultiplied, QImage::Format_Grayscale8}) {
+        for (const QSize size : {QSize(1, 1), QSize(13, 3), QSize(37, 601)}) {
+            QImage argb(size, QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    argb.setPixel(x, y, next() | (std::uint32_t(next() & 255) << 24));
+            const QImage image = argb.convertToFormat(format);
+            const auto direct = grayRaster(image);
+            const auto straight = grayRasterThroughPremultiplied(image);
+            EXPECT_EQ(direct.w, size.width());
+            EXPECT_EQ(direct.h, size.height());
+            EXPECT_EQ(direct.px, straight.px) << "format " << int(format) << ", " << size.width() << " x "
+                                              << size.height();
+        }
+    }
 }
 
 TEST(Polarity, MeanOf127IsLightOnDarkAnd128IsNot) {
@@ -160,6 +186,85 @@ TEST(DecodePicture, AdoptedPicturesKeepTheLimit) {
     const auto picture = decodedPicture(small);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->gray.px, std::vector<std::uint8_t>(6, 255));
+}
+
+// ---- TIFF: committed fixtures (tests/fuzz/make_pictures.cpp wrote them) ----
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(DecodePicture, TiffVariantsLoadTheirFirstPage) {
+    // 40 x 16: white left half, black right half, a red (colour) or grey-128 (grey) corner block;
+    // rgba.tif is transparent over columns 10 to 19; pages.tif has a second, 8 x 8 grey page.
+    const struct {
+        const char* name;
+        int corner;      // grey at (1, 1)
+        int transparent; // grey at (15, 8)
+    } cases[] = {
+        {"grey8.tif", 128, 255}, {"grey16.tif", 128, 255}, {"rgb.tif", 77, 255},
+        {"rgb16.tif", 77, 255},  {"rgba.tif", 77, 0},      {"pages.tif", 128, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fixtures + "/tiff/" + c.name;
+        const auto picture = decodePictureFile(path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->image.size(), QSize(40, 16));
+        ASSERT_EQ(picture->gray.px.size(), 640u);
+        const auto at = [&](int x, int y) { return int(picture->gray.px[std::size_t(y * 40 + x)]); };
+        EXPECT_EQ(at(5, 8), 255);
+        EXPECT_EQ(at(30, 8), 0);
+        EXPECT_NEAR(at(1, 1), c.corner, 1);
+        EXPECT_EQ(at(15, 8), c.transparent);
+        const auto fromData = decodePictureData(fileBytes(path));
+        ASSERT_TRUE(fromData);
+        EXPECT_EQ(fromData->gray.px, picture->gray.px);
+    }
+}
+
+TEST(DecodePicture, BmpCutShortIsNoPicture) {
+    // The seed BMP: 40 x 16, 24 bits, uncompressed rows of 120 bytes after a 54-byte header.
+    const QByteArray whole = fileBytes(fixtures + "/../fuzz/seeds/picture.bmp");
+    ASSERT_EQ(whole.size(), 54 + 16 * 120);
+    EXPECT_TRUE(decodePictureData(whole));
+    // One byte short: the first row Qt reads last would be left as the allocation found it.
+    for (const qsizetype cut : {qsizetype(1), qsizetype(120), whole.size() / 2})
+        EXPECT_FALSE(decodePictureData(whole.left(whole.size() - cut))) << cut << " bytes short";
+    // A 2 KB file whose header announces 8,388,648 x 16 pixels.
+    QByteArray huge = whole;
+    huge[20] = char(0x80);
+    EXPECT_FALSE(decodePictureData(huge));
+}
+
+const QString regressions = fixtures + QStringLiteral("/../fuzz/regressions");
+
+TEST(DecodePicture, TiffHeadersAnnouncingGigabytesAreRefused) {
+    // 6 KB, 495 x 136 LZW pictures whose SamplesPerPixel says 34464 or 65535 (one also with a
+    // ColorMap far beyond the end of the file): decoding them would take gigabytes.
+    for (const char* name : {"samples-34464.tiff", "samples-65535.tiff", "samples-65535-colormap.tiff"}) {
+        const QString path = regressions + "/" + name;
+        ASSERT_TRUE(QFile::exists(path)) << name;
+        EXPECT_FALSE(decodePictureFile(path)) << name;
+        EXPECT_FALSE(decodePictureData(fileBytes(path))) << name << " as data";
+    }
+}
+
+TEST(DecodePicture, FuzzRegressionsGiveOneAnswerAsFileAndAsData) {
+    // Inputs that once crashed or ran slow in the fuzz run: refused or read, never a crash, and
+    // the same answer whichever way they arrive.
+    const QFileInfoList files = QDir(regressions).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& info : files) {
+        SCOPED_TRACE(info.fileName().toStdString());
+        const auto fromFile = decodePictureFile(info.filePath());
+        const auto fromData = decodePictureData(fileBytes(info.filePath()));
+        ASSERT_EQ(fromFile.has_value(), fromData.has_value());
+        if (fromFile) {
+            EXPECT_EQ(fromFile->gray.px, fromData->gray.px);
+        }
+    }
 }
 
 // ---- HEIC, encoded at test time with libheif ----

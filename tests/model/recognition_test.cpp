@@ -1,5 +1,10 @@
-// The real recogniser (Tesseract with Debian's French and English data) reading rendered lines.
+// The real recogniser (Tesseract with the application's French and English models) reading
+// rendered lines, and where it finds those models.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "engine/binarize.h"
 #include "engine/segment.h"
@@ -72,6 +77,71 @@ TEST(RecognitionFailure, NothingToReadLeavesTheLines) {
     const auto none = readTextFragments(blank, false, {});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+// Where the models are looked for, on a tree of folders made for the test.
+class ModelFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        for (const char* folder : {"app/usr/bin", "build/Glyphwick/cli", "build2/cli", "other/bin"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(folder));
+        addModels("app/usr/share/glyphwick/tessdata", {"eng", "fra"});
+        addModels("build/share/glyphwick/tessdata", {"eng", "fra"});
+        addModels("chosen", {"eng", "fra"});
+        addModels("other/share/glyphwick/tessdata", {"eng"}); // French missing
+        addModels("empty-file", {"eng"});
+        QFile empty(path("empty-file/fra.traineddata"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly)); // zero bytes
+    }
+
+    QString path(const QString& relative) const { return QDir::cleanPath(root.filePath(relative)); }
+
+    void addModels(const QString& folder, const QStringList& languages) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(folder));
+        for (const auto& language : languages) {
+            QFile file(path(folder + "/" + language + ".traineddata"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("model");
+        }
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(ModelFolder, FirstFolderHoldingEveryModel) {
+    EXPECT_EQ(recognitionLanguages(), (QStringList{"fra", "eng"}));
+    const struct {
+        const char* what;
+        const char* chosen;
+        const char* program;
+        const char* build;
+        const char* expected; // nullptr: none
+    } cases[] = {
+        {"installed layout", "", "app/usr/bin", "build", "app/usr/share/glyphwick/tessdata"},
+        {"program in its build tree", "", "build/Glyphwick/cli", "build", "build/share/glyphwick/tessdata"},
+        {"build tree itself", "", "build", "build", "build/share/glyphwick/tessdata"},
+        {"program outside the build tree", "", "other/bin", "build", nullptr},
+        {"a folder whose name extends the build tree's", "", "build2/cli", "build", nullptr},
+        {"no build tree known", "", "build/Glyphwick/cli", "", nullptr},
+        {"chosen folder", "chosen", "app/usr/bin", "build", "chosen"},
+        {"chosen folder without models: no other is tried", "missing", "app/usr/bin", "build", nullptr},
+        {"a model of zero bytes", "empty-file", "app/usr/bin", "build", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto rooted = [&](const char* relative) { return *relative ? path(relative) : QString(); };
+        const auto found = findModelFolder(rooted(c.chosen), rooted(c.program), rooted(c.build));
+        if (c.expected) {
+            ASSERT_TRUE(found) << c.what;
+            EXPECT_EQ(found->toStdString(), path(c.expected).toStdString()) << c.what;
+        } else {
+            EXPECT_FALSE(found) << c.what << ": " << found.value_or(QString()).toStdString();
+        }
+    }
+}
+
+TEST(RecognitionModels, TheTestsReadTheApplicationsOwnModels) {
+    EXPECT_TRUE(recognitionAvailable());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include "engine/tuning.h"
 #include "fake_engine.h"
 
 using namespace ModelTest;
@@ -94,11 +95,11 @@ TEST_F(ModelScan, KeepsTheBest120AndOverlaysForTheBest60) {
         const auto& pictures = model->overlays()[key];
         if (i % 2 == 1) {
             ASSERT_EQ(pictures.size(), 1) << i;
-            EXPECT_EQ(pictures[0].size(), QSize(12, 200)); // the "abcd" line's picture
+            EXPECT_EQ(pictures[0].size(), QSize(12, MatchEngine::overlayHeight)); // the "abcd" line's picture
         } else {
             ASSERT_EQ(pictures.size(), 2) << i;
-            EXPECT_EQ(pictures[0].size(), QSize(10, 200)); // in line order
-            EXPECT_EQ(pictures[1].size(), QSize(12, 200));
+            EXPECT_EQ(pictures[0].size(), QSize(10, MatchEngine::overlayHeight)); // in line order
+            EXPECT_EQ(pictures[1].size(), QSize(12, MatchEngine::overlayHeight));
         }
     }
     EXPECT_FALSE(model->overlays().contains("F060"));
@@ -159,6 +160,74 @@ TEST_F(ModelScan, EndMessageCountsTheCatalogueAndNamesTheBest) {
     EXPECT_TRUE(expected.match(model->statusText()).hasMatch()) << model->statusText().toStdString();
     EXPECT_FALSE(model->scanning());
     EXPECT_EQ(model->progress(), 1.0);
+}
+
+// Refined, the kept results go through the refine stage: its order decides the results, which
+// ones get overlays and the end message, which shows the likeness. Not refined, rank's order
+// and score stand and the stage is not called.
+TEST_F(ModelScan, RefinedOrderDecidesResultsOverlaysAndTheEndMessage) {
+    giveLines({{"Bonjour", true}});
+    fake->refine = [](std::vector<MatchResult> r) {
+        std::reverse(r.begin(), r.end());
+        for (std::size_t i = 0; i < r.size(); ++i)
+            r[i].likeness = 0.75 - 0.001 * double(i);
+        return r;
+    };
+    ASSERT_TRUE(model->refineResults());
+    scanTo(results(130));
+    EXPECT_EQ(fake->refineCalls, 1);
+    EXPECT_EQ(fake->refinedCount, 120u); // only the kept results
+    ASSERT_EQ(model->results().size(), 120u);
+    EXPECT_EQ(model->results().front().face.postScriptName, "F119");
+    EXPECT_EQ(model->shownScore(model->results().front()), 0.75);
+    EXPECT_TRUE(model->overlays().contains("F119"));
+    EXPECT_TRUE(model->overlays().contains("F060"));
+    EXPECT_FALSE(model->overlays().contains("F000"));
+    EXPECT_TRUE(model->statusText().contains(tr("meilleure : F119 (75.0 %)", "best: F119 (75.0 %)")))
+        << model->statusText().toStdString();
+
+    QSignalSpy refineSpy(model.get(), &ScanModel::refineResultsChanged);
+    model->setRefineResults(false);
+    model->setRefineResults(false);
+    EXPECT_EQ(refineSpy.count(), 1);
+    // Until the next scan, the shown results keep the order and numbers they were made with.
+    EXPECT_EQ(model->shownScore(model->results().front()), 0.75);
+    scanTo(results(130));
+    EXPECT_EQ(fake->refineCalls, 1);
+    EXPECT_EQ(model->results().front().face.postScriptName, "F000");
+    EXPECT_EQ(model->shownScore(model->results().front()), 1.0);
+    EXPECT_TRUE(model->overlays().contains("F000"));
+    EXPECT_TRUE(model->statusText().contains(tr("meilleure : F000 (100.0 %)", "best: F000 (100.0 %)")))
+        << model->statusText().toStdString();
+}
+
+// The refine stage reads the picture's grey levels around the compared lines only: a crop whose
+// pixels under each line's moved box are the picture's under its box.
+TEST_F(ModelScan, RefineSeesTheGreyLevelsUnderTheLines) {
+    model->setRecognizeOnLoad(false);
+    model->setPicture(textPicture({"Bonjour", "le monde"}, Qt::black, Qt::white, 48, "DejaVu Sans"), "two");
+    ASSERT_EQ(model->lines().size(), 2u);
+    model->setLineText(0, "Bonjour");
+    model->setLineText(1, "le monde");
+    scanTo(results(3));
+    ASSERT_EQ(fake->refineCalls, 1);
+    const auto& gray = *model->gray();
+    const auto& crop = fake->refinedGray;
+    ASSERT_EQ(fake->refinedLines.size(), 2u);
+    EXPECT_LT(crop.w * crop.h, gray.w * gray.h);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& moved = fake->refinedLines[i].box;
+        const auto& box = model->lines()[i].box;
+        EXPECT_EQ(fake->refinedLines[i].text, model->lines()[i].text);
+        ASSERT_GE(moved.x, 0);
+        ASSERT_GE(moved.y, 0);
+        ASSERT_LE(std::int64_t(moved.x + moved.width), crop.w);
+        ASSERT_LE(std::int64_t(moved.y + moved.height), crop.h);
+        for (std::int64_t y = 0; y < std::int64_t(box.height); ++y)
+            for (std::int64_t x = 0; x < std::int64_t(box.width); ++x)
+                ASSERT_EQ(crop.px[std::size_t((std::int64_t(moved.y) + y) * crop.w + std::int64_t(moved.x) + x)],
+                          gray.px[std::size_t((std::int64_t(box.y) + y) * gray.w + std::int64_t(box.x) + x)]);
+    }
 }
 
 TEST_F(ModelScan, NoRankedFaceSaysNoFontCoversTheLetters) {
@@ -353,7 +422,7 @@ TEST(ModelScanWithEngine, FindsTheFaceALineWasDrawnIn) {
     EXPECT_EQ(model.progress(), 1.0);
     const auto overlays = model.overlays().value("DejaVuSerif");
     ASSERT_EQ(overlays.size(), 1);
-    EXPECT_EQ(overlays[0].height(), 200);
+    EXPECT_EQ(overlays[0].height(), MatchEngine::overlayHeight);
     const QRegularExpression expected(
         tr("^%1 polices comparées en \\d+\\.\\d s — meilleure : DejaVu Serif \\(\\d+\\.\\d %\\)$",
            "^%1 fonts compared in \\d+\\.\\d s — best: DejaVu Serif \\(\\d+\\.\\d %\\)$")

@@ -33,6 +33,7 @@ KitDialog {
         Text {
             objectName: "aboutVersion"
             Layout.alignment: Qt.AlignHCenter
+            visible: AppShell.version !== ""
             text: AppShell.buildNumber === "" ? qsTr("Version %1").arg(AppShell.version)
                                               : qsTr("Version %1 (%2)").arg(AppShell.version).arg(AppShell.buildNumber)
             color: KitPalette.secondaryText

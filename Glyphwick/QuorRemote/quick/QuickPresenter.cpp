@@ -1,0 +1,77 @@
+#include "QuorRemote/quick/QuickPresenter.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace QuorRemote {
+namespace {
+
+// Receives the dialog's finished(int) (a QML signal, connected by name) and passes the answer on
+// once; the dialog goes with it.
+class AlertAnswer : public QObject {
+    Q_OBJECT
+public:
+    AlertAnswer(QObject* dialog, std::function<void(int)> answered)
+        : QObject(dialog), m_answered(std::move(answered)) {}
+
+public Q_SLOTS:
+    void finish(int index) {
+        auto answered = std::exchange(m_answered, nullptr);
+        parent()->deleteLater();
+        if (answered)
+            answered(index);
+    }
+
+private:
+    std::function<void(int)> m_answered;
+};
+
+} // namespace
+
+QuickPresenter::QuickPresenter(QQmlEngine& engine, std::function<QQuickWindow*()> window)
+    : m_engine(&engine), m_window(std::move(window)) {}
+
+void QuickPresenter::present(const Alert& alert, std::function<void(int)> answered) {
+    QQuickWindow* window = m_window ? m_window() : nullptr;
+    if (!window || !m_engine) {
+        answered(-1);
+        return;
+    }
+    QQmlComponent component(m_engine);
+    component.setData("import QuorKit\nAlertDialog {}\n", QUrl(QStringLiteral("qrc:/QuorRemote/Alert.qml")));
+    QObject* dialog = component.createWithInitialProperties({
+        {QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
+        {QStringLiteral("title"), alert.message},
+        {QStringLiteral("text"), alert.informative},
+        {QStringLiteral("buttons"), alert.buttons},
+        {QStringLiteral("cancelIndex"), alert.buttons.size() > 1 ? 1 : 0},
+    });
+    if (!dialog) {
+        qWarning("%s", qPrintable(component.errorString()));
+        answered(-1);
+        return;
+    }
+    dialog->setParent(window);
+    auto* answer = new AlertAnswer(dialog, std::move(answered));
+    QObject::connect(dialog, SIGNAL(finished(int)), answer, SLOT(finish(int)));
+    window->show();
+    window->raise();
+    window->requestActivate();
+    QMetaObject::invokeMethod(dialog, "open");
+}
+
+void QuickPresenter::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void QuickPresenter::quitApplication() {
+    QCoreApplication::quit();
+}
+
+} // namespace QuorRemote
+
+#include "QuickPresenter.moc"

@@ -1,0 +1,53 @@
+#include "QuorRemote/quick/ScriptedPresenter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include "QuorRemote/Status.h"
+
+namespace QuorRemote {
+namespace {
+
+QString oneLine(QString text) {
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+} // namespace
+
+ScriptedPresenter::ScriptedPresenter(QString logFile, QString answer)
+    : m_logFile(std::move(logFile)), m_answer(std::move(answer)) {}
+
+std::shared_ptr<ScriptedPresenter> ScriptedPresenter::fromEnvironment(const Remote& remote) {
+    auto presenter = std::make_shared<ScriptedPresenter>(qEnvironmentVariable("QUOR_REMOTE_ALERT_LOG"),
+                                                         qEnvironmentVariable("QUOR_REMOTE_ANSWER"));
+    presenter->log(QStringLiteral("start %1 %2")
+                       .arg(appBuildNumber(remote.configuration().bundle))
+                       .arg(QCoreApplication::applicationPid()));
+    return presenter;
+}
+
+void ScriptedPresenter::log(const QString& line) const {
+    QFile file(m_logFile);
+    if (m_logFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+void ScriptedPresenter::present(const Alert& alert, std::function<void(int)> answered) {
+    log(QStringLiteral("alert\t") + oneLine(alert.message) + QLatin1Char('\t') + oneLine(alert.informative) +
+        QLatin1Char('\t') + alert.buttons.join(QLatin1Char('|')));
+    const int index = std::max<int>(0, static_cast<int>(alert.buttons.indexOf(m_answer)));
+    QTimer::singleShot(0, [answered = std::move(answered), index] { answered(index); });
+}
+
+void ScriptedPresenter::openUrl(const QUrl& url) {
+    log(QStringLiteral("open ") + url.toString());
+}
+
+void ScriptedPresenter::quitApplication() {
+    log(QStringLiteral("quit"));
+    QCoreApplication::quit();
+}
+
+} // namespace QuorRemote

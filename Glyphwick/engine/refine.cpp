@@ -1,0 +1,179 @@
+#include "engine/refine.h"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render_internal.h"
+
+namespace MatchEngine {
+namespace {
+
+// Coverage at or above this counts as the letters' box, as the drawing's threshold of 110 does.
+constexpr double boxCoverage = 110.0 / 255.0;
+// Pixels this far from the silhouette still count: blur and anti-aliasing spread ink outwards.
+constexpr std::int64_t inkReach = 2;
+// The silhouette's solid ink: this share of its pixels is at most as dark (or light) as the
+// letters' own colour. The silhouette also holds grown edges, softer than the letters.
+constexpr double solidInkQuantile = 0.8;
+// Below this grey-level difference between letters and ground there is nothing to measure.
+constexpr double minContrast = 8.0;
+// Drawings for the stroke measure are made at the scan's fine size.
+constexpr double drawingSize = 150.0;
+
+double quantile(std::vector<double> values, double q) {
+    const auto k = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+}
+
+// Coverage (0 to 1) of a w x h raster, summed over the box where it reaches boxCoverage and
+// divided by the box's area; absent when no value reaches it.
+std::optional<double> densityInBox(const std::vector<double>& coverage, std::int64_t w, std::int64_t h) {
+    std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            if (coverage[static_cast<std::size_t>(y * w + x)] >= boxCoverage) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0)
+        return std::nullopt;
+    double sum = 0;
+    for (std::int64_t y = y0; y <= y1; ++y)
+        for (std::int64_t x = x0; x <= x1; ++x)
+            sum += coverage[static_cast<std::size_t>(y * w + x)];
+    return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
+}
+
+} // namespace
+
+std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray) {
+    const Mask& mask = line.mask;
+    const auto bx = static_cast<std::int64_t>(std::llround(line.box.x));
+    const auto by = static_cast<std::int64_t>(std::llround(line.box.y));
+    if (mask.w < 1 || mask.h < 1 || bx < 0 || by < 0 || bx + mask.w > gray.w || by + mask.h > gray.h ||
+        gray.px.size() != static_cast<std::size_t>(gray.w * gray.h))
+        return std::nullopt;
+    // The region: the line's box grown by inkReach, clipped to the picture.
+    const std::int64_t rx0 = std::max<std::int64_t>(0, bx - inkReach), ry0 = std::max<std::int64_t>(0, by - inkReach);
+    const std::int64_t rx1 = std::min(gray.w, bx + mask.w + inkReach), ry1 = std::min(gray.h, by + mask.h + inkReach);
+    const std::int64_t w = rx1 - rx0, h = ry1 - ry0;
+    const auto at = [&](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(y * w + x); };
+    const auto inMask = [&](std::int64_t x, std::int64_t y) {
+        const std::int64_t mx = x + rx0 - bx, my = y + ry0 - by;
+        return mx >= 0 && my >= 0 && mx < mask.w && my < mask.h && mask.d[static_cast<std::size_t>(my * mask.w + mx)];
+    };
+    // Pixels within inkReach of the silhouette (a square neighbourhood, rows then columns).
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(w * h), 0), near(rows.size(), 0);
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            if (inMask(x, y))
+                for (std::int64_t dx = std::max<std::int64_t>(0, x - inkReach); dx <= std::min(w - 1, x + inkReach); ++dx)
+                    rows[at(dx, y)] = 1;
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            if (rows[at(x, y)])
+                for (std::int64_t dy = std::max<std::int64_t>(0, y - inkReach); dy <= std::min(h - 1, y + inkReach); ++dy)
+                    near[at(x, dy)] = 1;
+
+    std::vector<double> ink, ground;
+    const auto grey = [&](std::int64_t x, std::int64_t y) {
+        return static_cast<double>(gray.px[static_cast<std::size_t>((y + ry0) * gray.w + x + rx0)]);
+    };
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            if (inMask(x, y))
+                ink.push_back(grey(x, y));
+            else if (!near[at(x, y)])
+                ground.push_back(grey(x, y));
+        }
+    // A line packed so tightly that no ground is left beyond the reach: its nearest ground is
+    // whatever is outside the silhouette.
+    if (ground.empty())
+        for (std::int64_t y = 0; y < h; ++y)
+            for (std::int64_t x = 0; x < w; ++x)
+                if (!inMask(x, y))
+                    ground.push_back(grey(x, y));
+    if (ink.empty() || ground.empty())
+        return std::nullopt;
+    const double background = quantile(ground, 0.5);
+    const double sign = quantile(ink, 0.5) >= background ? 1.0 : -1.0;
+    for (double& v : ink)
+        v = sign * (v - background);
+    const double contrast = quantile(ink, solidInkQuantile);
+    if (contrast < minContrast)
+        return std::nullopt;
+
+    std::vector<double> coverage(static_cast<std::size_t>(w * h), 0.0);
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            if (near[at(x, y)])
+                coverage[at(x, y)] = std::clamp(sign * (grey(x, y) - background) / contrast, 0.0, 1.0);
+    return densityInBox(coverage, w, h);
+}
+
+std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size) {
+    if (text.empty())
+        return std::nullopt;
+    const GlyphRun run = font.shape(text);
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
+    drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h});
+    std::vector<double> coverage(canvas.size());
+    std::transform(canvas.begin(), canvas.end(), coverage.begin(), [](std::uint8_t v) { return v / 255.0; });
+    return densityInBox(coverage, g.w, g.h);
+}
+
+std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
+                                std::vector<MatchResult> results, const RefineWeights& weights) {
+    // The lines rank compares, each with its text forms and the picture's density (once).
+    struct Line {
+        std::vector<std::string> texts;
+        std::optional<double> density;
+    };
+    std::vector<Line> compared;
+    for (const RefLine& line : lines)
+        if (line.enabled && !line.text.empty())
+            compared.push_back({textVariants(line.text), pictureInkDensity(line, gray)});
+    const bool measurable = std::any_of(compared.begin(), compared.end(), [](const Line& l) { return l.density; });
+
+    tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
+        MatchResult& r = results[i];
+        double logSum = 0;
+        int measured = 0;
+        if (measurable) {
+            if (const auto font = Font::create(r.face.postScriptName, drawingSize)) {
+                for (const Line& line : compared) {
+                    if (!line.density || *line.density <= 0)
+                        continue;
+                    // The first form of the text the face can draw, as the scan would.
+                    const auto text = std::find_if(line.texts.begin(), line.texts.end(),
+                                                   [&](const std::string& t) { return font->covers(t); });
+                    if (text == line.texts.end())
+                        continue;
+                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize);
+                    if (!density || *density <= 0)
+                        continue;
+                    logSum += std::log(*density / *line.density);
+                    ++measured;
+                }
+            }
+        }
+        r.weightRatio = measured ? std::exp(logSum / measured) : 0.0;
+        double penalty = weights.slant * std::fabs(r.shear);
+        if (r.widthRatio > 0)
+            penalty += weights.width * std::fabs(std::log(r.widthRatio));
+        if (measured)
+            penalty += weights.stroke * std::fabs(std::log(r.weightRatio));
+        r.likeness = std::clamp(r.score - penalty, 0.0, std::max(0.0, r.score));
+    });
+    std::stable_sort(results.begin(), results.end(),
+                     [](const MatchResult& a, const MatchResult& b) { return a.likeness > b.likeness; });
+    return results;
+}
+
+} // namespace MatchEngine

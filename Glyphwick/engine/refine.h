@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/raster.h"
+#include "engine/score.h"
+
+// A second look at the ranking's best results: the overlap of silhouettes is blind to how wide
+// a face is, to whether its slant is its own or a shear, and to the stroke weight that
+// binarisation thickens. `refine` re-orders by a likeness that adds those three.
+namespace MatchEngine {
+
+// How much each difference costs, in points of overlap.
+struct RefineWeights {
+    double width = 0.2;   // per unit of |ln widthRatio|
+    double slant = 0.05;  // per unit of |shear|: among near ties, a face drawn upright wins
+    double stroke = 0.2;  // per unit of |ln weightRatio|
+};
+
+// The picture's ink density in one line: the grey levels turned into ink coverage (0 to 1)
+// near the line's silhouette, summed over the box where coverage passes the drawing's
+// threshold, divided by that box's area. Absent when the line's box is not inside the
+// picture, or its letters do not stand out from the ground.
+std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray);
+
+// The same for a text drawn in a font (anti-aliased grey levels at `shear`); absent without ink.
+std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size);
+
+// `results` (best first, as rank gives them) with `likeness` and `weightRatio` set and ordered
+// by likeness, highest first; equal likenesses keep their order. likeness = score less the
+// weighted width, slant and stroke differences, never below 0. The stroke term counts the lines
+// (enabled, with text, as rank compares them) whose density both sides give; without any, a
+// result's weightRatio is 0 and it gets no stroke term. Results are measured in parallel.
+std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
+                                std::vector<MatchResult> results, const RefineWeights& weights = {});
+
+} // namespace MatchEngine

@@ -1,0 +1,59 @@
+#pragma once
+
+// The engine's tuning numbers, each written once with its reason. Drawing sizes are in pixels
+// of the canvas (a point is a pixel); lengths given "per em" are multiples of the drawing size.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace MatchEngine {
+
+// ---- drawing a text ----
+// A drawn grey level above this counts as ink: a little under half of white, so anti-aliased
+// edges count where the glyph covers a little under half of the pixel.
+inline constexpr std::uint8_t inkThreshold = 110;
+// The pen starts this far from the canvas's left edge, so that letters leaning left at a
+// negative shear, and side bearings below zero, stay on the canvas.
+inline constexpr double penLeftPerEm = 0.6;
+// The baseline lies this far above the canvas's bottom edge: room for descenders, and the
+// line about which a shear leans the letters.
+inline constexpr double baselinePerEm = 1.4;
+// Canvas height: the baseline's room below plus 1.2 em above it for caps, accents and ascenders.
+inline constexpr double canvasHeightPerEm = 2.6;
+// Canvas width beyond the text's advance: both margins, plus this much per unit of shear for
+// the lean of tall letters.
+inline constexpr double canvasMarginPerEm = 2.0;
+inline constexpr double canvasShearMarginPerEm = 3.0;
+// The smallest canvas side, whatever the size and text.
+inline constexpr std::int64_t minCanvasSide = 16;
+// A drawing whose ink is narrower or lower than this says nothing about a shape: no comparison.
+inline constexpr std::int64_t minInkExtent = 3;
+
+// ---- targets ----
+// A line's silhouette is resampled to this width at the least, however narrow the line.
+inline constexpr std::int64_t minTargetWidth = 8;
+
+// ---- ranking in two passes ----
+// Pass one: every face, drawn at 96 px against targets 88 px high, at four slants (upright to
+// a strong italic): cheap enough for thousands of faces.
+inline constexpr std::int64_t coarseTargetHeight = 88;
+inline constexpr double coarseSize = 96;
+inline constexpr std::array<double, 4> coarseShears = {0.0, 0.08, 0.16, 0.24};
+// Pass two: the best faces of pass one only, drawn larger (150 px against targets 168 px high)
+// at twelve slants, back-slanted included, to separate close relatives.
+inline constexpr std::size_t fineCut = 300;
+inline constexpr std::int64_t fineTargetHeight = 168;
+inline constexpr double fineSize = 150;
+inline constexpr std::array<double, 12> fineShears = {-0.06, -0.03, 0.0,  0.03, 0.06, 0.09,
+                                                      0.12,  0.15,  0.18, 0.21, 0.24, 0.28};
+// Pass one reports progress after every this many faces (and after the last): often enough for
+// a smooth bar, seldom enough not to flood the main thread.
+inline constexpr std::int64_t progressStep = 25;
+
+// ---- overlays ----
+// Overlay drawings are made larger than either pass, so that their resampled edges are clean,
+// and shown this many pixels high.
+inline constexpr double overlaySize = 170;
+inline constexpr std::int64_t overlayHeight = 200;
+
+} // namespace MatchEngine
