@@ -41,14 +41,20 @@ def texts_for_detected_lines(cli, picture, true_lines, env):
     return texts
 
 
+def apostrophes_alike(text):
+    """The typewriter and the typographic apostrophe count as one: the scan draws both forms."""
+    return text.replace("\u2019", "'")
+
+
 def exact_texts(out_lines, true_lines):
-    """How many true lines the command read exactly (case and spacing included): the detected
-    line that shares most of a true line's box must carry exactly its text."""
+    """How many true lines the command read exactly (case and spacing included, the apostrophe's
+    form aside): the detected line that shares most of a true line's box must carry its text."""
     boxes = [l.get("box", [0, 0, 0, 0]) for l in out_lines]
     exact = 0
     for line in true_lines:
         shared = [overlap(box, line["box"]) for box in boxes]
-        if shared and max(shared) > 0 and out_lines[shared.index(max(shared))].get("text", "") == line["text"]:
+        if shared and max(shared) > 0 and apostrophes_alike(
+                out_lines[shared.index(max(shared))].get("text", "")) == apostrophes_alike(line["text"]):
             exact += 1
     return exact
 

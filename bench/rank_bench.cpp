@@ -21,6 +21,7 @@
 #include "engine/catalogue.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
+#include "engine/refine.h"
 #include "engine/score.h"
 
 using namespace MatchEngine;
@@ -137,6 +138,21 @@ int main(int argc, char** argv) {
         floorCpu = std::min(floorCpu, cpuSeconds() - c0);
     }
 
+    // The refine stage over the kept results, on a picture that is the line's mask in grey
+    // (dark letters on white), as a scan with refined results runs it.
+    GrayRaster picture{line.mask.w, line.mask.h, std::vector<std::uint8_t>(line.mask.d.size())};
+    for (std::size_t i = 0; i < line.mask.d.size(); ++i)
+        picture.px[i] = line.mask.d[i] ? 20 : 235;
+    std::vector<MatchResult> kept(results.begin(), results.begin() + std::min<std::ptrdiff_t>(120, std::ssize(results)));
+    double refineSeconds = 1e300, refineCpu = 1e300;
+    for (int round = 0; round < repeat; ++round) {
+        t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
+        const auto refined = refine({line}, picture, kept);
+        refineSeconds = std::min(refineSeconds, seconds(t0));
+        refineCpu = std::min(refineCpu, cpuSeconds() - c0);
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::size_t place = 0;
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
     std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
     std::printf("ratio          %.2f x the floor (wall), %.2f x (processor time)\n", rankSeconds / floorSeconds,
                 rankCpu / floorCpu);
+    std::printf("refine         %.3f s wall, %.3f s processor (%zu results): %.1f %% of rank's processor time\n",
+                refineSeconds, refineCpu, kept.size(), 100.0 * refineCpu / rankCpu);
     std::printf("peak memory    %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

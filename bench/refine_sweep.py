@@ -54,15 +54,22 @@ def main():
     options = parser.parse_args()
     outcomes = json.load(open(options.file))
     base = evaluate(outcomes, lambda r: -r["score"])
-    keys = sorted(base, key=lambda k: (k != "all", k))
-    print("%-16s %s" % ("weights", " ".join("%14s" % k[:14] for k in keys)))
-    print("%-16s %s" % ("overlap", " ".join("%6d/%-3d f%-3d" % (base[k]["top1"], base[k]["top5"], base[k]["family"])
-                                             for k in keys)))
+    keys = sorted(base, key=lambda k: (k != "all", k))[1:]
+    short = lambda k: k.split("=")[-1][:7]
+    print("%d pictures; top-1 / top-5 / family top-1 over all, then top-1 by condition; worst: the largest"
+          " loss in any condition against the overlap order" % base["all"]["n"])
+    print("%-16s %11s %s" % ("weights w/s/k", "all", " ".join("%7s" % short(k) for k in keys)))
+    print("%-16s %11s %s" % ("", "", " ".join("%7d" % base[k]["n"] for k in keys)))
+
+    def row(label, g, worst=""):
+        a = g["all"]
+        print("%-16s %3d/%3d/%3d %s %s" % (label, a["top1"], a["top5"], a["family"],
+                                           " ".join("%7d" % g[k]["top1"] for k in keys), worst))
+
+    row("overlap", base)
     for w in itertools.product(options.width, options.slant, options.stroke):
         g = evaluate(outcomes, lambda r, w=w: -likeness(r, w))
-        worst = min(g[k]["top1"] - base[k]["top1"] for k in keys)
-        print("%-16s %s  worst %+d" % ("%.2f/%.2f/%.2f" % w, " ".join(
-            "%6d/%-3d f%-3d" % (g[k]["top1"], g[k]["top5"], g[k]["family"]) for k in keys), worst))
+        row("%.2f/%.2f/%.2f" % w, g, "worst %+d" % min(g[k]["top1"] - base[k]["top1"] for k in keys))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@ packages=(
   libgtest-dev googletest xvfb xauth dbus-daemon
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
-  # the window: Qt Quick and the QML modules it imports, Qt SVG for its symbols
+  # the window and the kit's dialogs: Qt Quick and the QML modules they import, Qt SVG for
+  # the window's symbols
   qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
@@ -39,6 +40,10 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js installed from elsewhere brings its own npm, which Debian's npm package conflicts with.
+  if [[ $p == npm ]] && command -v npm >/dev/null; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

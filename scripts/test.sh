@@ -26,3 +26,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHWICK_WERROR=ON \
 cmake --build "$tsan" -j "$(nproc)" --target engine_tests
 FONTCONFIG_FILE="$PWD/$tsan/tests/fonts.conf" TSAN_OPTIONS=halt_on_error=1 \
   "$tsan/tests/engine_tests" --gtest_filter='*Threads*' --gtest_brief=1
+
+# The updater end to end: a release build installed as build N, updated to N+1 from a local HTTPS
+# server, then a tampered archive refused (its own release build in build/update-e2e).
+bash scripts/update-e2e.sh

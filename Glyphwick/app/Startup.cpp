@@ -9,6 +9,8 @@
 #include <QThread>
 #include <cstdio>
 
+#include "QuorKit/AppShell.h"
+#include "app/AppStartup.h"
 #include "model/ScanModel.h"
 #include "ui/ContentState.h"
 
@@ -29,12 +31,23 @@ Arguments parseArguments(const QStringList& arguments) {
         } else if (argument.startsWith(QStringLiteral("--"))) {
             parsed.error = QStringLiteral("glyphwick: unknown option %1").arg(argument);
             return parsed;
-        } else if (parsed.file.isEmpty()) {
-            const QUrl url(argument);
-            parsed.file = url.isLocalFile() ? url : QUrl::fromLocalFile(QDir::current().absoluteFilePath(argument));
+        } else if (!parsed.file) {
+            parsed.file = openedFileUrl(argument, QDir::currentPath());
         }
     }
     return parsed;
+}
+
+void connectShell(Ui::ContentState& view, QQuickWindow* window) {
+    auto& shell = QuorKit::AppShell::instance();
+    view.setPendingFile([&shell] { return shell.takePendingOpenURL(); }, [&shell] { shell.clearPendingOpenURL(); });
+    QObject::connect(&shell, &QuorKit::AppShell::glyphwickOpenFile, &view, &Ui::ContentState::openRoutedFile);
+    if (window)
+        QObject::connect(&shell, &QuorKit::AppShell::activationRequested, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
 }
 
 namespace {

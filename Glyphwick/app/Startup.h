@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace Glyphwick::Ui {
 class ContentState;
@@ -13,15 +15,20 @@ class ContentState;
 namespace Glyphwick::App {
 
 struct Arguments {
-    QUrl file;          // the first picture named, as a file URL; empty when none
+    std::optional<QUrl> file; // the first file named; the others are dropped
     QString screenshot; // --screenshot OUT.png: draw the window once into OUT.png and exit
     bool scan = false;  // --scan: with --screenshot, shoot while a scan runs
     QString error;      // a usage error, when the arguments make no sense
 };
 
-// The command line: the first picture counts, others are dropped; relative paths are taken
-// from the current folder.
+// The command line: the window's options, and the first file named (relative paths from the
+// current folder).
 Arguments parseArguments(const QStringList& arguments);
+
+// The file-routing contract between the shell and the window: the window's first appearance
+// takes the shell's waiting file; each file the shell announces later is loaded (and the waiting
+// one cleared); the shell's activation request brings `window` to the front.
+void connectShell(Ui::ContentState& view, QQuickWindow* window);
 
 // Waits for the window to show what the arguments ask (the picture loaded, a scan under way),
 // writes its picture and returns the exit code.

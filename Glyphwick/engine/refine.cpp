@@ -11,7 +11,7 @@
 namespace MatchEngine {
 namespace {
 
-// Coverage at or above this counts as the letters' box, as the drawing's ink threshold does.
+// Coverage at or above the drawing's ink threshold counts as the letters' box.
 constexpr double boxCoverage = inkThreshold / 255.0;
 // Pixels this far from the silhouette still count: blur and anti-aliasing spread ink outwards.
 constexpr std::int64_t inkReach = 2;

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>BrandLogo</name>
+    <message>
+        <source>quorGlyphwick</source>
+        <translation>quorGlyphwick</translation>
+    </message>
+</context>
+<context>
     <name>CliText</name>
     <message>
         <source>Shows this help.</source>
@@ -110,6 +117,16 @@
 </translation>
     </message>
     <message>
+        <source>Order of the results: refined (by likeness: overlap, width, slant and stroke weight; the default) or overlap (by the overlap score alone).</source>
+        <translation>Ordre des résultats : refined (par ressemblance : recouvrement, chasse, pente et graisse ; par défaut) ou overlap (par le seul score de recouvrement).</translation>
+    </message>
+    <message>
+        <source>--ranking expects refined or overlap.
+</source>
+        <translation>--ranking attend refined ou overlap.
+</translation>
+    </message>
+    <message>
         <source>Cannot write: %1
 </source>
         <translation>Impossible d&apos;écrire : %1
@@ -180,6 +197,107 @@ Commandes :
 </source>
         <translation>Aucune ligne de texte trouvée.
 </translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>Open a picture</source>
+        <translation>Ouvrir une image</translation>
+    </message>
+    <message>
+        <source>Pictures (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
+    </message>
+</context>
+<context>
+    <name>HowItWorks</name>
+    <message>
+        <source>How it works</source>
+        <translation>Comment ça marche</translation>
+    </message>
+    <message>
+        <source>Drop a picture of lettering: logo, poster, screenshot.</source>
+        <translation>Dépose une image de lettrage : logo, affiche, capture.</translation>
+    </message>
+    <message>
+        <source>Check the text read for each line. Case matters.</source>
+        <translation>Vérifie le texte lu pour chaque ligne. La casse compte.</translation>
+    </message>
+    <message>
+        <source>Scan: every font on your computer is laid over the picture.</source>
+        <translation>Balaye : chaque police de ton ordinateur est superposée à l&apos;image.</translation>
+    </message>
+</context>
+<context>
+    <name>LinesPanel</name>
+    <message>
+        <source>Detected lines (%1)</source>
+        <translation>Lignes détectées (%1)</translation>
+    </message>
+    <message>
+        <source>Case matters: fix the text if it does not match the picture exactly.</source>
+        <translation>La casse compte : corrige le texte s&apos;il ne correspond pas exactement à l&apos;image.</translation>
+    </message>
+    <message>
+        <source>No line. Change the polarity or the threshold.</source>
+        <translation>Aucune ligne. Change la polarité ou le seuil.</translation>
+    </message>
+    <message>
+        <source>text of the line</source>
+        <translation>texte de la ligne</translation>
+    </message>
+</context>
+<context>
+    <name>ModeSwitch</name>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Silhouette</source>
+        <translation>Silhouette</translation>
+    </message>
+</context>
+<context>
+    <name>PictureBox</name>
+    <message>
+        <source>Drop a picture here</source>
+        <translation>Dépose une image ici</translation>
+    </message>
+</context>
+<context>
+    <name>PictureSection</name>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewPane</name>
+    <message>
+        <source>Silhouette</source>
+        <translation>Silhouette</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Check the text of each line, on the left.</source>
+        <translation>Vérifie le texte de chaque ligne, à gauche.</translation>
+    </message>
+    <message>
+        <source>Then scan: every font on your computer is compared with the silhouette.</source>
+        <translation>Puis balaye : chaque police de ton ordinateur est comparée à la silhouette.</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Balayer</translation>
     </message>
 </context>
 <context>
@@ -264,6 +382,52 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>ScanProgressView</name>
+    <message>
+        <source>Scanning the fonts</source>
+        <translation>Balayage des polices</translation>
+    </message>
+    <message>
+        <source>%1 %   ·   %2 fonts</source>
+        <translation>%1 %   ·   %2 polices</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>On this computer · %1 fonts</source>
+        <translation>Sur cet ordinateur · %1 polices</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>ouvrir</translation>
+    </message>
+    <message>
+        <source>Shift+Ctrl+V</source>
+        <translation>Maj+Ctrl+V</translation>
+    </message>
+    <message>
+        <source>paste</source>
+        <translation>coller</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter</source>
+        <translation>Ctrl+Entrée</translation>
+    </message>
+    <message>
+        <source>scan</source>
+        <translation>balayer</translation>
+    </message>
+</context>
+<context>
     <name>StatusTexts</name>
     <message>
         <source>Drop a picture, paste it (Shift+Ctrl+V) or open a file.</source>
@@ -324,6 +488,89 @@ Commandes :
     <message>
         <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
         <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
+    </message>
+</context>
+<context>
+    <name>StepBar</name>
+    <message>
+        <source>Drop</source>
+        <translation>Déposer</translation>
+    </message>
+    <message>
+        <source>Check the text</source>
+        <translation>Vérifier le texte</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Balayer</translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>Open…</source>
+        <translation>Ouvrir…</translation>
+    </message>
+    <message>
+        <source>Open a picture (Ctrl+O)</source>
+        <translation>Ouvrir une image (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>Paste a picture or a screenshot (Shift+Ctrl+V)</source>
+        <translation>Coller une image ou une capture (Maj+Ctrl+V)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Balayer</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter</source>
+        <translation>Ctrl+Entrée</translation>
+    </message>
+    <message>
+        <source>Compare the picture with the %1 fonts of this computer (Ctrl+Enter)</source>
+        <translation>Comparer l&apos;image aux %1 polices de cet ordinateur (Ctrl+Entrée)</translation>
+    </message>
+</context>
+<context>
+    <name>WelcomeView</name>
+    <message>
+        <source>Drop a picture.</source>
+        <translation>Dépose une image.</translation>
+    </message>
+    <message>
+        <source>Find its font.</source>
+        <translation>Retrouve sa police.</translation>
+    </message>
+    <message>
+        <source>quorGlyphwick reads the text, cuts out the letters and compares them with every font installed on your computer.
+The closest come first, with an overlay to check by eye.</source>
+        <translation>quorGlyphwick lit le texte, détoure les lettres et les compare à chaque police installée sur ton ordinateur.
+Les plus proches arrivent en tête, avec une superposition pour vérifier à l&apos;œil.</translation>
+    </message>
+    <message>
+        <source>Choose a picture…</source>
+        <translation>Choisir une image…</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Paste a screenshot</source>
+        <translation>Coller une capture</translation>
+    </message>
+    <message>
+        <source>%1 fonts on this computer   ·   your pictures never leave your computer</source>
+        <translation>%1 polices sur cet ordinateur   ·   tes images ne quittent jamais ton ordinateur</translation>
     </message>
 </context>
 </TS>

@@ -360,9 +360,12 @@ std::optional<DecodedPicture> decode(QImageReader& reader, const QByteArray& hea
     QImage image;
     // A picture read into an image of the announced size and format fills it instead of one of
     // its own, so that image's memory can be asked for large pages before it is first written.
+    // Qt skips its allocation limit for such an image: it is made only within the same budget.
     const QImage::Format format = reader.imageFormat();
     if (announced.isValid() && format != QImage::Format_Invalid) {
         image = QImage(announced, format); // not initialised: nothing touched yet
+        if (image.sizeInBytes() > pictureByteBudget(maxPixels))
+            image = QImage();
         if (!image.isNull())
             MatchEngine::preferLargePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     }

@@ -1,5 +1,7 @@
 #include "model/ScanModel.h"
 
+#include "engine/refine.h"
+
 #include "model/StatusText.h"
 
 namespace Glyphwick {

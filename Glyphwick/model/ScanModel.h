@@ -16,7 +16,6 @@
 #include "engine/catalogue.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
-#include "engine/refine.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
 #include "model/Picture.h"

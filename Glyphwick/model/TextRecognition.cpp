@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -112,29 +113,70 @@ bool collectLines(tesseract::TessBaseAPI& api, std::vector<TextFragment>& out) {
     return true;
 }
 
-// The rectangle Tesseract reads for line i: its box with a margin of a quarter of its height
-// (at least 4 pixels) on every side, kept off the neighbouring lines (at most half the gap to
-// them) and clipped to the picture.
-struct PixelRect {
-    int x0, y0, x1, y1; // x1, y1 exclusive
-};
-PixelRect lineRegion(const std::vector<RefLine>& lines, std::size_t i, std::int64_t w, std::int64_t h) {
+// Reads one crop of a line, dark letters on a light ground, scaled by `scale`, whose top-left
+// corner is (x0, y0) in the picture; the fragments go to `out` in picture pixels. False when
+// recognition fails.
+bool readCrop(tesseract::TessBaseAPI& api, const QImage& crop, double scale, int x0, int y0,
+              std::vector<TextFragment>& out) {
+    QImage image = crop;
+    if (scale != 1.0) {
+        const int w = std::max(1, int(std::lround(crop.width() * scale)));
+        const int h = std::max(1, int(std::lround(crop.height() * scale)));
+        image = crop.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.isNull())
+            throw std::bad_alloc();
+    }
+    api.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+    std::vector<TextFragment> read;
+    if (!collectLines(api, read))
+        return false;
+    const double sx = double(crop.width()) / image.width();
+    const double sy = double(crop.height()) / image.height();
+    for (auto& fragment : read) {
+        fragment.rect = {x0 + fragment.rect.x * sx, y0 + fragment.rect.y * sy, fragment.rect.width * sx,
+                         fragment.rect.height * sy};
+        out.push_back(std::move(fragment));
+    }
+    return true;
+}
+
+} // namespace
+
+ReadingRegion readingRegion(const std::vector<RefLine>& lines, std::size_t i, std::int64_t w, std::int64_t h) {
     const auto& box = lines[i].box;
     const double margin = std::max(4.0, std::round(0.25 * box.height));
     double top = box.y - margin;
     double bottom = box.y + box.height + margin;
+    // A neighbour much thinner than the line and close to it is a row of marks the segmentation
+    // set apart (the accents over capitals, the dots of i and j): it is read with the line.
+    const auto marksOf = [&](const MatchEngine::Rect& other, double gap) {
+        return other.height <= 0.4 * box.height && gap <= 0.5 * box.height;
+    };
     if (i > 0) {
         const auto& above = lines[i - 1].box;
-        top = std::max(top, box.y - std::max(0.0, std::floor((box.y - (above.y + above.height)) / 2)));
+        const double gap = box.y - (above.y + above.height);
+        if (marksOf(above, gap))
+            top = std::min(top, above.y - std::max(2.0, std::round(0.1 * box.height)));
+        else
+            top = std::max(top, box.y - std::max(0.0, std::floor(gap / 2)));
     }
     if (i + 1 < lines.size()) {
         const auto& below = lines[i + 1].box;
-        bottom = std::min(bottom, box.y + box.height + std::max(0.0, std::floor((below.y - (box.y + box.height)) / 2)));
+        const double gap = below.y - (box.y + box.height);
+        if (marksOf(below, gap))
+            bottom = std::max(bottom, below.y + below.height + std::max(2.0, std::round(0.1 * box.height)));
+        else
+            bottom = std::min(bottom, box.y + box.height + std::max(0.0, std::floor(gap / 2)));
     }
     const auto clampTo = [](double v, std::int64_t hi) { return int(std::clamp(v, 0.0, double(hi))); };
     return {clampTo(box.x - margin, w), clampTo(top, h), clampTo(box.x + box.width + margin, w), clampTo(bottom, h)};
 }
 
+double readingScale(double lineHeight) {
+    return lineHeight > 0 ? std::min(8.0, readingLineHeight / lineHeight) : 1.0;
+}
+
+namespace {
 } // namespace
 
 const QStringList& recognitionLanguages() {
@@ -212,34 +254,45 @@ std::optional<std::vector<TextFragment>> readTextFragments(const GrayRaster& pic
         tesseract::TessBaseAPI* api = recogniser.api();
         if (!api)
             return std::nullopt;
-        {
-            // Tesseract copies the image it is given, so the inverted copy lives only this long.
-            std::vector<std::uint8_t> inverted;
-            const std::uint8_t* px = picture.px.data();
-            if (lightOnDark) {
-                inverted.resize(picture.px.size());
-                std::transform(picture.px.begin(), picture.px.end(), inverted.begin(),
-                               [](std::uint8_t v) { return std::uint8_t(255 - v); });
-                px = inverted.data();
-            }
-            api->SetImage(px, int(picture.w), int(picture.h), 1, int(picture.w));
-        }
         std::vector<TextFragment> fragments;
         bool ok = true;
         if (region == RecognitionRegion::wholePicture) {
+            {
+                // Tesseract copies the image it is given, so the inverted copy lives only this long.
+                std::vector<std::uint8_t> inverted;
+                const std::uint8_t* px = picture.px.data();
+                if (lightOnDark) {
+                    inverted.resize(picture.px.size());
+                    std::transform(picture.px.begin(), picture.px.end(), inverted.begin(),
+                                   [](std::uint8_t v) { return std::uint8_t(255 - v); });
+                    px = inverted.data();
+                }
+                api->SetImage(px, int(picture.w), int(picture.h), 1, int(picture.w));
+            }
             api->SetPageSegMode(tesseract::PSM_AUTO);
             ok = collectLines(*api, fragments);
         } else {
             // Raw line: no layout analysis inside the box, which the segmentation already did.
-            // It read a few more of the public sample's lines exactly than the single-line
-            // mode (151 of 190 against 148) and the whole-picture reading (145).
+            // Each line is cropped and scaled on its own, so that small and huge lettering
+            // reach the recogniser at the size it reads best.
             api->SetPageSegMode(tesseract::PSM_RAW_LINE);
             for (std::size_t i = 0; ok && i < lines.size(); ++i) {
-                const PixelRect r = lineRegion(lines, i, picture.w, picture.h);
+                const ReadingRegion r = readingRegion(lines, i, picture.w, picture.h);
                 if (r.x1 <= r.x0 || r.y1 <= r.y0)
                     continue;
-                api->SetRectangle(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-                ok = collectLines(*api, fragments);
+                const int cw = r.x1 - r.x0;
+                const int ch = r.y1 - r.y0;
+                const double scale = readingScale(lines[i].box.height);
+                QImage grey(cw, ch, QImage::Format_Grayscale8);
+                if (grey.isNull())
+                    throw std::bad_alloc();
+                for (int y = 0; y < ch; ++y) {
+                    const std::uint8_t* src = picture.px.data() + std::size_t(r.y0 + y) * std::size_t(picture.w) + r.x0;
+                    std::uint8_t* dst = grey.scanLine(y);
+                    for (int x = 0; x < cw; ++x)
+                        dst[x] = lightOnDark ? std::uint8_t(255 - src[x]) : src[x];
+                }
+                ok = readCrop(*api, grey, scale, r.x0, r.y0, fragments);
             }
         }
         api->Clear();

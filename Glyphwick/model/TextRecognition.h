@@ -40,9 +40,29 @@ std::vector<MatchEngine::RefLine> assignFragments(std::vector<MatchEngine::RefLi
                                                   const std::vector<TextFragment>& fragments);
 
 // Where the recogniser looks: the whole picture with its own page layout analysis, or each
-// detected line's box with a margin of a quarter of its height, read as one raw line of text
-// (the default: it reads slightly better on pictures of lettering).
+// detected line's reading region (readingRegion) scaled by readingScale, read as one raw line
+// of text (the default: it reads better on pictures of lettering).
 enum class RecognitionRegion { wholePicture, eachLine };
+
+// The part of the picture read for line i of `lines` (top to bottom), in picture pixels: its box
+// with a margin of a quarter of its height (at least 4 pixels) on every side, kept off the
+// neighbouring lines (at most half the gap to them) except a neighbour at most 0.4 x as tall and
+// at most half the line's height away (a row of accents or dots set apart by the segmentation),
+// which is taken in whole with a tenth of the height (at least 2 pixels) beyond; clipped to the
+// w x h picture.
+struct ReadingRegion {
+    int x0, y0, x1, y1; // x1, y1 exclusive
+    bool operator==(const ReadingRegion&) const = default;
+};
+ReadingRegion readingRegion(const std::vector<MatchEngine::RefLine>& lines, std::size_t i, std::int64_t w,
+                            std::int64_t h);
+
+// The height a line's box is scaled to before it is read: capitals then stand about 30 px tall,
+// the size the recogniser reads best (smaller lettering loses strokes, larger reads less well).
+inline constexpr double readingLineHeight = 40;
+// The factor by which a line's crop is scaled before it is read: readingLineHeight / lineHeight,
+// at most 8 (a line a few pixels tall is no lettering to enlarge further), 1 for no height.
+double readingScale(double lineHeight);
 
 // Reads the picture's text from its grey levels (the picture, not the silhouette), at text-line
 // level. Tesseract reads dark letters on a light ground, so the picture is handed over inverted

@@ -135,13 +135,6 @@ int ContentState::progressPercentage() const {
     return model_ ? progressPercent(model_->progress()) : 0;
 }
 
-void ContentState::setAboutName(const QString& name) {
-    if (aboutName_ == name)
-        return;
-    aboutName_ = name;
-    Q_EMIT aboutNameChanged();
-}
-
 void ContentState::setPendingFile(std::function<QUrl()> take, std::function<void()> clear) {
     takePending_ = std::move(take);
     clearPending_ = std::move(clear);

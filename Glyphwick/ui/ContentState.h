@@ -56,7 +56,6 @@ class ContentState : public QObject {
     Q_PROPERTY(QUrl displayedPictureUrl READ displayedPictureUrl NOTIFY picturesChanged)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressChanged)
     Q_PROPERTY(int progressPercent READ progressPercentage NOTIFY progressChanged)
-    Q_PROPERTY(QString aboutName READ aboutName WRITE setAboutName NOTIFY aboutNameChanged)
 
 public:
     enum class PreviewMode { Picture, Silhouette };
@@ -85,10 +84,6 @@ public:
     double progressFraction() const;
     int progressPercentage() const;
 
-    // The application's name in the menu's About item.
-    QString aboutName() const { return aboutName_; }
-    void setAboutName(const QString& name);
-
     // Where the shell keeps a file handed over before the window was shown: `take` reads and
     // clears it, `clear` clears it.
     void setPendingFile(std::function<QUrl()> take, std::function<void()> clear);
@@ -110,9 +105,6 @@ Q_SIGNALS:
     void canScanChanged();
     void picturesChanged();
     void progressChanged();
-    void aboutNameChanged();
-    // The menu's About item was chosen.
-    void aboutRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,7 +123,6 @@ private:
     bool appeared_ = false;
     quint64 pictureVersion_ = 0;
     quint64 silhouetteVersion_ = 0;
-    QString aboutName_;
     std::function<QUrl()> takePending_;
     std::function<void()> clearPending_;
 };

@@ -76,7 +76,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     case SlantWidthRole:
         return slantWidthLabel(result);
     case ScoreRole:
-        return result.score;
+        // The likeness when the results are in refined order, so that order and percentage agree.
+        return model_->shownScore(result);
     case OverlaysRole: {
         QList<QUrl> urls;
         const qsizetype face = overlayFaces_.value(postScriptName, -1);

@@ -8,6 +8,7 @@
 #include "ui/PictureStore.h"
 
 Q_IMPORT_QML_PLUGIN(GlyphwickPlugin)
+Q_IMPORT_QML_PLUGIN(QuorKitPlugin)
 
 namespace Glyphwick::Ui {
 

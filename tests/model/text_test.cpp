@@ -79,6 +79,44 @@ const AssignCase assignCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FragmentAssignment, testing::ValuesIn(assignCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(ReadingRegion, MarginNeighboursAndRowsOfMarks) {
+    const auto at = [](double x, double y, double w, double h) {
+        RefLine line;
+        line.box = {x, y, w, h};
+        return line;
+    };
+    const RefLine main = at(100, 100, 400, 40); // margin 10
+    const struct {
+        const char* what;
+        std::vector<RefLine> lines;
+        std::size_t index;
+        ReadingRegion expected;
+    } cases[] = {
+        {"alone: a quarter of the height", {main}, 0, {90, 90, 510, 150}},
+        {"line close above: half the gap", {at(100, 50, 400, 40), main}, 1, {90, 95, 510, 150}},
+        {"line close below: half the gap", {main, at(100, 146, 400, 40)}, 0, {90, 90, 510, 143}},
+        {"accents set apart above: taken in whole", {at(120, 88, 300, 8), main}, 1, {90, 84, 510, 150}},
+        {"marks set apart below: taken in whole", {main, at(120, 143, 300, 6), at(100, 200, 400, 40)}, 0,
+         {90, 90, 510, 153}},
+        {"thin line far above: kept off", {at(120, 60, 300, 8), main}, 1, {90, 90, 510, 150}},
+        {"thin line just over 0.4 x as tall: kept off", {at(120, 80, 300, 17), main}, 1, {90, 99, 510, 150}},
+        {"clipped to the picture", {at(2, 3, 996, 20)}, 0, {0, 0, 1000, 28}},
+        {"small line: at least 4 pixels", {at(10, 10, 50, 8)}, 0, {6, 6, 64, 22}},
+    };
+    for (const auto& c : cases) {
+        const ReadingRegion r = readingRegion(c.lines, c.index, 1000, 1000);
+        EXPECT_EQ(r, c.expected) << c.what << ": got " << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1;
+    }
+}
+
+TEST(ReadingScale, LinesReadAboutFortyPixelsTall) {
+    const struct {
+        double height, scale;
+    } cases[] = {{20, 2}, {40, 1}, {160, 0.25}, {4000, 0.01}, {5, 8}, {1, 8}, {0, 1}, {-3, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(readingScale(c.height), c.scale) << c.height;
+}
+
 TEST(Trim, SpacesAndTabsOnlyLineBreaksStay) {
     const struct {
         QString in, out;

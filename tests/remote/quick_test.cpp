@@ -69,7 +69,7 @@ protected:
 } // namespace
 
 TEST_F(UpdateWindow, OfferShowsItsTextsAndReportsTheButtonClicked) {
-    QuickPresenter presenter(engine, [this] { return window; });
+    QuickPresenter presenter;
     int answer = -2;
     presenter.present(offerAlert("quorGlyphwick", "1.5", "Faster.", "1.4", false), [&](int i) { answer = i; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogItem("alertButton2") != nullptr; }, 10000));
@@ -94,7 +94,7 @@ TEST_F(UpdateWindow, OfferShowsItsTextsAndReportsTheButtonClicked) {
 }
 
 TEST_F(UpdateWindow, WithoutAWindowTheAlertCountsAsDismissed) {
-    QuickPresenter presenter(engine, [] { return nullptr; });
+    QuickPresenter presenter([] { return nullptr; });
     int answer = -2;
     presenter.present(checkFailedAlert(), [&](int i) { answer = i; });
     EXPECT_EQ(answer, -1);
@@ -108,7 +108,7 @@ TEST_F(UpdateWindow, MenuItemFollowsAboutAndItsCheckAlertsInTheWindow) {
     Configuration config;
     config.websiteHost = QStringLiteral("127.0.0.1:1"); // nothing listens: the fetch fails at once
     Remote remote(config);
-    setUpUpdates(engine, remote);
+    setUpUpdates(remote);
     EXPECT_TRUE(remote.started());
     EXPECT_EQ(remote.app(), "glyphwick");
 

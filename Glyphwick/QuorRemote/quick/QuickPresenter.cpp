@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,16 +33,23 @@ private:
 
 } // namespace
 
-QuickPresenter::QuickPresenter(QQmlEngine& engine, std::function<QQuickWindow*()> window)
-    : m_engine(&engine), m_window(std::move(window)) {}
+QuickPresenter::QuickPresenter(std::function<QQuickWindow*()> window) : m_window(std::move(window)) {}
+
+QQuickWindow* QuickPresenter::applicationWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(window))
+            return quick;
+    return nullptr;
+}
 
 void QuickPresenter::present(const Alert& alert, std::function<void(int)> answered) {
     QQuickWindow* window = m_window ? m_window() : nullptr;
-    if (!window || !m_engine) {
+    QQmlEngine* engine = window ? qmlEngine(window) : nullptr;
+    if (!engine) {
         answered(-1);
         return;
     }
-    QQmlComponent component(m_engine);
+    QQmlComponent component(engine);
     component.setData("import QuorKit\nAlertDialog {}\n", QUrl(QStringLiteral("qrc:/QuorRemote/Alert.qml")));
     QObject* dialog = component.createWithInitialProperties({
         {QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},

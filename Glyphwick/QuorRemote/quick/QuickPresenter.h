@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 #include "QuorRemote/Alerts.h"
 
-class QQmlEngine;
 class QQuickWindow;
 
 // The updater's alerts as the kit's dark QML alert dialog (QuorKit.AlertDialog) in the
@@ -16,9 +14,12 @@ namespace QuorRemote {
 
 class QuickPresenter : public Presenter {
 public:
-    // `window` returns the window the alerts show in (looked up at each alert, so the presenter
-    // can be made before the window exists).
-    QuickPresenter(QQmlEngine& engine, std::function<QQuickWindow*()> window);
+    // `window` returns the window the alerts show in, a window made by QML (looked up at each
+    // alert, so the presenter can be made before the window exists).
+    explicit QuickPresenter(std::function<QQuickWindow*()> window = applicationWindow);
+
+    // The application's first Qt Quick window, if there is one.
+    static QQuickWindow* applicationWindow();
 
     // Brings the window forward and opens the alert; the first button is the default, Escape
     // answers the second when there are several. Without a window the alert counts as dismissed
@@ -28,7 +29,6 @@ public:
     void quitApplication() override;
 
 private:
-    QPointer<QQmlEngine> m_engine;
     std::function<QQuickWindow*()> m_window;
 };
 

@@ -1,8 +1,6 @@
 #include "QuorRemote/quick/UpdateSetup.h"
 
 #include <QCoreApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #include "QuorKit/AppShell.h"
 #include "QuorKit/MenuCommands.h"
@@ -15,17 +13,12 @@ QString checkForUpdatesLabel() {
     return QCoreApplication::translate("QuorRemote", "Check for Updates…");
 }
 
-void setUpUpdates(QQmlApplicationEngine& engine, Remote& remote) {
+void setUpUpdates(Remote& remote) {
 #ifdef QUOR_REMOTE_SCRIPTED_ALERTS
     // Builds made for the end-to-end update test answer their alerts from the environment.
     remote.setPresenter(ScriptedPresenter::fromEnvironment(remote));
 #else
-    remote.setPresenter(std::make_shared<QuickPresenter>(engine, [&engine]() -> QQuickWindow* {
-        for (QObject* root : engine.rootObjects())
-            if (auto* window = qobject_cast<QQuickWindow*>(root))
-                return window;
-        return nullptr;
-    }));
+    remote.setPresenter(std::make_shared<QuickPresenter>());
 #endif
     QPointer<Remote> target(&remote);
     QuorKit::MenuCommands::instance().add({QStringLiteral("updates"), checkForUpdatesLabel(), QString(),

@@ -22,9 +22,9 @@ Rectangle {
             height: scroll.height - 4
             policy: ScrollBar.AlwaysOn
             contentItem: Rectangle {
-                implicitWidth: 5
-                radius: 2.5
-                color: Qt.rgba(1, 1, 1, 0.16)
+                implicitWidth: 4
+                radius: 2
+                color: Qt.rgba(1, 1, 1, 0.1)
             }
         }
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Glyphwick
+import QuorKit
 
 // Logo, steps, and the three commands (Open, Paste, Scan or Stop) with their shortcuts; the
 // application menu at the right end.
@@ -72,25 +73,8 @@ Rectangle {
             tip: qsTr("Compare the picture with the %1 fonts of this computer (Ctrl+Enter)").arg(bar.view.model.faceCount)
             onClicked: bar.view.model.startScan()
         }
-        QuietButtonStyle {
-            id: menuButton
-            objectName: "menuButton"
-            iconName: "line-3-horizontal"
-            Accessible.name: qsTr("Menu")
-            onClicked: appMenu.open()
-            Menu {
-                id: appMenu
-                objectName: "appMenu"
-                y: menuButton.height + 4
-                MenuItem {
-                    text: qsTr("About %1").arg(bar.view.aboutName)
-                    onTriggered: bar.view.aboutRequested()
-                }
-                MenuItem {
-                    text: qsTr("Quit")
-                    onTriggered: Qt.quit()
-                }
-            }
+        PrimaryMenu {
+            objectName: "primaryMenu"
         }
     }
 
@@ -115,10 +99,5 @@ Rectangle {
         sequence: "Escape"
         enabled: bar.view.model.scanning
         onActivated: bar.view.model.cancelScan()
-    }
-    Shortcut {
-        objectName: "quitShortcut"
-        sequence: "Ctrl+Q"
-        onActivated: Qt.quit()
     }
 }

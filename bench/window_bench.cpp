@@ -1,0 +1,127 @@
+// The window's responsiveness with the machine's whole font catalogue, on the platform Qt picks
+// (offscreen with the software renderer when there is no display):
+//  1. launch -> first frame showing the face count: from the process's start (as the kernel
+//     records it) to the first frame drawn once the catalogue is listed;
+//  2. during a full scan of one picture: the longest gap between two frames, and the longest
+//     stall of the main thread's event loop (a 4 ms timer's late ticks), with the scan's time.
+// Usage: window_bench [PICTURE] (default: docs/sample-poster.svg). Run it with OMP_THREAD_LIMIT=1,
+// as the launchers do.
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "model/ScanModel.h"
+#include "ui/ContentState.h"
+#include "ui/Setup.h"
+
+namespace {
+
+// Seconds since this process started, from /proc (clock-tick resolution, 10 ms here).
+double secondsSinceProcessStart() {
+    std::ifstream statFile("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i)
+        fields >> field; // field 22: start time in clock ticks after boot
+    const double start = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream uptimeFile("/proc/uptime");
+    double uptime = 0;
+    uptimeFile >> uptime;
+    return uptime - start;
+}
+
+bool runUntil(const std::function<bool()>& done, int seconds) {
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    const double startupBeforeMain = secondsSinceProcessStart();
+    QGuiApplication app(argc, argv);
+    const QString picture =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
+
+    QQmlApplicationEngine engine;
+    Glyphwick::ScanModel model;
+    auto* view = Glyphwick::Ui::setUp(engine, model);
+    auto* window = view ? qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)) : nullptr;
+    if (!window) {
+        std::fprintf(stderr, "window_bench: the window did not load\n");
+        return 1;
+    }
+    double firstCountedFrame = -1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (firstCountedFrame < 0 && model.faceCount() > 0)
+            firstCountedFrame = startupBeforeMain + sinceMain.nsecsElapsed() / 1e9;
+    });
+    if (!runUntil([&] { return firstCountedFrame >= 0; }, 120)) {
+        std::fprintf(stderr, "window_bench: no frame with the face count within two minutes\n");
+        return 1;
+    }
+    std::printf("faces: %lld\n", static_cast<long long>(model.faceCount()));
+    std::printf("launch -> first frame with the face count: %.3f s (process start to main: %.3f s)\n",
+                firstCountedFrame, startupBeforeMain);
+
+    model.loadFile(QUrl::fromLocalFile(picture));
+    if (model.lines().empty()) {
+        std::fprintf(stderr, "window_bench: no line in %s\n", qPrintable(picture));
+        return 1;
+    }
+    std::printf("picture: %s, %zu lines\n", qPrintable(picture), model.lines().size());
+    runUntil([] { return false; }, 1); // let the preview settle
+
+    QElapsedTimer clock;
+    qint64 lastFrame = -1, longestFrameGap = 0, frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (!clock.isValid())
+            return;
+        const qint64 now = clock.nsecsElapsed();
+        if (lastFrame >= 0)
+            longestFrameGap = std::max(longestFrameGap, now - lastFrame);
+        lastFrame = now;
+        ++frames;
+    });
+    qint64 lastTick = -1, longestStall = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(4);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastTick >= 0)
+            longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    ticker.start();
+    model.startScan();
+    if (!runUntil([&] { return !model.scanning(); }, 1800)) {
+        std::fprintf(stderr, "window_bench: the scan did not end within half an hour\n");
+        return 1;
+    }
+    const double scanSeconds = clock.nsecsElapsed() / 1e9;
+    ticker.stop();
+    std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(frames),
+                model.results().size());
+    std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGap / 1e6);
+    std::printf("longest main-thread stall during the scan (4 ms timer): %.1f ms\n", longestStall / 1e6);
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The window tests run inside a QGuiApplication on Qt's offscreen platform with the software Qt
+// Quick renderer. The language flag is read once per process, so CTest runs the suites that show
+// texts a second time in French (--language=fr). Tesseract's OpenMP reads OMP_THREAD_LIMIT at
+// load time, so CTest sets that one in the environment.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <string>
+
+#include "i18n/Translations.h"
+
+// Read by the address sanitizer's leak checker when it is linked in (ignored otherwise). Qt 6.4's
+// software scene graph never frees the textures it makes for pictures from an image provider
+// (the picture, its texture and factory stay reachable only from each other); recognising those
+// needs full allocation stacks.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:QQuickTextureFactory::textureFactoryForImage\n"
+           "leak:QSGRenderContext::textureForFactory\n"
+           "leak:QSGSoftwareContext::createTexture\n"
+           "leak:QQuickPixmap\n";
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--language=", 0) == 0)
+            qputenv("LANGUAGE", QByteArray::fromStdString(arg.substr(11)));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    Glyphwick::installTranslations();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,134 @@
+// The list models QML reads: rows keyed by line id (an edit changes one row), results narrowed
+// and ranked as the list shows them, overlay and thumbnail URLs that the image provider
+// answers from its own copies. Qt's model tester checks both models' consistency throughout.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "fake_engine.h"
+#include "ui/LineListModel.h"
+#include "ui/PictureStore.h"
+#include "ui/ResultListModel.h"
+
+namespace {
+
+using namespace ModelTest;
+using Glyphwick::Ui::LineListModel;
+using Glyphwick::Ui::PictureProvider;
+using Glyphwick::Ui::PictureStore;
+using Glyphwick::Ui::ResultListModel;
+
+// The provider's id of an image:// URL.
+QString providerId(const QUrl& url) {
+    return url.toString().section(QStringLiteral("image://glyphwick/"), 1);
+}
+
+class ListModels : public FakeEngineTest {
+protected:
+    void SetUp() override {
+        FakeEngineTest::SetUp();
+        lines = std::make_unique<LineListModel>(model.get(), store);
+        results = std::make_unique<ResultListModel>(model.get(), store);
+        linesTester = std::make_unique<QAbstractItemModelTester>(lines.get(),
+                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
+        resultsTester = std::make_unique<QAbstractItemModelTester>(
+            results.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    std::shared_ptr<PictureStore> store = std::make_shared<PictureStore>();
+    std::unique_ptr<LineListModel> lines;
+    std::unique_ptr<ResultListModel> results;
+    std::unique_ptr<QAbstractItemModelTester> linesTester;
+    std::unique_ptr<QAbstractItemModelTester> resultsTester;
+    PictureProvider provider{store};
+};
+
+TEST_F(ListModels, ATextEditChangesOneRowAndANewExtractionRebuildsAll) {
+    giveLines({{"Hotel", true}, {"Paradis", true}, {"", false}});
+    ASSERT_EQ(lines->rowCount(), 3);
+    EXPECT_EQ(lines->index(1).data(LineListModel::TextRole).toString(), "Paradis");
+    EXPECT_FALSE(lines->index(2).data(LineListModel::EnabledRole).toBool());
+
+    QSignalSpy reset(lines.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(lines.get(), &QAbstractItemModel::dataChanged);
+    lines->setText(1, QStringLiteral("Paradise"));
+    EXPECT_EQ(model->lines()[1].text, "Paradise");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{LineListModel::TextRole});
+    // The same edit made on the model itself (as another panel would) reaches the row too.
+    model->setLineEnabled(2, true);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].value<QModelIndex>().row(), 2);
+    EXPECT_TRUE(lines->index(2).data(LineListModel::EnabledRole).toBool());
+    EXPECT_EQ(reset.count(), 0);
+
+    giveLines({{"Other", true}});
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(lines->rowCount(), 1);
+}
+
+TEST_F(ListModels, ThumbnailsComeFromTheStoreByLineId) {
+    giveLines({{"Hotel", true}, {"Paradis", true}});
+    const QUrl first = lines->index(0).data(LineListModel::ThumbnailRole).toUrl();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, lines->index(1).data(LineListModel::ThumbnailRole).toUrl());
+    QSize size;
+    const QImage thumbnail = provider.requestImage(providerId(first), &size, {});
+    EXPECT_EQ(thumbnail.size(), QSize(20, 10));
+    EXPECT_EQ(thumbnail.pixelColor(3, 3), QColor(Qt::white)); // ink white on black
+
+    // A new extraction's lines have new ids: the old thumbnails are gone from the store.
+    giveLines({{"Hotel", true}});
+    EXPECT_TRUE(provider.requestImage(providerId(first), &size, {}).isNull());
+}
+
+TEST_F(ListModels, ResultsAreRankedAsListedWithTheBestOnlyWithoutFilter) {
+    giveLines({{"ab", true}, {"abcd", true}});
+    auto ranked = ModelTest::results(3);
+    ranked[1].face.fullName = "Zebra Sans";
+    scanTo(ranked);
+    ASSERT_EQ(results->count(), 3);
+    EXPECT_EQ(results->index(0).data(ResultListModel::RankRole).toInt(), 1);
+    EXPECT_TRUE(results->index(0).data(ResultListModel::BestRole).toBool());
+    EXPECT_FALSE(results->index(1).data(ResultListModel::BestRole).toBool());
+    EXPECT_EQ(results->index(1).data(ResultListModel::DisplayNameRole).toString(), "Zebra Sans");
+
+    // Two overlay pictures per face, top line first: as wide as each line's text is long + 8.
+    const auto urls = results->index(0).data(ResultListModel::OverlaysRole).value<QList<QUrl>>();
+    ASSERT_EQ(urls.size(), 2);
+    QSize size;
+    EXPECT_EQ(provider.requestImage(providerId(urls[0]), &size, {}).width(), 10);
+    EXPECT_EQ(provider.requestImage(providerId(urls[1]), &size, {}).width(), 12);
+
+    QSignalSpy count(results.get(), &ResultListModel::countChanged);
+    model->setFilter(QStringLiteral("zebra"));
+    ASSERT_EQ(results->count(), 1);
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_EQ(results->index(0).data(ResultListModel::RankRole).toInt(), 1);
+    EXPECT_FALSE(results->index(0).data(ResultListModel::BestRole).toBool());
+    EXPECT_EQ(results->index(0).data(ResultListModel::PostScriptNameRole).toString(), "F001");
+
+    // Spaces narrow nothing, yet turn the highlight off.
+    model->setFilter(QStringLiteral("  "));
+    EXPECT_EQ(results->count(), 3);
+    EXPECT_FALSE(results->index(0).data(ResultListModel::BestRole).toBool());
+}
+
+TEST_F(ListModels, NewOverlaysGetNewUrls) {
+    giveLines({{"ab", true}});
+    scanTo(ModelTest::results(2));
+    const auto before = results->index(0).data(ResultListModel::OverlaysRole).value<QList<QUrl>>();
+    ASSERT_EQ(before.size(), 1);
+    scanTo(ModelTest::results(2));
+    const auto after = results->index(0).data(ResultListModel::OverlaysRole).value<QList<QUrl>>();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_NE(before[0], after[0]);
+    QSize size;
+    EXPECT_TRUE(provider.requestImage(providerId(before[0]), &size, {}).isNull());
+    EXPECT_FALSE(provider.requestImage(providerId(after[0]), &size, {}).isNull());
+}
+
+} // namespace

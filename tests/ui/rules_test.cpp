@@ -1,0 +1,159 @@
+// The window's rules that live in C++: centre pane and step, progress, what a drag may carry,
+// the brand artwork and its fallback, the bundled symbols and the picture store.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cmath>
+
+#include "ui/BrandArtwork.h"
+#include "ui/ContentState.h"
+#include "ui/PictureStore.h"
+
+using namespace Glyphwick::Ui;
+
+namespace {
+
+struct PaneCase {
+    bool hasPicture, scanning, hasResults;
+    CenterView view;
+    int step;
+};
+
+const PaneCase paneCases[] = {
+    {false, false, false, CenterView::Welcome, 1},  {false, true, false, CenterView::Welcome, 1},
+    {false, false, true, CenterView::Welcome, 1},   {false, true, true, CenterView::Welcome, 1},
+    {true, true, false, CenterView::Progress, 3},   {true, true, true, CenterView::Progress, 3},
+    {true, false, true, CenterView::Results, 3},    {true, false, false, CenterView::Preview, 2},
+};
+
+class PaneTable : public testing::TestWithParam<PaneCase> {};
+
+TEST_P(PaneTable, ViewAndStep) {
+    const auto& c = GetParam();
+    EXPECT_EQ(centerViewFor(c.hasPicture, c.scanning, c.hasResults), c.view);
+    EXPECT_EQ(currentStepFor(c.hasPicture, c.scanning, c.hasResults), c.step);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PaneTable, testing::ValuesIn(paneCases));
+
+TEST(Progress, BarFractionAndPercentage) {
+    struct Case {
+        double progress, fraction;
+        int percent;
+    };
+    const Case cases[] = {{-0.5, 0, -50}, {0, 0, 0},       {0.005, 0.005, 0}, {0.5, 0.5, 50},
+                          {0.999, 0.999, 99}, {1.0, 1.0, 100}, {1.7, 1.0, 170}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(clampedProgress(c.progress), c.fraction) << c.progress;
+        EXPECT_EQ(progressPercent(c.progress), c.percent) << c.progress;
+    }
+    EXPECT_EQ(clampedProgress(std::nan("")), 0);
+    EXPECT_EQ(progressPercent(std::nan("")), 0);
+}
+
+TEST(Drops, OnlyFileUrlsAndPicturesAreTaken) {
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))});
+    QMimeData image;
+    image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QMimeData bytes;
+    bytes.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    QMimeData pdf;
+    pdf.setData(QStringLiteral("application/pdf"), QByteArray("%PDF"));
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QMimeData empty;
+    EXPECT_TRUE(acceptsDrop(&urls));
+    EXPECT_TRUE(acceptsDrop(&image));
+    EXPECT_TRUE(acceptsDrop(&bytes));
+    EXPECT_TRUE(acceptsDrop(&pdf));
+    EXPECT_FALSE(acceptsDrop(&text));
+    EXPECT_FALSE(acceptsDrop(&empty));
+    EXPECT_FALSE(acceptsDrop(nullptr));
+}
+
+TEST(BrandArtworkTest, BundledArtworkRendersWithTransparentGround) {
+    const BrandArtwork& art = BrandArtwork::instance();
+    ASSERT_TRUE(art.available(BrandArtwork::Symbol));
+    ASSERT_TRUE(art.available(BrandArtwork::Logo));
+    EXPECT_GT(art.logoAspect(), 1.0);
+    const QImage symbol = art.render(BrandArtwork::Symbol, QSize(64, 64));
+    ASSERT_EQ(symbol.size(), QSize(64, 64));
+    // The corner is paper: fully transparent; the mark itself is opaque somewhere.
+    EXPECT_EQ(qAlpha(symbol.pixel(0, 63)), 0);
+    int opaque = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            opaque += qAlpha(symbol.pixel(x, y)) == 255;
+    EXPECT_GT(opaque, 200);
+    const QImage logo = art.render(BrandArtwork::Logo, QSize(int(std::ceil(40 * art.logoAspect())), 40));
+    EXPECT_EQ(logo.height(), 40);
+}
+
+TEST(BrandArtworkTest, MissingOrUnreadableArtworkIsAbsent) {
+    QTemporaryDir dir;
+    QFile bad(dir.filePath(QStringLiteral("quorGlyphwick-logo.pdf")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("%PDF-1.4 not really");
+    bad.close();
+    const BrandArtwork art(dir.path());
+    EXPECT_FALSE(art.available(BrandArtwork::Symbol));
+    EXPECT_FALSE(art.available(BrandArtwork::Logo));
+    EXPECT_TRUE(art.render(BrandArtwork::Logo, QSize(100, 20)).isNull());
+    EXPECT_DOUBLE_EQ(art.logoAspect(), 7.68);
+}
+
+TEST(BrandArtworkTest, LogoAspect) {
+    EXPECT_DOUBLE_EQ(logoAspectOf(768, 100), 7.68);
+    EXPECT_DOUBLE_EQ(logoAspectOf(300, 100), 3.0);
+    EXPECT_DOUBLE_EQ(logoAspectOf(300, 0), 7.68);
+    EXPECT_DOUBLE_EQ(logoAspectOf(300, -2), 7.68);
+}
+
+TEST(Symbols, EveryNamedSymbolIsBundledAndTinted) {
+    const char* const names[] = {"photo",       "doc-on-clipboard", "wand-and-stars",
+                                 "checkmark",   "textformat",       "photo-on-rectangle-angled",
+                                 "text-cursor", "magnifyingglass",  "doc-on-doc",
+                                 "folder"};
+    const QColor tint(148, 133, 255);
+    for (const char* name : names) {
+        const QImage icon = tintedIcon(QString::fromLatin1(name), tint, QSize(32, 32));
+        ASSERT_EQ(icon.size(), QSize(32, 32)) << name;
+        bool inked = false;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = QColor::fromRgba(icon.pixel(x, y));
+                if (c.alpha() == 255) {
+                    inked = true;
+                    EXPECT_EQ(c.rgb(), tint.rgb()) << name;
+                }
+            }
+        EXPECT_TRUE(inked) << name;
+    }
+    EXPECT_TRUE(tintedIcon(QStringLiteral("no-such-symbol"), tint, QSize(16, 16)).isNull());
+    EXPECT_TRUE(tintedIcon(QStringLiteral("../icons/photo"), tint, QSize(16, 16)).isNull());
+}
+
+TEST(PictureStoreTest, SectionsAreReplacedWholeAndProviderScalesDown) {
+    auto store = std::make_shared<PictureStore>();
+    QImage big(400, 200, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    store->replaceSection(QStringLiteral("line/"), {{QStringLiteral("line/a"), big}, {QStringLiteral("line/b"), big}});
+    store->set(QStringLiteral("picture/1"), big);
+    store->replaceSection(QStringLiteral("line/"), {{QStringLiteral("line/c"), big}});
+    EXPECT_TRUE(store->get(QStringLiteral("line/a")).isNull());
+    EXPECT_FALSE(store->get(QStringLiteral("line/c")).isNull());
+    EXPECT_FALSE(store->get(QStringLiteral("picture/1")).isNull());
+
+    PictureProvider provider(store);
+    QSize size;
+    EXPECT_EQ(provider.requestImage(QStringLiteral("picture/1"), &size, QSize(100, 100)).size(), QSize(100, 50));
+    EXPECT_EQ(size, QSize(100, 50));
+    EXPECT_EQ(provider.requestImage(QStringLiteral("picture/1"), &size, QSize()).size(), QSize(400, 200));
+    EXPECT_TRUE(provider.requestImage(QStringLiteral("picture/2"), &size, QSize()).isNull());
+    EXPECT_EQ(provider.requestImage(QStringLiteral("icon/photo/#ff0000"), &size, QSize(20, 20)).size(), QSize(20, 20));
+}
+
+} // namespace

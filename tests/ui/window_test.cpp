@@ -1,0 +1,503 @@
+// The real window (offscreen, software renderer) over a model whose scans run on a fake engine:
+// the centre pane and step for each state, the Scan command and the shortcuts, drops with their
+// highlight, the files the shell hands over, the components' states, and the texts in the
+// Linux wordings in both languages.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "QuorKit/AppShell.h"
+#include "QuorKit/Language.h"
+#include "app/Startup.h"
+#include "fake_engine.h"
+#include "ui/ContentState.h"
+#include "ui/Setup.h"
+
+namespace {
+
+using namespace ModelTest;
+using Glyphwick::Ui::ContentState;
+
+// An item by objectName under `root`, searched through the visual tree (items made by loaders
+// and repeaters are not always QObject children of the items they show in).
+QQuickItem* findItem(QQuickItem* root, const QString& wanted) {
+    QList<QQuickItem*> items{root};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        if (item->objectName() == wanted)
+            return item;
+        items << item->childItems();
+    }
+    return root->findChild<QQuickItem*>(wanted);
+}
+
+QColor colour(const QVariant& value) {
+    return value.value<QColor>();
+}
+
+const QColor accent = QColor::fromRgbF(0.58f, 0.52f, 1.0f);
+const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.07f);
+
+class Window : public FakeEngineTest {
+protected:
+    void SetUp() override {
+        FakeEngineTest::SetUp();
+        // Lines without recognition, so that loads are quick; tests give the texts.
+        model->setRecognizeOnLoad(false);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        view = Glyphwick::Ui::setUp(*engine, *model);
+        ASSERT_TRUE(view);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+        ASSERT_TRUE(window);
+        Glyphwick::App::connectShell(*view, window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        drainEvents();
+    }
+    void TearDown() override {
+        engine.reset();
+        QuorKit::AppShell::instance().clearPendingOpenURL();
+        FakeEngineTest::TearDown();
+    }
+
+    QQuickItem* find(const char* name) const {
+        return findItem(window->contentItem(), QString::fromLatin1(name));
+    }
+    QString text(const char* name) const {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+    }
+    // The centre pane's view: the objectName of what its loader shows.
+    QString centre() const {
+        QQuickItem* loaded = find("centerContent")->property("item").value<QQuickItem*>();
+        if (!loaded)
+            return {};
+        if (!loaded->objectName().isEmpty())
+            return loaded->objectName();
+        const auto children = loaded->childItems();
+        return children.isEmpty() ? QString() : children.first()->objectName();
+    }
+    bool visible(const char* name) const {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    void click(QQuickItem* item) const {
+        const QPointF centreOf = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf.toPoint());
+    }
+
+    QString writePicture(const QString& name, const QString& text = QStringLiteral("Hotel")) {
+        const QString path = dir.filePath(name);
+        textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white).save(path);
+        return path;
+    }
+    void loadPicture(const QString& text = QStringLiteral("Hotel")) {
+        model->setPicture(textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white),
+                          QStringLiteral("poster.png"));
+        ASSERT_TRUE(model->hasPicture());
+        ASSERT_FALSE(model->lines().empty());
+        drainEvents();
+    }
+    void sendDrag(QEvent::Type type, QMimeData* data) {
+        const QPoint at(150, 150); // over the sidebar's picture box
+        if (type == QEvent::DragLeave) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+        } else if (type == QEvent::Drop) {
+            QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(window, &drop);
+            lastDropAccepted = drop.isAccepted();
+        } else {
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(window, &enter);
+        }
+        drainEvents();
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    ContentState* view = nullptr;
+    QQuickWindow* window = nullptr;
+    bool lastDropAccepted = false;
+};
+
+TEST_F(Window, NewWindowWelcomesWithTheFaceCountInTheLinuxWordings) {
+    const bool french = QuorKit::prefersFrench();
+    EXPECT_EQ(window->title(), "quorGlyphwick");
+    EXPECT_EQ(centre(), "welcomeView");
+    EXPECT_EQ(view->currentStep(), 1);
+    EXPECT_EQ(find("stepBar")->property("step").toInt(), 1);
+    EXPECT_TRUE(visible("howItWorks"));
+    EXPECT_FALSE(visible("linesPanel"));
+    EXPECT_FALSE(find("scanButton")->isEnabled());
+    EXPECT_EQ(fake->installedCalls, 1);
+    EXPECT_EQ(text("faceCountText"), french ? QStringLiteral("Sur cet ordinateur · 2 polices")
+                                            : QStringLiteral("On this computer · 2 fonts"));
+    EXPECT_EQ(find("scanButton")->property("tip").toString(),
+              french ? QStringLiteral("Comparer l'image aux 2 polices de cet ordinateur (Ctrl+Entrée)")
+                     : QStringLiteral("Compare the picture with the 2 fonts of this computer (Ctrl+Enter)"));
+    EXPECT_EQ(find("openButton")->property("tip").toString(),
+              french ? QStringLiteral("Ouvrir une image (Ctrl+O)") : QStringLiteral("Open a picture (Ctrl+O)"));
+    EXPECT_EQ(find("pasteButton")->property("tip").toString(),
+              french ? QStringLiteral("Coller une image ou une capture (Maj+Ctrl+V)")
+                     : QStringLiteral("Paste a picture or a screenshot (Shift+Ctrl+V)"));
+    EXPECT_EQ(find("scanButton")->property("badge").toString(),
+              french ? QStringLiteral("Ctrl+Entrée") : QStringLiteral("Ctrl+Enter"));
+    EXPECT_EQ(text("formatsLine"),
+              french ? QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 polices sur cet ordinateur   ·   tes images ne "
+                                      "quittent jamais ton ordinateur")
+                     : QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 fonts on this computer   ·   your pictures never "
+                                      "leave your computer"));
+    EXPECT_EQ(text("statusText"), french ? QStringLiteral("Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.")
+                                         : QStringLiteral("Drop a picture, paste it (Shift+Ctrl+V) or open a file."));
+}
+
+TEST_F(Window, CentrePaneAndStepFollowTheModel) {
+    loadPicture();
+    EXPECT_EQ(centre(), "previewPane");
+    EXPECT_EQ(find("stepBar")->property("step").toInt(), 2);
+    EXPECT_TRUE(visible("linesPanel"));
+    EXPECT_FALSE(visible("howItWorks"));
+    EXPECT_TRUE(find("scanButton")->isEnabled());
+
+    // A scan held by the engine: progress view, step 3, Stop instead of Scan.
+    Gate gate;
+    fake->setRank([&gate](int, auto&, auto&, auto& onProgress, auto&) {
+        onProgress(1, 2);
+        gate.wait();
+        return std::vector<MatchResult>{};
+    });
+    model->setLineText(0, QStringLiteral("Hotel"));
+    model->startScan();
+    ASSERT_TRUE(waitUntil([&] { return model->progress() > 0; }));
+    drainEvents();
+    EXPECT_EQ(centre(), "scanProgressView");
+    EXPECT_EQ(find("stepBar")->property("step").toInt(), 3);
+    EXPECT_TRUE(visible("stopButton"));
+    EXPECT_FALSE(visible("scanButton"));
+    EXPECT_EQ(text("percentageLine"), QuorKit::prefersFrench() ? QStringLiteral("50 %   ·   2 polices")
+                                                               : QStringLiteral("50 %   ·   2 fonts"));
+    EXPECT_DOUBLE_EQ(find("progressFill")->width(), 160);
+
+    // Stop: back to the preview and step 2, even before the worker ends.
+    click(find("progressStopButton"));
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(centre(), "previewPane");
+    EXPECT_EQ(find("stepBar")->property("step").toInt(), 2);
+    gate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+
+    scanTo(ModelTest::results(3));
+    drainEvents();
+    EXPECT_EQ(centre(), "resultsPanel");
+    EXPECT_EQ(find("stepBar")->property("step").toInt(), 3);
+    // A filter that matches nothing keeps the results panel.
+    model->setFilter(QStringLiteral("no such font"));
+    drainEvents();
+    EXPECT_EQ(centre(), "resultsPanel");
+    EXPECT_EQ(view->results()->count(), 0);
+}
+
+TEST_F(Window, ShortcutsActOnlyWhenAllowed) {
+    // No line: Ctrl+Return does nothing; Escape while not scanning does nothing.
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(fake->rankCalls, 0);
+    EXPECT_FALSE(model->scanning());
+
+    // Shift+Ctrl+V pastes: text alone is nothing usable.
+    QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
+    QTest::keyClick(window, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(model->statusText(), QuorKit::prefersFrench() ? QStringLiteral("Rien d'exploitable dans le presse-papiers.")
+                                                            : QStringLiteral("Nothing usable on the clipboard."));
+
+    // Ctrl+O opens the file chooser.
+    QObject* dialog = window->findChild<QObject*>(QStringLiteral("openDialog"));
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "reject");
+    drainEvents();
+
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    Gate gate;
+    fake->setRank([&gate](int, auto&, auto&, auto&, auto&) {
+        gate.wait();
+        return std::vector<MatchResult>{};
+    });
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(model->scanning());
+    ASSERT_TRUE(waitUntil([&] { return fake->rankCalls == 1; }));
+    // While scanning, Ctrl+Enter starts nothing more; Escape stops.
+    QTest::keyClick(window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(model->scanning());
+    EXPECT_EQ(model->statusText(),
+              QuorKit::prefersFrench() ? QStringLiteral("Balayage annulé.") : QStringLiteral("Scan cancelled."));
+    gate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_EQ(fake->rankCalls, 1);
+}
+
+TEST_F(Window, DropsReachTheModelWithTheHighlightWhileOver) {
+    QQuickItem* border = find("pictureBoxBorder");
+    ASSERT_TRUE(border);
+    QMimeData words;
+    words.setText(QStringLiteral("hello"));
+    sendDrag(QEvent::DragEnter, &words);
+    EXPECT_FALSE(view->dropTargeted());
+    sendDrag(QEvent::Drop, &words);
+    EXPECT_FALSE(lastDropAccepted);
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(writePicture(QStringLiteral("sign.png")))});
+    sendDrag(QEvent::DragEnter, &file);
+    EXPECT_TRUE(view->dropTargeted());
+    EXPECT_TRUE(visible("dropHighlight"));
+    EXPECT_EQ(colour(border->property("strokeColor")), accent);
+    EXPECT_GT(border->property("dash").toDouble(), 0); // dashed while empty
+    sendDrag(QEvent::DragLeave, nullptr);
+    EXPECT_FALSE(view->dropTargeted());
+    EXPECT_FALSE(visible("dropHighlight"));
+    EXPECT_EQ(colour(border->property("strokeColor")), hairline);
+
+    sendDrag(QEvent::DragEnter, &file);
+    sendDrag(QEvent::Drop, &file);
+    EXPECT_TRUE(lastDropAccepted);
+    EXPECT_FALSE(view->dropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return model->hasPicture(); }));
+    EXPECT_TRUE(model->statusText().contains(QStringLiteral("sign.png")));
+    drainEvents();
+    EXPECT_EQ(centre(), "previewPane");
+    sendDrag(QEvent::DragEnter, &file);
+    EXPECT_EQ(border->property("dash").toDouble(), 0); // solid once a picture is shown
+    sendDrag(QEvent::DragLeave, nullptr);
+
+    // Picture data, not a file.
+    QMimeData data;
+    data.setImageData(textPicture({QStringLiteral("Dropped")}, Qt::white, Qt::black));
+    sendDrag(QEvent::DragEnter, &data);
+    EXPECT_TRUE(view->dropTargeted());
+    const QImage before = model->sourceImage();
+    sendDrag(QEvent::Drop, &data);
+    EXPECT_TRUE(lastDropAccepted);
+    ASSERT_TRUE(waitUntil([&] { return model->sourceImage() != before; }));
+    EXPECT_TRUE(model->options().lightOnDark);
+}
+
+TEST_F(Window, BadDropsLeaveTheWindowUsable) {
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(dir.path())});
+    sendDrag(QEvent::DragEnter, &folder);
+    sendDrag(QEvent::Drop, &folder);
+    ASSERT_TRUE(waitUntil([&] { return model->statusText().contains(QDir(dir.path()).dirName()); }));
+    EXPECT_FALSE(model->hasPicture());
+
+    QFile notPicture(dir.filePath(QStringLiteral("notes.png")));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture at all");
+    notPicture.close();
+    QMimeData bad;
+    bad.setUrls({QUrl::fromLocalFile(notPicture.fileName())});
+    sendDrag(QEvent::DragEnter, &bad);
+    sendDrag(QEvent::Drop, &bad);
+    ASSERT_TRUE(waitUntil([&] { return model->statusText().contains(QStringLiteral("notes.png")); }));
+    EXPECT_FALSE(view->dropTargeted());
+    EXPECT_EQ(centre(), "welcomeView");
+
+    // Still usable: a good file loads.
+    QuorKit::AppShell::instance().routeOpenedFile(QUrl::fromLocalFile(writePicture(QStringLiteral("good.png"))));
+    EXPECT_TRUE(model->hasPicture());
+}
+
+TEST_F(Window, ShellFilesAreLoadedOnceEach) {
+    auto& shell = QuorKit::AppShell::instance();
+    const QString first = writePicture(QStringLiteral("first.png"));
+    const QString second = writePicture(QStringLiteral("second.png"), QStringLiteral("Motel"));
+    int loads = 0;
+    QObject::connect(model.get(), &Glyphwick::ScanModel::sourceImageChanged, [&] { ++loads; });
+
+    // While the window is open: loaded at once through the signal, the waiting file cleared.
+    shell.routeOpenedFile(QUrl::fromLocalFile(first));
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(shell.pendingOpenURL().isEmpty());
+    EXPECT_TRUE(model->statusText().contains(QStringLiteral("first.png")));
+    // A second file replaces the first.
+    shell.routeOpenedFile(QUrl::fromLocalFile(second));
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(model->statusText().contains(QStringLiteral("second.png")));
+    // Appearing again loads nothing more.
+    view->appeared();
+    drainEvents();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(fake->installedCalls, 1);
+}
+
+TEST(WindowStart, AFileHandedOverBeforeTheWindowIsLoadedOnFirstAppearanceAfterTheFonts) {
+    auto fake = std::make_shared<FakeEngine>();
+    Glyphwick::ScanModel model(FakeEngine::engine(fake));
+    model.setRecognizeOnLoad(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("early.png"));
+    textPicture({QStringLiteral("Early")}, Qt::black, Qt::white).save(path);
+    auto& shell = QuorKit::AppShell::instance();
+    shell.routeOpenedFile(QUrl::fromLocalFile(path)); // nobody listens yet
+    ASSERT_FALSE(shell.pendingOpenURL().isEmpty());
+
+    int loads = 0;
+    qsizetype facesAtLoad = -1;
+    QObject::connect(&model, &Glyphwick::ScanModel::sourceImageChanged, [&] {
+        ++loads;
+        facesAtLoad = model.faceCount();
+    });
+    QQmlApplicationEngine engine;
+    auto* view = Glyphwick::Ui::setUp(engine, model);
+    ASSERT_TRUE(view);
+    Glyphwick::App::connectShell(*view, qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)));
+    EXPECT_EQ(loads, 0);
+    drainEvents();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(facesAtLoad, 2);
+    EXPECT_TRUE(shell.pendingOpenURL().isEmpty());
+    view->appeared();
+    drainEvents();
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(Window, ModeSwitchChoosesThePictureShown) {
+    loadPicture();
+    EXPECT_TRUE(visible("modeSwitch"));
+    EXPECT_EQ(text("previewPill"), QuorKit::prefersFrench() ? QStringLiteral("IMAGE") : QStringLiteral("PICTURE"));
+    EXPECT_EQ(view->displayedPictureUrl(), view->pictureUrl());
+    click(find("silhouetteMode"));
+    EXPECT_EQ(view->preview(), ContentState::PreviewMode::Silhouette);
+    EXPECT_EQ(view->displayedPictureUrl(), view->silhouetteUrl());
+    EXPECT_NE(view->pictureUrl(), view->silhouetteUrl());
+    drainEvents();
+    EXPECT_EQ(text("previewPill"), QStringLiteral("SILHOUETTE"));
+    EXPECT_EQ(colour(find("previewPill")->property("tint")), accent);
+    // A new picture keeps the choice, with new URLs.
+    const QUrl before = view->silhouetteUrl();
+    loadPicture(QStringLiteral("Motel"));
+    EXPECT_EQ(view->preview(), ContentState::PreviewMode::Silhouette);
+    EXPECT_NE(view->silhouetteUrl(), before);
+    click(find("pictureMode"));
+    EXPECT_EQ(view->preview(), ContentState::PreviewMode::Picture);
+}
+
+// ---- components, made alone in the window's engine ----
+
+class Components : public Window {
+protected:
+    std::unique_ptr<QQuickItem> make(const QByteArray& qml) {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Glyphwick\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_TRUE(item) << component.errorString().toStdString();
+        if (item)
+            item->setParentItem(window->contentItem());
+        return item;
+    }
+};
+
+TEST_F(Components, StepBarStates) {
+    struct Case {
+        int step;
+        const char* discs[3];
+        bool connectorsLit[2];
+    };
+    const Case cases[] = {
+        {0, {"future", "future", "future"}, {false, false}},
+        {1, {"current", "future", "future"}, {false, false}},
+        {3, {"done", "done", "current"}, {true, true}},
+        {4, {"done", "done", "done"}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        auto bar = make("StepBar { step: " + QByteArray::number(c.step) + " }");
+        ASSERT_TRUE(bar);
+        for (int n = 1; n <= 3; ++n) {
+            auto* disc = findItem(bar.get(), QStringLiteral("disc%1").arg(n));
+            ASSERT_TRUE(disc);
+            EXPECT_EQ(disc->property("phase").toString(), QLatin1String(c.discs[n - 1])) << c.step << " " << n;
+        }
+        for (int n = 1; n <= 2; ++n) {
+            auto* connector = findItem(bar.get(), QStringLiteral("connector%1").arg(n));
+            ASSERT_TRUE(connector);
+            const QColor lit = QColor::fromRgbF(0.58f, 0.52f, 1.0f, 0.6f);
+            EXPECT_EQ(colour(connector->property("color")), c.connectorsLit[n - 1] ? lit : hairline)
+                << c.step << " " << n;
+        }
+        const bool french = QuorKit::prefersFrench();
+        EXPECT_EQ(findItem(bar.get(), QStringLiteral("title2"))->property("text").toString(),
+                  french ? QStringLiteral("Vérifier le texte") : QStringLiteral("Check the text"));
+    }
+}
+
+TEST_F(Components, ButtonStylesFollowPressedAndDisabled) {
+    struct Case {
+        const char* qml;
+        bool enabled, down;
+        double fill;
+        QColor label;
+    };
+    const QColor white(Qt::white);
+    const QColor dimWhite = QColor::fromRgbF(1, 1, 1, 0.6f);
+    const QColor primaryText = QColor::fromRgbF(1, 1, 1, 0.93f);
+    const QColor tertiaryText = QColor::fromRgbF(1, 1, 1, 0.36f);
+    const Case cases[] = {
+        {"PrimaryButtonStyle", true, false, 1.0, white},
+        {"PrimaryButtonStyle", true, true, 0.75, white},
+        {"PrimaryButtonStyle", false, false, 0.35, dimWhite},
+        {"PrimaryButtonStyle", false, true, 0.35, dimWhite},
+        {"QuietButtonStyle", true, false, 1.0, primaryText},
+        {"QuietButtonStyle", true, true, 0.6, primaryText},
+        {"QuietButtonStyle", false, false, 1.0, tertiaryText},
+        {"QuietButtonStyle", false, true, 0.6, tertiaryText},
+    };
+    for (const auto& c : cases) {
+        auto button = make(QByteArray(c.qml) + " { text: \"Scan\"; enabled: " + (c.enabled ? "true" : "false") +
+                           "; down: " + (c.down ? "true" : "false") + " }");
+        ASSERT_TRUE(button);
+        EXPECT_DOUBLE_EQ(button->property("fillOpacity").toDouble(), c.fill) << c.qml << c.enabled << c.down;
+        EXPECT_EQ(colour(button->property("labelColor")), c.label) << c.qml << c.enabled << c.down;
+    }
+    // Sizes of the two forms of each style.
+    auto big = make("PrimaryButtonStyle { big: true; text: \"A\" }");
+    auto small = make("QuietButtonStyle { small: true; text: \"A\" }");
+    EXPECT_EQ(big->property("leftPadding").toDouble(), 22);
+    EXPECT_EQ(big->property("topPadding").toDouble(), 11);
+    EXPECT_EQ(big->property("font").value<QFont>().pixelSize(), 14);
+    EXPECT_EQ(small->property("leftPadding").toDouble(), 8);
+    EXPECT_EQ(small->property("topPadding").toDouble(), 4);
+    EXPECT_EQ(small->property("font").value<QFont>().pixelSize(), 11);
+}
+
+TEST_F(Components, BrandLogoFallsBackToTheMarkAndTheName) {
+    auto logo = make("BrandLogo { logoHeight: 20; artworkAvailable: false }");
+    ASSERT_TRUE(logo);
+    auto* mark = logo->findChild<QQuickItem*>(QStringLiteral("brandLogoMark"));
+    auto* name = logo->findChild<QQuickItem*>(QStringLiteral("brandLogoName"));
+    ASSERT_TRUE(mark && name);
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_DOUBLE_EQ(mark->property("size").toDouble(), 18);
+    EXPECT_EQ(name->property("font").value<QFont>().pixelSize(), 15);
+    EXPECT_EQ(name->property("text").toString(), "quorGlyphwick");
+
+    auto art = make("BrandLogo { logoHeight: 20 }");
+    EXPECT_NEAR(art->implicitWidth(), 20 * art->property("aspect").toDouble(), 1e-9);
+    EXPECT_FALSE(art->findChild<QQuickItem*>(QStringLiteral("brandLogoFallback"))->isVisible());
+}
+
+} // namespace
