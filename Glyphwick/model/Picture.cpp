@@ -1,4 +1,3 @@
-// oneTBB first: Qt's "emit" keyword macro would break its headers.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
