@@ -122,7 +122,9 @@ TEST_F(ScanModelState, StatusTextsInTheProcessLanguage) {
     EXPECT_TRUE(S::loaded("a", 1, 2).contains(QChar(0x2014)));
     EXPECT_TRUE(S::loaded("a", 1, 2).contains(QChar(0x00D7)));
     EXPECT_TRUE(S::scanning(1).endsWith(QChar(0x2026)));
-    EXPECT_TRUE(S::initial().contains(QString::fromUcs4(U"\u21E7\u2318")));
+    // The paste shortcut in its Linux form, in each language.
+    EXPECT_EQ(S::initial(), tr("Dépose une image, colle-la (Maj+Ctrl+V) ou ouvre un fichier.",
+                               "Drop a picture, paste it (Shift+Ctrl+V) or open a file."));
 }
 
 // ---- intake ----
