@@ -12,11 +12,13 @@
 namespace Glyphwick::Ui {
 namespace {
 
-std::unique_ptr<poppler::document> loadArtwork(const QString& path) {
+// Reads the PDF at `path` into `bytes`, which must outlive the document (poppler keeps reading
+// the buffer it was loaded from).
+std::unique_ptr<poppler::document> loadArtwork(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(bytes.constData(), int(bytes.size())));
     if (!document || document->is_locked() || document->pages() < 1)
@@ -34,8 +36,8 @@ double logoAspectOf(double width, double height) {
 }
 
 BrandArtwork::BrandArtwork(const QString& folder)
-    : symbol_(loadArtwork(folder + QStringLiteral("/quorGlyphwick-symbol.pdf"))),
-      logo_(loadArtwork(folder + QStringLiteral("/quorGlyphwick-logo.pdf"))) {}
+    : symbol_(loadArtwork(folder + QStringLiteral("/quorGlyphwick-symbol.pdf"), symbolBytes_)),
+      logo_(loadArtwork(folder + QStringLiteral("/quorGlyphwick-logo.pdf"), logoBytes_)) {}
 
 BrandArtwork::~BrandArtwork() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -36,6 +37,9 @@ public:
 
 private:
     mutable QMutex mutex_; // poppler documents are not safe to share between threads
+    // The files' bytes: a document loaded from memory reads them for as long as it lives.
+    QByteArray symbolBytes_;
+    QByteArray logoBytes_;
     std::unique_ptr<poppler::document> symbol_;
     std::unique_ptr<poppler::document> logo_;
 };
