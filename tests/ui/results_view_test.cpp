@@ -103,6 +103,26 @@ protected:
     }
 };
 
+TEST_F(Results, PreviewScanButtonNeedsALine) {
+    QImage blank(300, 120, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    model->setPicture(blank, QStringLiteral("blank.png"));
+    drainEvents();
+    ASSERT_EQ(centre(), "previewPane");
+    ASSERT_TRUE(model->lines().empty());
+    EXPECT_FALSE(find("previewScanButton")->isEnabled());
+    click(find("previewScanButton"));
+    EXPECT_FALSE(model->scanning());
+
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    ASSERT_TRUE(find("previewScanButton")->isEnabled());
+    click(find("previewScanButton"));
+    EXPECT_TRUE(model->scanning() || fake->rankCalls > 0);
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    EXPECT_EQ(fake->rankCalls, 1);
+}
+
 TEST_F(Results, FilterFieldNarrowsTheListWithRanksFromOneAndTheHighlightOnlyWithoutFilter) {
     auto ranked = ModelTest::results(3);
     ranked[1].face.fullName = "Zebra Sans";
