@@ -7,8 +7,9 @@
 //  2. scrolling the whole list down, one step per frame: the longest and mean frame, measured
 //     from the scroll step to the frame on screen;
 //  3. how many cards exist and the process's resident memory at the top, in the middle, at the
-//     bottom and back at the top, after one and after three passes down the list.
-// Usage: results_bench [STEP_PX] (default 40).
+//     bottom and back at the top, after one and after three passes down the list (and after
+//     each of RESULTS_BENCH_PASSES more passes, when that is set).
+// Usage: results_bench [STEP_PX] (default 40). RESULTS_BENCH_NO_OVERLAYS=1: no overlay pictures.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -52,6 +53,8 @@ Glyphwick::ScanEngine standInEngine() {
     };
     engine.overlayImage = [](const MatchEngine::RefLine&, const Face&, std::int64_t height,
                              double) -> std::optional<MatchEngine::RgbaImage> {
+        if (qEnvironmentVariableIsSet("RESULTS_BENCH_NO_OVERLAYS"))
+            return std::nullopt;
         const std::int64_t w = height * 5;
         MatchEngine::RgbaImage image{w, height, std::vector<std::uint8_t>(std::size_t(w * height * 4), 0)};
         for (std::int64_t y = 0; y < height; ++y)
@@ -169,18 +172,18 @@ int main(int argc, char** argv) {
             scanEnded = clock.nsecsElapsed();
     });
     auto firstScreenLoaded = [&] {
-        int loading = 0, ready = 0;
+        int loading = 0;
         QList<QQuickItem*> items{list};
         while (!items.isEmpty()) {
             QQuickItem* item = items.takeFirst();
             if (item->objectName() == QStringLiteral("stripPicture") && item->isVisible()) {
                 const int status = item->property("status").toInt();
                 loading += status == 2; // Loading
-                ready += status == 1;
+
             }
             items << item->childItems();
         }
-        return ready > 0 && loading == 0;
+        return loading == 0; // also when no card has pictures
     };
     auto measureShow = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (scanEnded < 0)
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
     };
     auto sample = [&] { return Sample{cardCount(list), residentKiB()}; };
 
-    qint64 stepAt = -1, longest = 0, total = 0, frames = 0;
+    qint64 stepAt = -1, longest = 0, total = 0, frames = 0, over16 = 0;
     bool framed = false;
     auto frameTimer = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (stepAt >= 0) {
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
             longest = std::max(longest, took);
             total += took;
             ++frames;
+            over16 += took > 16'000'000;
             stepAt = -1;
         }
         framed = true;
@@ -259,21 +263,28 @@ int main(int argc, char** argv) {
     const Sample middle = passDown();
     const Sample bottom = sample();
     const double firstLongest = longest / 1e6, firstMean = frames ? total / 1e6 / double(frames) : 0;
-    const qint64 firstFrames = frames;
+    const qint64 firstFrames = frames, firstOver16 = over16;
     list->setProperty("contentY", topY);
     runUntil([] { return false; }, 1);
     const Sample backAtTop = sample();
-    longest = total = frames = 0;
+    longest = total = frames = over16 = 0;
     passDown();
     passDown();
     const Sample bottomAgain = sample();
+    const int extraPasses = qEnvironmentVariableIntValue("RESULTS_BENCH_PASSES");
+    for (int i = 0; i < extraPasses; ++i) {
+        passDown();
+        std::printf("  after pass %d: %ld KiB\n", 4 + i, residentKiB());
+    }
     QObject::disconnect(frameTimer);
 
     std::printf("scrolling down the whole list, %d px per frame (%lld frames):\n", step,
                 static_cast<long long>(firstFrames));
-    std::printf("  first pass: longest frame %.1f ms, mean %.1f ms\n", firstLongest, firstMean);
-    std::printf("  two more passes: longest frame %.1f ms, mean %.1f ms\n", longest / 1e6,
-                frames ? total / 1e6 / double(frames) : 0);
+    std::printf("  first pass: longest frame %.1f ms, mean %.1f ms, %lld frames over 16 ms\n", firstLongest,
+                firstMean, static_cast<long long>(firstOver16));
+    std::printf("  two more passes: longest frame %.1f ms, mean %.1f ms, %lld of %lld frames over 16 ms\n",
+                longest / 1e6, frames ? total / 1e6 / double(frames) : 0, static_cast<long long>(over16),
+                static_cast<long long>(frames));
     std::printf("cards existing / resident memory:\n");
     std::printf("  top: %d / %ld KiB; middle: %d / %ld KiB; bottom: %d / %ld KiB\n", top.cards, top.kib,
                 middle.cards, middle.kib, bottom.cards, bottom.kib);

@@ -59,7 +59,9 @@ void ResultListModel::publishOverlays() {
     ++overlayVersion_;
     overlayFaces_.clear();
     QHash<QString, QImage> pictures;
-    for (auto it = model_->overlays().begin(); it != model_->overlays().end(); ++it) {
+    const ScanModel* model = model_.data();
+    const OverlayMap overlays = model ? model->overlays() : OverlayMap();
+    for (auto it = overlays.begin(); it != overlays.end(); ++it) {
         const qsizetype face = overlayFaces_.size();
         overlayFaces_.insert(it.key(), face);
         for (qsizetype i = 0; i < it.value().size(); ++i)
@@ -103,10 +105,11 @@ std::optional<MatchEngine::MatchResult> ResultListModel::resultAt(int row) const
 
 QList<QUrl> ResultListModel::overlayUrls(const QString& postScriptName) const {
     QList<QUrl> urls;
+    const ScanModel* model = model_.data();
     const qsizetype face = overlayFaces_.value(postScriptName, -1);
-    if (!model_ || face < 0)
+    if (!model || face < 0)
         return urls;
-    const qsizetype n = model_->overlays().value(postScriptName).size();
+    const qsizetype n = model->overlays().value(postScriptName).size();
     for (qsizetype i = 0; i < n; ++i)
         urls << QUrl(QStringLiteral("image://%1/%2")
                          .arg(QLatin1String(PictureProvider::name), overlayKey(overlayVersion_, face, i)));
@@ -114,7 +117,8 @@ QList<QUrl> ResultListModel::overlayUrls(const QString& postScriptName) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!model_ || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const ScanModel* model = model_.data();
+    if (!model || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row& row = rows_[std::size_t(index.row())];
     const auto& result = row.result;
@@ -132,11 +136,11 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
         return slantWidthLabel(result);
     case ScoreRole:
         // The likeness when the results are in refined order, so that order and percentage agree.
-        return model_->shownScore(result);
+        return model->shownScore(result);
     case ScoreTextRole:
-        return scoreText(model_->shownScore(result));
+        return scoreText(model->shownScore(result));
     case ScoreColorRole:
-        return scoreColor(model_->shownScore(result));
+        return scoreColor(model->shownScore(result));
     case OverlaysRole: {
         const QList<QUrl> urls = overlayUrls(QString::fromStdString(result.face.postScriptName));
         if (!showsOverlayStrip(row.position, urls.size(), qsizetype(ScanModel::resultsWithOverlays)))

@@ -26,6 +26,8 @@ ColumnLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: panel.view.results
+        // Cards that scroll out of view are kept and given the rows that scroll in.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {
             objectName: "resultScrollBar"
             policy: ScrollBar.AlwaysOn
