@@ -102,7 +102,7 @@ long residentKiB() {
     return -1;
 }
 
-// Cards that exist now (made and not yet destroyed or pooled).
+// Cards that exist now: shown, or made ahead within the list's cache (pooled cards are hidden).
 int cardCount(QQuickItem* list) {
     auto* content = list->property("contentItem").value<QQuickItem*>();
     int n = 0;
@@ -177,9 +177,7 @@ int main(int argc, char** argv) {
         while (!items.isEmpty()) {
             QQuickItem* item = items.takeFirst();
             if (item->objectName() == QStringLiteral("stripPicture") && item->isVisible()) {
-                const int status = item->property("status").toInt();
-                loading += status == 2; // Loading
-
+                loading += item->property("status").toInt() == 2; // Image.Loading
             }
             items << item->childItems();
         }
@@ -290,6 +288,5 @@ int main(int argc, char** argv) {
                 middle.cards, middle.kib, bottom.cards, bottom.kib);
     std::printf("  back at the top: %d / %ld KiB; bottom after three passes: %d / %ld KiB\n", backAtTop.cards,
                 backAtTop.kib, bottomAgain.cards, bottomAgain.kib);
-    (void)view;
     return 0;
 }
