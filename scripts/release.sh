@@ -60,8 +60,10 @@ json_string() {
   printf '"%s"' "$s"
 }
 
+# The compiler cache is chosen when the tree is made; an existing tree keeps its own launcher
+# (changing it would recompile everything).
 launcher=()
-if command -v ccache >/dev/null; then
+if [[ ! -f $build_dir/CMakeCache.txt ]] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHWICK_BUILD_NUMBER="$build_number" \

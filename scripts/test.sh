@@ -27,6 +27,8 @@ cmake --build "$tsan" -j "$(nproc)" --target engine_tests
 FONTCONFIG_FILE="$PWD/$tsan/tests/fonts.conf" TSAN_OPTIONS=halt_on_error=1 \
   "$tsan/tests/engine_tests" --gtest_filter='*Threads*' --gtest_brief=1
 
-# The updater end to end: a release build installed as build N, updated to N+1 from a local HTTPS
-# server, then a tampered archive refused (its own release build in build/update-e2e).
-bash scripts/update-e2e.sh
+# The updater end to end: the application installed as build N, updated to N+1 from a local HTTPS
+# server, then a tampered archive refused. It reuses the sanitizer tree built above (only the few
+# files carrying its test website, key and build number compile again; their values are put
+# back afterwards), so the run makes no second full build.
+GLYPHWICK_E2E_BUILD=$build bash scripts/update-e2e.sh

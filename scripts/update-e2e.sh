@@ -9,6 +9,10 @@
 # through SSL_CERT_FILE; verification is never turned off.
 # Prints "update e2e: N -> N+1 ok; tampered refused" and exits 0 on success. Needs the packages
 # of scripts/setup.sh (scripts/test.sh installs them before it runs this).
+# GLYPHWICK_E2E_BUILD names the build tree (default build/update-e2e, a release build made on
+# first use). An existing tree keeps its build type and compiler launcher, so only the few files
+# that carry the website, the key, the build number and the scripted alerts compile again
+# (scripts/test.sh passes its sanitizer tree); its own values of those four are put back at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +29,15 @@ fail() {
   done
   exit 1
 }
+restore=()
 cleanup() {
   for pid in $next_pid $app_pid $server_pid; do
     kill "$pid" 2>/dev/null || true
   done
   rm -rf -- "$work"
+  if ((${#restore[@]})); then
+    cmake -S . -B "$build" "${restore[@]}" >/dev/null || echo "update e2e: could not restore the settings of $build" >&2
+  fi
 }
 trap cleanup EXIT
 
@@ -51,11 +59,18 @@ installed_build() { sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$app/I
 # Keys, certificates, server.
 key_pub=$(bash scripts/make-signing-key.sh "$work/signing.pem")
 sh tests/remote/make_test_pki.sh "$work/pki"
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-if [[ ! -f $build/CMakeCache.txt ]]; then
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [[ -f $build/CMakeCache.txt ]]; then
+  build_type=$(cached CMAKE_BUILD_TYPE)
+  restore=(-DQUOR_WEBSITE_HOST="$(cached QUOR_WEBSITE_HOST)" -DQUOR_UPDATE_SIGNING_KEY="$(cached QUOR_UPDATE_SIGNING_KEY)"
+    -DQUOR_REMOTE_SCRIPTED_ALERTS="$(cached QUOR_REMOTE_SCRIPTED_ALERTS)"
+    -DGLYPHWICK_BUILD_NUMBER="$(cached GLYPHWICK_BUILD_NUMBER)")
+else
+  build_type=Release
+  launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target quor-https-serve >&2
@@ -65,8 +80,9 @@ server_pid=$!
 wait_for 20 test -s "$work/port" || fail "the HTTPS server did not start"
 host=127.0.0.1:$(head -n 1 "$work/port")
 
+# The tree's own build type overrides the release script's Release (a later -D wins).
 settings=(-DQUOR_WEBSITE_HOST="$host" -DQUOR_UPDATE_SIGNING_KEY="$key_pub" -DQUOR_REMOTE_SCRIPTED_ALERTS=ON
-  -DBUILD_TESTING=ON)
+  -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE="$build_type")
 
 # Build N, installed into a data folder of its own.
 cmake -S . -B "$build" -DGLYPHWICK_BUILD_NUMBER=$N "${settings[@]}" >/dev/null
