@@ -8,6 +8,10 @@ Column {
     id: panel
     required property ContentState view
     spacing: 10
+    // Both labels share one width, so that the sliders line up: 52, or the longer label's own
+    // width where the font draws it wider.
+    readonly property real labelWidth: Math.max(52, Math.ceil(thresholdRow.labelImplicitWidth),
+                                                Math.ceil(bevelRow.labelImplicitWidth))
 
     OptionControls {
         id: options
@@ -28,7 +32,9 @@ Column {
         onPicked: value => options.choosePolarity(value)
     }
     SliderRow {
+        id: thresholdRow
         objectName: "thresholdRow"
+        labelWidth: panel.labelWidth
         width: panel.width
         title: qsTr("Threshold")
         from: 0
@@ -39,7 +45,9 @@ Column {
         onReleased: options.finishEditing()
     }
     SliderRow {
+        id: bevelRow
         objectName: "bevelRow"
+        labelWidth: panel.labelWidth
         width: panel.width
         title: qsTr("Bevel")
         tip: qsTr("Recovers the bevelled or softened edge around the letters")

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 import Glyphwick
 
-// One option slider: its label in a 52-wide frame, the small slider, the value in a 40-wide
-// frame at the trailing edge. `moved` follows the handle; `released` comes once when the user
+// One option slider: its label in a frame `labelWidth` wide (52 unless a label needs more), the
+// small slider, the value in a 40-wide frame at the trailing edge. `moved` follows the handle; `released` comes once when the user
 // lets go (of the mouse, or of an arrow key).
 Item {
     id: row
@@ -16,6 +16,8 @@ Item {
     property alias stepSize: slider.stepSize
     property alias snapMode: slider.snapMode
     property real value
+    property real labelWidth: 52
+    readonly property real labelImplicitWidth: label.implicitWidth
     readonly property alias slider: slider
     signal moved(real value)
     signal released()
@@ -31,7 +33,7 @@ Item {
 
     Text {
         id: label
-        width: 52
+        width: row.labelWidth
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         text: row.title
