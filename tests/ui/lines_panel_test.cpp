@@ -132,6 +132,15 @@ TEST_F(Lines, ThresholdDragMovesTheLabelAndExtractsOnceOnRelease) {
     ASSERT_GE(model->lines().size(), 1u);
     EXPECT_EQ(model->lines()[0].text, "Alpha");
     EXPECT_EQ(fieldText(0), "Alpha");
+
+    // From the keyboard: each arrow press moves the slider, each release extracts once.
+    slider->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Left);
+    drainEvents();
+    EXPECT_FALSE(slider->property("pressed").toBool());
+    EXPECT_LT(model->thresholdBias(), 0.60);
+    EXPECT_EQ(valueOf("thresholdRow"), thresholdText(model->thresholdBias()));
+    EXPECT_EQ(extractions.count(), 2);
 }
 
 TEST_F(Lines, BevelShowsWholePixelsAndExtractsOnceOnRelease) {

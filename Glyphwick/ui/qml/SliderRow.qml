@@ -55,12 +55,8 @@ Item {
         rightPadding: 0
 
         onMoved: row.moved(value)
+        // Pressed from the press to the release of the mouse, and of an arrow key.
         onPressedChanged: if (!pressed) row.released()
-        Keys.onReleased: event => {
-            if (!event.isAutoRepeat && [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down, Qt.Key_Home,
-                                         Qt.Key_End, Qt.Key_PageUp, Qt.Key_PageDown].includes(event.key))
-                row.released()
-        }
 
         background: Item {
             x: slider.leftPadding
