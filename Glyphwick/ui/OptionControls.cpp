@@ -1,5 +1,6 @@
 #include "ui/OptionControls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ScanModel.h"
