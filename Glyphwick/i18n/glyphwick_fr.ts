@@ -200,6 +200,21 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>ColorLegend</name>
+    <message>
+        <source>picture</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>font</source>
+        <translation>police</translation>
+    </message>
+    <message>
+        <source>both</source>
+        <translation>les deux</translation>
+    </message>
+</context>
+<context>
     <name>ContentView</name>
     <message>
         <source>Open a picture</source>
@@ -212,6 +227,13 @@ Commandes :
     <message>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
+    </message>
+</context>
+<context>
+    <name>FilterField</name>
+    <message>
+        <source>Filter the fonts</source>
+        <translation>Filtrer les polices</translation>
     </message>
 </context>
 <context>
@@ -300,6 +322,24 @@ Commandes :
     <message>
         <source>Recovers the bevelled or softened edge around the letters</source>
         <translation>Récupère le contour biseauté ou adouci autour des lettres</translation>
+    </message>
+</context>
+<context>
+    <name>OverlaySheet</name>
+    <message>
+        <source>Copy the name</source>
+        <translation>Copier le nom</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>OverlayStrip</name>
+    <message>
+        <source>Enlarge the overlay</source>
+        <translation>Agrandir la superposition</translation>
     </message>
 </context>
 <context>
@@ -413,11 +453,37 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>ResultCard</name>
+    <message>
+        <source>CLOSEST</source>
+        <translation>LA PLUS PROCHE</translation>
+    </message>
+    <message>
+        <source>Copy the name</source>
+        <translation>Copier le nom</translation>
+    </message>
+    <message>
+        <source>Show the file</source>
+        <translation>Afficher le fichier</translation>
+    </message>
+    <message>
+        <source>Open the font</source>
+        <translation>Ouvrir la police</translation>
+    </message>
+</context>
+<context>
     <name>ResultText</name>
     <message>
         <source>slanted %1°  ·  width ×%2</source>
         <extracomment>The slant in degrees with its sign, then the width ratio.</extracomment>
         <translation>penchée %1°  ·  chasse ×%2</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsHeader</name>
+    <message>
+        <source>%1 results</source>
+        <translation>%1 résultats</translation>
     </message>
 </context>
 <context>
