@@ -17,6 +17,7 @@
 
 #include "i18n/Translations.h"
 #include "model_test_support.h"
+#include "test_main.h"
 
 namespace {
 
@@ -90,15 +91,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    // --language=fr or --language=en: CTest runs the suites once in each language. It is set
-    // before anything reads the process's language flag.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--language=", 0) == 0) {
-            ModelTest::registeredLanguage = arg.substr(11);
-            qputenv("LANGUAGE", QByteArray::fromStdString(ModelTest::registeredLanguage));
-        }
-    }
+    // --language=fr or --language=en: CTest runs the suites once in each language.
+    ModelTest::registeredLanguage = GlyphwickTest::applyLanguageArgument(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Set before the application exists, so that Qt's first look at the session bus finds it.

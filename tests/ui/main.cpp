@@ -2,12 +2,9 @@
 // Quick renderer. The language flag is read once per process, so CTest runs the suites that show
 // texts a second time in French (--language=fr). The tests reach no D-Bus session bus. Tesseract's OpenMP reads OMP_THREAD_LIMIT at
 // load time, so CTest sets that one in the environment.
-#include <gtest/gtest.h>
+#include <QByteArray>
 
-#include <QGuiApplication>
-#include <string>
-
-#include "i18n/Translations.h"
+#include "test_main.h"
 
 // Read by the address sanitizer's leak checker when it is linked in (ignored otherwise). Qt 6.4's
 // software scene graph never frees the textures it makes for pictures from an image provider
@@ -24,18 +21,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--language=", 0) == 0)
-            qputenv("LANGUAGE", QByteArray::fromStdString(arg.substr(11)));
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
     // No session bus: showing a font file falls back to opening its folder, which the tests
     // catch, instead of reaching the desktop's file manager.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glyphwick-ui-tests");
-    QGuiApplication app(argc, argv);
-    Glyphwick::installTranslations();
-    return RUN_ALL_TESTS();
+    return GlyphwickTest::runGuiTests(argc, argv);
 }
