@@ -2,8 +2,11 @@
 // (offscreen with the software renderer when there is no display):
 //  1. launch -> first frame showing the face count: from the process's start (as the kernel
 //     records it) to the first frame drawn once the catalogue is listed;
-//  2. during a full scan of one picture: the longest gap between two frames, and the longest
-//     stall of the main thread's event loop (a 4 ms timer's late ticks), with the scan's time.
+//  2. during a full scan of one picture and the two seconds after it (results published, cards
+//     made, overlay pictures loaded): the longest gap between two frames, and the longest stall
+//     of the main thread's event loop (a 4 ms timer's late ticks), with the phase it fell in
+//     (first pass: progress still moving; second pass: progress full, the scan not yet ended;
+//     end: after the scan ended), and the scan's time.
 // Usage: window_bench [PICTURE] (default: docs/sample-poster.svg). Run it with OMP_THREAD_LIMIT=1,
 // as the launchers do.
 #include <QDeadlineTimer>
@@ -100,15 +103,29 @@ int main(int argc, char** argv) {
         lastFrame = now;
         ++frames;
     });
+    // Where the main thread is: the first pass reports progress, the rest of the scan (second
+    // pass, refining, overlays) runs with the bar full, then the results are published.
+    const auto phase = [&] {
+        if (!model.scanning())
+            return "end";
+        return model.progress() < 1.0 ? "first pass" : "second pass";
+    };
     qint64 lastTick = -1, longestStall = 0;
+    const char* longestStallPhase = "none";
+    const char* lastTickPhase = "first pass";
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(4);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            longestStall = std::max(longestStall, now - lastTick);
+        // A stall is charged to the phase the main thread was in when it began: the tick
+        // before it.
+        if (lastTick >= 0 && now - lastTick > longestStall) {
+            longestStall = now - lastTick;
+            longestStallPhase = lastTickPhase;
+        }
         lastTick = now;
+        lastTickPhase = phase();
     });
     clock.start();
     ticker.start();
@@ -118,10 +135,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double scanSeconds = clock.nsecsElapsed() / 1e9;
+    const qint64 framesDuringScan = frames;
+    // After the scan a frame is drawn only when something changes, so gaps between frames say
+    // nothing there; the stall ticker goes on.
+    const qint64 longestFrameGapDuringScan = longestFrameGap;
+    runUntil([] { return false; }, 2); // the results panel, its cards and their pictures
     ticker.stop();
-    std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(frames),
+    std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(framesDuringScan),
                 model.results().size());
-    std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGap / 1e6);
-    std::printf("longest main-thread stall during the scan (4 ms timer): %.1f ms\n", longestStall / 1e6);
+    std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGapDuringScan / 1e6);
+    std::printf("longest main-thread stall during the scan and 2 s after (4 ms timer): %.1f ms, in the %s\n",
+                longestStall / 1e6, longestStallPhase);
     return 0;
 }
