@@ -273,6 +273,18 @@ Commandes :
         <source>text of the line</source>
         <translation>texte de la ligne</translation>
     </message>
+    <message>
+        <source>Read again</source>
+        <translation>Relire le texte</translation>
+    </message>
+    <message>
+        <source>Read the text of the picture again (OCR)</source>
+        <translation>Relire le texte de l&apos;image (OCR)</translation>
+    </message>
+    <message>
+        <source>Compare this line</source>
+        <translation>Comparer cette ligne</translation>
+    </message>
 </context>
 <context>
     <name>ModeSwitch</name>
@@ -283,6 +295,33 @@ Commandes :
     <message>
         <source>Silhouette</source>
         <translation>Silhouette</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsPanel</name>
+    <message>
+        <source>Silhouette</source>
+        <translation>Silhouette</translation>
+    </message>
+    <message>
+        <source>Light on dark</source>
+        <translation>Clair sur sombre</translation>
+    </message>
+    <message>
+        <source>Dark on light</source>
+        <translation>Sombre sur clair</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Seuil</translation>
+    </message>
+    <message>
+        <source>Bevel</source>
+        <translation>Biseau</translation>
+    </message>
+    <message>
+        <source>Recovers the bevelled or softened edge around the letters</source>
+        <translation>Récupère le contour biseauté ou adouci autour des lettres</translation>
     </message>
 </context>
 <context>
