@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,7 +111,14 @@ int main(int argc, char** argv) {
             return "end";
         return model.progress() < 1.0 ? "first pass" : "second pass";
     };
-    qint64 lastTick = -1, longestStall = 0;
+    // The main thread's own CPU time across the longest stall tells work on the main thread
+    // (close to the stall) from the thread waiting for a core (close to nothing).
+    const auto threadCpuNanoseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    qint64 lastTick = -1, longestStall = 0, lastTickCpu = 0, longestStallCpu = 0;
     const char* longestStallPhase = "none";
     const char* lastTickPhase = "first pass";
     QTimer ticker;
@@ -118,13 +126,16 @@ int main(int argc, char** argv) {
     ticker.setInterval(4);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
         // A stall is charged to the phase the main thread was in when it began: the tick
         // before it.
         if (lastTick >= 0 && now - lastTick > longestStall) {
             longestStall = now - lastTick;
             longestStallPhase = lastTickPhase;
+            longestStallCpu = cpu - lastTickCpu;
         }
         lastTick = now;
+        lastTickCpu = cpu;
         lastTickPhase = phase();
     });
     clock.start();
@@ -144,7 +155,8 @@ int main(int argc, char** argv) {
     std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(framesDuringScan),
                 model.results().size());
     std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGapDuringScan / 1e6);
-    std::printf("longest main-thread stall during the scan and 2 s after (4 ms timer): %.1f ms, in the %s\n",
-                longestStall / 1e6, longestStallPhase);
+    std::printf("longest main-thread stall during the scan and 2 s after (4 ms timer): %.1f ms, in the %s "
+                "(main thread running %.1f ms of it)\n",
+                longestStall / 1e6, longestStallPhase, longestStallCpu / 1e6);
     return 0;
 }
