@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     };
     qint64 lastTick = -1, longestStall = 0, lastTickCpu = 0, longestStallCpu = 0;
     const char* longestStallPhase = "none";
+    std::map<std::string, qint64> longestByPhase{{"first pass", 0}, {"second pass", 0}, {"end", 0}};
     const char* lastTickPhase = "first pass";
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -129,6 +131,8 @@ int main(int argc, char** argv) {
         const qint64 cpu = threadCpuNanoseconds();
         // A stall is charged to the phase the main thread was in when it began: the tick
         // before it.
+        if (lastTick >= 0)
+            longestByPhase[lastTickPhase] = std::max(longestByPhase[lastTickPhase], now - lastTick);
         if (lastTick >= 0 && now - lastTick > longestStall) {
             longestStall = now - lastTick;
             longestStallPhase = lastTickPhase;
@@ -158,5 +162,7 @@ int main(int argc, char** argv) {
     std::printf("longest main-thread stall during the scan and 2 s after (4 ms timer): %.1f ms, in the %s "
                 "(main thread running %.1f ms of it)\n",
                 longestStall / 1e6, longestStallPhase, longestStallCpu / 1e6);
+    std::printf("longest stall by phase: first pass %.1f ms, second pass %.1f ms, end %.1f ms\n",
+                longestByPhase["first pass"] / 1e6, longestByPhase["second pass"] / 1e6, longestByPhase["end"] / 1e6);
     return 0;
 }
