@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Draws the README's pictures of the window from the application itself: the welcome view,
-# the preview of docs/sample-poster.svg with its lines, and a scan under way. Runs on Qt's
-# offscreen platform with the software renderer, so it needs no display.
+# the preview of docs/sample-poster.svg with its lines, a scan under way, and, from a whole scan
+# of docs/sample-sign.svg over the tests' fonts (tests/fonts.conf.in: DejaVu, Liberation and the
+# fixture fonts), the results and the enlarged overlay of the best one. Runs on Qt's offscreen
+# platform with the software renderer, so it needs no display.
 # Usage: bash scripts/screenshots.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +17,15 @@ app="$build/Glyphwick/app/glyphwick"
 "$app" --screenshot docs/window-welcome.png
 "$app" --screenshot docs/window-preview.png docs/sample-poster.svg
 "$app" --screenshot docs/window-scanning.png --scan docs/sample-poster.svg
-echo "screenshots: docs/window-welcome.png docs/window-preview.png docs/window-scanning.png" >&2
+
+# The scans that finish see only the tests' fonts, so that the pictures do not depend on what
+# this machine has installed.
+fonts="$build/screenshot-fonts"
+mkdir -p "$fonts"
+sed -e "s|@GLYPHWICK_DEJAVU_DIR@|/usr/share/fonts/truetype/dejavu|g" \
+    -e "s|@GLYPHWICK_LIBERATION_DIR@|/usr/share/fonts/truetype/liberation2|g" \
+    -e "s|@CMAKE_CURRENT_SOURCE_DIR@|$PWD/tests|g" \
+    -e "s|@CMAKE_CURRENT_BINARY_DIR@|$PWD/$fonts|g" tests/fonts.conf.in >"$fonts/fonts.conf"
+FONTCONFIG_FILE="$PWD/$fonts/fonts.conf" "$app" --screenshot docs/window-results.png --results docs/sample-sign.svg
+FONTCONFIG_FILE="$PWD/$fonts/fonts.conf" "$app" --screenshot docs/window-overlay.png --overlay docs/sample-sign.svg
+echo "screenshots: docs/window-{welcome,preview,scanning,results,overlay}.png" >&2

@@ -13,6 +13,7 @@
 #include "app/AppStartup.h"
 #include "model/ScanModel.h"
 #include "ui/ContentState.h"
+#include "ui/ResultListModel.h"
 
 namespace Glyphwick::App {
 
@@ -28,6 +29,10 @@ Arguments parseArguments(const QStringList& arguments) {
             parsed.screenshot = arguments[++i];
         } else if (argument == QStringLiteral("--scan")) {
             parsed.scan = true;
+        } else if (argument == QStringLiteral("--results")) {
+            parsed.results = true;
+        } else if (argument == QStringLiteral("--overlay")) {
+            parsed.results = parsed.overlay = true;
         } else if (argument.startsWith(QStringLiteral("--"))) {
             parsed.error = QStringLiteral("glyphwick: unknown option %1").arg(argument);
             return parsed;
@@ -76,6 +81,16 @@ int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const 
         model->startScan();
         // A moment into the scan, so that the bar shows some progress.
         runUntil([&] { return !model->scanning() || model->progress() >= 0.3; }, 600);
+    } else if (arguments.results && model->hasPicture()) {
+        model->startScan();
+        runUntil([&] { return !model->scanning(); }, 1800);
+        // Cards are made once the list is laid out.
+        runUntil([&] { return view.results()->count() == 0 || view.results()->rowCount() > 0; }, 5);
+        if (arguments.overlay) {
+            const QDeadlineTimer laidOut(300);
+            runUntil([&] { return laidOut.hasExpired(); }, 5);
+            view.zoom(0);
+        }
     }
     // Pictures load asynchronously: give them a moment to reach the screen.
     const QDeadlineTimer settle(800);

@@ -18,6 +18,8 @@ struct Arguments {
     std::optional<QUrl> file; // the first file named; the others are dropped
     QString screenshot; // --screenshot OUT.png: draw the window once into OUT.png and exit
     bool scan = false;  // --scan: with --screenshot, shoot while a scan runs
+    bool results = false; // --results: with --screenshot, shoot once the scan has ended
+    bool overlay = false; // --overlay: as --results, with the best result's enlarged overlay open
     QString error;      // a usage error, when the arguments make no sense
 };
 
@@ -30,7 +32,8 @@ Arguments parseArguments(const QStringList& arguments);
 // one cleared); the shell's activation request brings `window` to the front.
 void connectShell(Ui::ContentState& view, QQuickWindow* window);
 
-// Waits for the window to show what the arguments ask (the picture loaded, a scan under way),
+// Waits for the window to show what the arguments ask (the picture loaded, a scan under way or
+// ended, the enlarged overlay open),
 // writes its picture and returns the exit code.
 int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const Arguments& arguments);
 

@@ -7,6 +7,8 @@
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 
+using namespace Qt::StringLiterals;
+
 namespace GlyphwickCli {
 
 void printOut(const QString& text) {
@@ -21,10 +23,10 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
                                 int pictures) {
     parser.setApplicationDescription(synopsis);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, CliText::tr("Shows this help."));
+    const QCommandLineOption help({u"h"_s, u"help"_s}, CliText::tr("Shows this help."));
     parser.addOption(help);
     if (!parser.parse(args)) {
-        printErr(parser.errorText() + "\n");
+        printErr(parser.errorText() + u"\n"_s);
         return badUsage;
     }
     if (parser.isSet(help)) {
@@ -41,38 +43,38 @@ std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& a
 }
 
 void addExtractOptions(QCommandLineParser& parser) {
-    parser.addOption({"light-on-dark", CliText::tr("Light letters on a dark ground.")});
-    parser.addOption({"dark-on-light", CliText::tr("Dark letters on a light ground.")});
-    parser.addOption({"threshold",
+    parser.addOption({u"light-on-dark"_s, CliText::tr("Light letters on a dark ground.")});
+    parser.addOption({u"dark-on-light"_s, CliText::tr("Dark letters on a light ground.")});
+    parser.addOption({u"threshold"_s,
                       CliText::tr("Certain-ink threshold bias, 0 to 1 (default 0.4)."),
-                      "B"});
-    parser.addOption({"bevel",
+                      u"B"_s});
+    parser.addOption({u"bevel"_s,
                       CliText::tr("Bevel recovery radius in pixels, 0 to 100 (default 6)."),
-                      "R"});
+                      u"R"_s});
 }
 
 std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error) {
     ExtractChoice choice;
-    if (parser.isSet("light-on-dark") && parser.isSet("dark-on-light")) {
+    if (parser.isSet(u"light-on-dark"_s) && parser.isSet(u"dark-on-light"_s)) {
         error = CliText::tr("--light-on-dark and --dark-on-light exclude each other.");
         return std::nullopt;
     }
-    if (parser.isSet("light-on-dark"))
+    if (parser.isSet(u"light-on-dark"_s))
         choice.forcedLightOnDark = true;
-    else if (parser.isSet("dark-on-light"))
+    else if (parser.isSet(u"dark-on-light"_s))
         choice.forcedLightOnDark = false;
-    if (parser.isSet("threshold")) {
+    if (parser.isSet(u"threshold"_s)) {
         bool valid = false;
-        const double bias = parser.value("threshold").toDouble(&valid);
+        const double bias = parser.value(u"threshold"_s).toDouble(&valid);
         if (!valid || !(bias >= 0.0 && bias <= 1.0)) {
             error = CliText::tr("--threshold expects a number from 0 to 1.");
             return std::nullopt;
         }
         choice.options.thresholdBias = bias;
     }
-    if (parser.isSet("bevel")) {
+    if (parser.isSet(u"bevel"_s)) {
         bool valid = false;
-        const int radius = parser.value("bevel").toInt(&valid);
+        const int radius = parser.value(u"bevel"_s).toInt(&valid);
         if (!valid || radius < 0 || radius > 100) {
             error = CliText::tr("--bevel expects a whole number from 0 to 100.");
             return std::nullopt;
@@ -85,7 +87,7 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
 std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path) {
     auto picture = Glyphwick::decodePictureFile(path);
     if (!picture)
-        printErr(Glyphwick::StatusText::unreadableFile(QFileInfo(path).fileName()) + "\n");
+        printErr(Glyphwick::StatusText::unreadableFile(QFileInfo(path).fileName()) + u"\n"_s);
     return picture;
 }
 
@@ -93,7 +95,7 @@ std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLine
     QString error;
     const auto choice = readExtractOptions(parser, error);
     if (!choice) {
-        printErr(error + "\n");
+        printErr(error + u"\n"_s);
         return badUsage;
     }
     model.setRecognizeOnLoad(recognize);
@@ -102,7 +104,7 @@ std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLine
     const QString path = parser.positionalArguments().constFirst();
     model.loadFile(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     if (model.sourceImage().isNull() || !model.gray()) {
-        printErr(model.statusText() + "\n");
+        printErr(model.statusText() + u"\n"_s);
         return unreadablePicture;
     }
     if (choice->forcedLightOnDark && *choice->forcedLightOnDark != model.options().lightOnDark) {
@@ -113,7 +115,7 @@ std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLine
     }
     // Lines printed without their texts for want of the recogniser's models say why.
     if (model.statusText() == Glyphwick::StatusText::recognitionUnavailable())
-        printErr(model.statusText() + "\n");
+        printErr(model.statusText() + u"\n"_s);
     return std::nullopt;
 }
 

@@ -7,28 +7,30 @@
 #include "cli/CliCommon.h"
 #include "engine/catalogue.h"
 
+using namespace Qt::StringLiterals;
+
 namespace GlyphwickCli {
 
 int runFonts(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addOption({"json", CliText::tr("JSON output.")});
+    parser.addOption({u"json"_s, CliText::tr("JSON output.")});
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Lists the installed font faces that a scan compares, in its order."),
                                  0))
         return *stop;
 
     const auto faces = MatchEngine::installedFaces();
-    if (parser.isSet("json")) {
+    if (parser.isSet(u"json"_s)) {
         QJsonArray list;
         for (const auto& face : faces)
-            list.append(QJsonObject{{"postScriptName", QString::fromStdString(face.postScriptName)},
-                                    {"family", QString::fromStdString(face.family)},
-                                    {"style", QString::fromStdString(face.style)},
-                                    {"fullName", QString::fromStdString(face.fullName)},
-                                    {"displayName", QString::fromStdString(MatchEngine::displayName(face))},
-                                    {"file", QString::fromStdString(face.file)},
-                                    {"index", qint64(face.index)}});
-        printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"faces", list}}).toJson(QJsonDocument::Indented)));
+            list.append(QJsonObject{{u"postScriptName"_s, QString::fromStdString(face.postScriptName)},
+                                    {u"family"_s, QString::fromStdString(face.family)},
+                                    {u"style"_s, QString::fromStdString(face.style)},
+                                    {u"fullName"_s, QString::fromStdString(face.fullName)},
+                                    {u"displayName"_s, QString::fromStdString(MatchEngine::displayName(face))},
+                                    {u"file"_s, QString::fromStdString(face.file)},
+                                    {u"index"_s, qint64(face.index)}});
+        printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{u"faces"_s, list}}).toJson(QJsonDocument::Indented)));
     } else {
         for (const auto& face : faces)
             printOut(QStringLiteral("%1\t%2\t%3\n")

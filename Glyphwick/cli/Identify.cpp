@@ -18,6 +18,8 @@
 #include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 
+using namespace Qt::StringLiterals;
+
 namespace GlyphwickCli {
 namespace {
 
@@ -64,49 +66,49 @@ private:
 
 int runIdentify(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
-    parser.addOption({"text", CliText::tr("Text of the next line, top to bottom (repeatable); without --text, the "
-                                 "recognised texts."), "TEXT"});
-    parser.addOption({"json", CliText::tr("JSON output.")});
-    parser.addOption({"top", CliText::tr("Number of results shown (default 10)."), "N"});
-    parser.addOption({"ranking", CliText::tr("Order of the results: refined (by likeness: overlap, width, slant and "
+    parser.addPositionalArgument(u"PICTURE"_s, CliText::tr("Picture to read."));
+    parser.addOption({u"text"_s, CliText::tr("Text of the next line, top to bottom (repeatable); without --text, the "
+                                 "recognised texts."), u"TEXT"_s});
+    parser.addOption({u"json"_s, CliText::tr("JSON output.")});
+    parser.addOption({u"top"_s, CliText::tr("Number of results shown (default 10)."), u"N"_s});
+    parser.addOption({u"ranking"_s, CliText::tr("Order of the results: refined (by likeness: overlap, width, slant and "
                                     "stroke weight; the default) or overlap (by the overlap score alone)."),
-                      "ORDER"});
-    parser.addOption({"overlays", CliText::tr("Folder to write the overlay PNGs of the shown results to."), "DIR"});
+                      u"ORDER"_s});
+    parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
         return *stop;
     int top = 10;
-    if (parser.isSet("top")) {
+    if (parser.isSet(u"top"_s)) {
         bool valid = false;
-        top = parser.value("top").toInt(&valid);
+        top = parser.value(u"top"_s).toInt(&valid);
         if (!valid || top < 1 || top > int(keptResults)) {
             printErr(CliText::tr("--top expects a whole number from 1 to 120.\n"));
             return badUsage;
         }
     }
-    const QString ranking = parser.value("ranking");
-    if (parser.isSet("ranking") && ranking != QLatin1String("refined") && ranking != QLatin1String("overlap")) {
+    const QString ranking = parser.value(u"ranking"_s);
+    if (parser.isSet(u"ranking"_s) && ranking != QLatin1String("refined") && ranking != QLatin1String("overlap")) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
     QString error;
     if (!readExtractOptions(parser, error)) {
-        printErr(error + "\n");
+        printErr(error + u"\n"_s);
         return badUsage;
     }
-    const QString overlayDir = parser.value("overlays");
+    const QString overlayDir = parser.value(u"overlays"_s);
     if (!overlayDir.isEmpty() && !QDir().mkpath(overlayDir)) {
         printErr(CliText::tr("Cannot write: %1\n").arg(overlayDir));
         return cannotWrite;
     }
 
     // Given texts make recognition pointless: the lines without one are left out of the scan.
-    const QStringList texts = parser.values("text");
+    const QStringList texts = parser.values(u"text"_s);
     Glyphwick::ScanModel model;
-    if (parser.isSet("ranking"))
+    if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
@@ -119,7 +121,7 @@ int runIdentify(const QStringList& args) {
         }
     }
 
-    ProgressBar bar(!parser.isSet("json") && isatty(STDERR_FILENO));
+    ProgressBar bar(!parser.isSet(u"json"_s) && isatty(STDERR_FILENO));
     QEventLoop loop;
     QObject::connect(&model, &Glyphwick::ScanModel::progressChanged, &loop, [&] { bar.report(model.progress()); });
     QObject::connect(&model, &Glyphwick::ScanModel::scanningChanged, &loop, [&] {
@@ -153,44 +155,44 @@ int runIdentify(const QStringList& args) {
         }
     }
 
-    if (parser.isSet("json")) {
+    if (parser.isSet(u"json"_s)) {
         QJsonArray jsonLines;
         for (const auto& line : lines)
             jsonLines.append(QJsonObject{
-                {"box", QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
-                {"text", QString::fromStdString(line.text)},
-                {"enabled", line.enabled}});
+                {u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
+                {u"text"_s, QString::fromStdString(line.text)},
+                {u"enabled"_s, line.enabled}});
         QJsonArray results;
         for (std::size_t i = 0; i < shown; ++i) {
             const auto& r = ranked[i];
             QJsonArray perLine;
             for (double v : r.perLine)
                 perLine.append(v);
-            results.append(QJsonObject{{"rank", qint64(i + 1)},
-                                       {"postScriptName", QString::fromStdString(r.face.postScriptName)},
-                                       {"family", QString::fromStdString(r.face.family)},
-                                       {"style", QString::fromStdString(r.face.style)},
-                                       {"fullName", QString::fromStdString(r.face.fullName)},
-                                       {"displayName", QString::fromStdString(MatchEngine::displayName(r.face))},
-                                       {"score", r.score},
-                                       {"likeness", r.likeness},
-                                       {"weightRatio", r.weightRatio},
-                                       {"perLine", perLine},
-                                       {"shear", r.shear},
-                                       {"widthRatio", r.widthRatio},
-                                       {"label", Glyphwick::slantWidthLabel(r)},
-                                       {"file", QString::fromStdString(r.face.file)}});
+            results.append(QJsonObject{{u"rank"_s, qint64(i + 1)},
+                                       {u"postScriptName"_s, QString::fromStdString(r.face.postScriptName)},
+                                       {u"family"_s, QString::fromStdString(r.face.family)},
+                                       {u"style"_s, QString::fromStdString(r.face.style)},
+                                       {u"fullName"_s, QString::fromStdString(r.face.fullName)},
+                                       {u"displayName"_s, QString::fromStdString(MatchEngine::displayName(r.face))},
+                                       {u"score"_s, r.score},
+                                       {u"likeness"_s, r.likeness},
+                                       {u"weightRatio"_s, r.weightRatio},
+                                       {u"perLine"_s, perLine},
+                                       {u"shear"_s, r.shear},
+                                       {u"widthRatio"_s, r.widthRatio},
+                                       {u"label"_s, Glyphwick::slantWidthLabel(r)},
+                                       {u"file"_s, QString::fromStdString(r.face.file)}});
         }
         const QJsonObject root{
-            {"picture", QJsonObject{{"name", QFileInfo(path).fileName()},
-                                    {"width", qint64(model.gray()->w)},
-                                    {"height", qint64(model.gray()->h)}}},
-            {"lightOnDark", model.options().lightOnDark},
-            {"lines", jsonLines},
-            {"faces", qint64(model.faceCount())},
-            {"seconds", model.scanSeconds()},
-            {"results", results},
-            {"status", model.statusText()},
+            {u"picture"_s, QJsonObject{{u"name"_s, QFileInfo(path).fileName()},
+                                    {u"width"_s, qint64(model.gray()->w)},
+                                    {u"height"_s, qint64(model.gray()->h)}}},
+            {u"lightOnDark"_s, model.options().lightOnDark},
+            {u"lines"_s, jsonLines},
+            {u"faces"_s, qint64(model.faceCount())},
+            {u"seconds"_s, model.scanSeconds()},
+            {u"results"_s, results},
+            {u"status"_s, model.statusText()},
         };
         printOut(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
     } else {
@@ -203,7 +205,7 @@ int runIdentify(const QStringList& args) {
                          .arg(Glyphwick::slantWidthLabel(r))
                          .arg(QString::fromStdString(r.face.postScriptName)));
         }
-        printOut(model.statusText() + "\n");
+        printOut(model.statusText() + u"\n"_s);
     }
     return ranked.empty() ? noResult : ok;
 }

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <variant>
 
+using namespace Qt::StringLiterals;
+
 using namespace GlyphwickCli;
 
 namespace {
@@ -44,7 +46,7 @@ std::variant<int, Extraction> extract(const QCommandLineParser& parser) {
     QString error;
     const auto choice = readExtractOptions(parser, error);
     if (!choice) {
-        printErr(error + "\n");
+        printErr(error + u"\n"_s);
         return badUsage;
     }
     auto picture = loadPicture(parser.positionalArguments().constFirst());
@@ -58,12 +60,12 @@ std::variant<int, Extraction> extract(const QCommandLineParser& parser) {
 
 int runMask(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
-    parser.addOption({{"o", "output"}, CliText::tr("PNG file to write."), "OUT.png"});
+    parser.addPositionalArgument(u"PICTURE"_s, CliText::tr("Picture to read."));
+    parser.addOption({{u"o"_s, u"output"_s}, CliText::tr("PNG file to write."), u"OUT.png"_s});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args, CliText::tr("Writes the picture's silhouette."), 1))
         return *stop;
-    if (!parser.isSet("output")) {
+    if (!parser.isSet(u"output"_s)) {
         printErr(CliText::tr("-o OUT.png is missing.\n"));
         return badUsage;
     }
@@ -72,7 +74,7 @@ int runMask(const QStringList& args) {
         return *code;
     const auto& e = std::get<Extraction>(result);
     const auto image = MatchEngine::maskImage(e.mask);
-    const QString out = parser.value("output");
+    const QString out = parser.value(u"output"_s);
     if (!image || !Glyphwick::toQImage(*image).save(out, "PNG")) {
         printErr(CliText::tr("Cannot write: %1\n").arg(out));
         return cannotWrite;
@@ -82,32 +84,32 @@ int runMask(const QStringList& args) {
 
 int runLines(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument("PICTURE", CliText::tr("Picture to read."));
-    parser.addOption({"json", CliText::tr("JSON output.")});
-    parser.addOption({"no-ocr", CliText::tr("No text recognition (empty texts).")});
+    parser.addPositionalArgument(u"PICTURE"_s, CliText::tr("Picture to read."));
+    parser.addOption({u"json"_s, CliText::tr("JSON output.")});
+    parser.addOption({u"no-ocr"_s, CliText::tr("No text recognition (empty texts).")});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Lists the picture's text lines, top to bottom, with their recognised text."),
                                  1))
         return *stop;
     Glyphwick::ScanModel model;
-    if (auto stop = loadIntoModel(model, parser, !parser.isSet("no-ocr")))
+    if (auto stop = loadIntoModel(model, parser, !parser.isSet(u"no-ocr"_s)))
         return *stop;
     const auto& lines = model.lines();
     const auto& gray = *model.gray();
     const bool lightOnDark = model.options().lightOnDark;
     const QString name = QFileInfo(parser.positionalArguments().constFirst()).fileName();
 
-    if (parser.isSet("json")) {
+    if (parser.isSet(u"json"_s)) {
         QJsonArray jsonLines;
         for (const auto& line : lines)
-            jsonLines.append(QJsonObject{{"box", QJsonArray{qint64(line.box.x), qint64(line.box.y),
+            jsonLines.append(QJsonObject{{u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y),
                                                             qint64(line.box.width), qint64(line.box.height)}},
-                                         {"text", QString::fromStdString(line.text)}});
+                                         {u"text"_s, QString::fromStdString(line.text)}});
         const QJsonObject root{
-            {"picture", QJsonObject{{"name", name}, {"width", qint64(gray.w)}, {"height", qint64(gray.h)}}},
-            {"lightOnDark", lightOnDark},
-            {"lines", jsonLines},
+            {u"picture"_s, QJsonObject{{u"name"_s, name}, {u"width"_s, qint64(gray.w)}, {u"height"_s, qint64(gray.h)}}},
+            {u"lightOnDark"_s, lightOnDark},
+            {u"lines"_s, jsonLines},
         };
         printOut(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
         return ok;
@@ -159,21 +161,21 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName("glyphwick-cli");
+    QCoreApplication::setApplicationName(u"glyphwick-cli"_s);
     Glyphwick::installTranslations();
     const QStringList args = QCoreApplication::arguments();
     const QString command = args.size() > 1 ? args.at(1) : QString();
     // Each command parses its own options, with the command word standing as the program name.
     QStringList rest = args.mid(1);
-    if (command == "mask")
+    if (command == u"mask"_s)
         return runMask(rest);
-    if (command == "lines")
+    if (command == u"lines"_s)
         return runLines(rest);
-    if (command == "fonts")
+    if (command == u"fonts"_s)
         return runFonts(rest);
-    if (command == "identify")
+    if (command == u"identify"_s)
         return runIdentify(rest);
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == u"--help"_s || command == u"-h"_s || command == u"help"_s) {
         printOut(CliText::tr(commandsHelp));
         return ok;
     }

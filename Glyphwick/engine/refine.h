@@ -12,9 +12,9 @@ namespace MatchEngine {
 
 // How much each difference costs, in points of overlap.
 struct RefineWeights {
-    double width = 0.2;   // per unit of |ln widthRatio|
+    double width = 0.4;   // per unit of |ln widthRatio|
     double slant = 0.05;  // per unit of |shear|: among near ties, a face drawn upright wins
-    double stroke = 0.2;  // per unit of |ln weightRatio|
+    double stroke = 0.25; // per unit of |ln weightRatio|
 };
 
 // The picture's ink density in one line: the grey levels turned into ink coverage (0 to 1)

@@ -200,6 +200,21 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>ColorLegend</name>
+    <message>
+        <source>picture</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>font</source>
+        <translation>police</translation>
+    </message>
+    <message>
+        <source>both</source>
+        <translation>les deux</translation>
+    </message>
+</context>
+<context>
     <name>ContentView</name>
     <message>
         <source>Open a picture</source>
@@ -212,6 +227,13 @@ Commandes :
     <message>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
+    </message>
+</context>
+<context>
+    <name>FilterField</name>
+    <message>
+        <source>Filter the fonts</source>
+        <translation>Filtrer les polices</translation>
     </message>
 </context>
 <context>
@@ -251,6 +273,18 @@ Commandes :
         <source>text of the line</source>
         <translation>texte de la ligne</translation>
     </message>
+    <message>
+        <source>Read again</source>
+        <translation>Relire le texte</translation>
+    </message>
+    <message>
+        <source>Read the text of the picture again (OCR)</source>
+        <translation>Relire le texte de l&apos;image (OCR)</translation>
+    </message>
+    <message>
+        <source>Compare this line</source>
+        <translation>Comparer cette ligne</translation>
+    </message>
 </context>
 <context>
     <name>ModeSwitch</name>
@@ -261,6 +295,51 @@ Commandes :
     <message>
         <source>Silhouette</source>
         <translation>Silhouette</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsPanel</name>
+    <message>
+        <source>Silhouette</source>
+        <translation>Silhouette</translation>
+    </message>
+    <message>
+        <source>Light on dark</source>
+        <translation>Clair sur sombre</translation>
+    </message>
+    <message>
+        <source>Dark on light</source>
+        <translation>Sombre sur clair</translation>
+    </message>
+    <message>
+        <source>Threshold</source>
+        <translation>Seuil</translation>
+    </message>
+    <message>
+        <source>Bevel</source>
+        <translation>Biseau</translation>
+    </message>
+    <message>
+        <source>Recovers the bevelled or softened edge around the letters</source>
+        <translation>Récupère le contour biseauté ou adouci autour des lettres</translation>
+    </message>
+</context>
+<context>
+    <name>OverlaySheet</name>
+    <message>
+        <source>Copy the name</source>
+        <translation>Copier le nom</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>OverlayStrip</name>
+    <message>
+        <source>Enlarge the overlay</source>
+        <translation>Agrandir la superposition</translation>
     </message>
 </context>
 <context>
@@ -374,11 +453,37 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>ResultCard</name>
+    <message>
+        <source>CLOSEST</source>
+        <translation>LA PLUS PROCHE</translation>
+    </message>
+    <message>
+        <source>Copy the name</source>
+        <translation>Copier le nom</translation>
+    </message>
+    <message>
+        <source>Show the file</source>
+        <translation>Afficher le fichier</translation>
+    </message>
+    <message>
+        <source>Open the font</source>
+        <translation>Ouvrir la police</translation>
+    </message>
+</context>
+<context>
     <name>ResultText</name>
     <message>
         <source>slanted %1°  ·  width ×%2</source>
         <extracomment>The slant in degrees with its sign, then the width ratio.</extracomment>
         <translation>penchée %1°  ·  chasse ×%2</translation>
+    </message>
+</context>
+<context>
+    <name>ResultsHeader</name>
+    <message>
+        <source>%1 results</source>
+        <translation>%1 résultats</translation>
     </message>
 </context>
 <context>

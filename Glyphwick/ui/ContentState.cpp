@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "engine/catalogue.h"
+#include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 #include "ui/LineListModel.h"
 #include "ui/PictureStore.h"
@@ -65,6 +67,11 @@ ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store
     connect(model, &ScanModel::resultsChanged, this, &ContentState::paneChanged);
     connect(model, &ScanModel::linesChanged, this, &ContentState::canScanChanged);
     connect(model, &ScanModel::progressChanged, this, &ContentState::progressChanged);
+    // The sheet draws the pictures the model holds now: a new set of overlays redraws it.
+    connect(results_, &ResultListModel::overlaysPublished, this, [this] {
+        if (zoomed_)
+            Q_EMIT zoomedChanged();
+    });
     publishPicture();
     publishSilhouette();
 }
@@ -150,6 +157,48 @@ void ContentState::appeared() {
         if (!url.isEmpty())
             model_->loadFile(url);
     }
+}
+
+void ContentState::zoom(int row) {
+    const auto result = results_->resultAt(row);
+    if (!model_ || !result || results_->index(row).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().isEmpty())
+        return;
+    zoomed_ = Zoomed{*result, model_->shownScore(*result)};
+    Q_EMIT zoomedChanged();
+}
+
+void ContentState::closeZoom() {
+    if (!zoomed_)
+        return;
+    zoomed_.reset();
+    Q_EMIT zoomedChanged();
+}
+
+void ContentState::copyZoomedName() {
+    if (model_ && zoomed_)
+        model_->copyFontName(zoomed_->result.face);
+}
+
+QString ContentState::zoomedName() const {
+    return zoomed_ ? QString::fromStdString(MatchEngine::displayName(zoomed_->result.face)) : QString();
+}
+
+QString ContentState::zoomedSlantWidthLabel() const {
+    return zoomed_ ? slantWidthLabel(zoomed_->result) : QString();
+}
+
+QString ContentState::zoomedScoreText() const {
+    return zoomed_ ? scoreText(zoomed_->shownScore) : QString();
+}
+
+QString ContentState::zoomedScoreColor() const {
+    return zoomed_ ? scoreColor(zoomed_->shownScore) : QString();
+}
+
+QList<QUrl> ContentState::zoomedOverlays() const {
+    if (!zoomed_)
+        return {};
+    return results_->overlayUrls(QString::fromStdString(zoomed_->result.face.postScriptName));
 }
 
 void ContentState::openRoutedFile(const QUrl& url) {

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "model/ScanModel.h"
 #include "ui/LineListModel.h"
@@ -56,6 +57,14 @@ class ContentState : public QObject {
     Q_PROPERTY(QUrl displayedPictureUrl READ displayedPictureUrl NOTIFY picturesChanged)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressChanged)
     Q_PROPERTY(int progressPercent READ progressPercentage NOTIFY progressChanged)
+    // The result whose enlarged overlay is shown: its texts from the copy taken when it was
+    // opened, its pictures looked up in the model's current overlays.
+    Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomedChanged)
+    Q_PROPERTY(QString zoomedName READ zoomedName NOTIFY zoomedChanged)
+    Q_PROPERTY(QString zoomedSlantWidthLabel READ zoomedSlantWidthLabel NOTIFY zoomedChanged)
+    Q_PROPERTY(QString zoomedScoreText READ zoomedScoreText NOTIFY zoomedChanged)
+    Q_PROPERTY(QString zoomedScoreColor READ zoomedScoreColor NOTIFY zoomedChanged)
+    Q_PROPERTY(QList<QUrl> zoomedOverlays READ zoomedOverlays NOTIFY zoomedChanged)
 
 public:
     enum class PreviewMode { Picture, Silhouette };
@@ -83,6 +92,12 @@ public:
     QUrl displayedPictureUrl() const;
     double progressFraction() const;
     int progressPercentage() const;
+    bool zoomed() const { return zoomed_.has_value(); }
+    QString zoomedName() const;
+    QString zoomedSlantWidthLabel() const;
+    QString zoomedScoreText() const;
+    QString zoomedScoreColor() const;
+    QList<QUrl> zoomedOverlays() const;
 
     // Where the shell keeps a file handed over before the window was shown: `take` reads and
     // clears it, `clear` clears it.
@@ -92,6 +107,13 @@ public:
 
     // First appearance: the font catalogue, then the file waiting for the window. Once only.
     Q_INVOKABLE void appeared();
+
+    // Opens the enlarged overlay of the result listed at `row`, when its card has a strip.
+    Q_INVOKABLE void zoom(int row);
+    // Closes the enlarged overlay.
+    Q_INVOKABLE void closeZoom();
+    // Copies the shown result's name.
+    Q_INVOKABLE void copyZoomedName();
 
 public Q_SLOTS:
     // The shell's open-file announcement: a file URL is loaded (and the waiting one cleared);
@@ -105,6 +127,7 @@ Q_SIGNALS:
     void canScanChanged();
     void picturesChanged();
     void progressChanged();
+    void zoomedChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +146,12 @@ private:
     bool appeared_ = false;
     quint64 pictureVersion_ = 0;
     quint64 silhouetteVersion_ = 0;
+    // The result shown enlarged, with the percentage its card showed.
+    struct Zoomed {
+        MatchEngine::MatchResult result;
+        double shownScore = 0;
+    };
+    std::optional<Zoomed> zoomed_;
     std::function<QUrl()> takePending_;
     std::function<void()> clearPending_;
 };

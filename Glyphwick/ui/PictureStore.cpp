@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/BrandArtwork.h"
 
@@ -26,6 +28,23 @@ void PictureStore::set(const QString& key, const QImage& picture) {
 QImage PictureStore::get(const QString& key) const {
     const QMutexLocker lock(&mutex_);
     return pictures_.value(key);
+}
+
+QSize shownSize(QSize picture, QSize requested) {
+    if (picture.isEmpty())
+        return picture;
+    const int w = requested.width(), h = requested.height();
+    double scale = 1;
+    if (w > 0 && h > 0)
+        scale = std::min(double(w) / picture.width(), double(h) / picture.height());
+    else if (w > 0)
+        scale = double(w) / picture.width();
+    else if (h > 0)
+        scale = double(h) / picture.height();
+    if (scale >= 1)
+        return picture;
+    return QSize(std::max(1, int(std::lround(picture.width() * scale))),
+                 std::max(1, int(std::lround(picture.height() * scale))));
 }
 
 QImage tintedIcon(const QString& name, const QColor& color, QSize size) {
@@ -64,10 +83,11 @@ QImage PictureProvider::requestImage(const QString& id, QSize* size, const QSize
         image = BrandArtwork::instance().render(BrandArtwork::Logo, requestedSize);
     } else {
         image = store_->get(id);
-        // Large pictures are scaled down here, off the main thread, to the size they are shown.
-        if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty() &&
-            (image.width() > requestedSize.width() || image.height() > requestedSize.height()))
-            image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Large pictures are scaled down here (off the main thread when QML loads them
+        // asynchronously) to the size they are shown at; the stored picture stays as it is.
+        const QSize shown = shownSize(image.size(), requestedSize);
+        if (!image.isNull() && shown != image.size())
+            image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (size)
         *size = image.size();

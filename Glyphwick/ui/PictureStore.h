@@ -40,6 +40,11 @@ private:
     std::shared_ptr<const PictureStore> store_;
 };
 
+// The size a picture is handed to QML at for a requested size: scaled down, aspect kept, to fit
+// the requested width and height, or the one of them that is given (0 or less: not given); never
+// enlarged.
+QSize shownSize(QSize picture, QSize requested);
+
 // A bundled symbol (":/glyphwick/icons/NAME.svg") drawn at `size` in one colour; null when
 // there is no such symbol.
 QImage tintedIcon(const QString& name, const QColor& color, QSize size);

@@ -1,6 +1,6 @@
 #include "ui/ResultListModel.h"
 
-#include <QUrl>
+#include <charconv>
 
 #include "engine/catalogue.h"
 #include "model/ResultLabels.h"
@@ -17,6 +17,31 @@ QString overlayKey(quint64 version, qsizetype face, qsizetype line) {
 
 } // namespace
 
+QString scoreText(double score) {
+    // to_chars ignores the locale: the decimal separator is always a point.
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, score * 100, std::chars_format::fixed, 1);
+    if (error != std::errc())
+        return QStringLiteral("? %");
+    return QString::fromLatin1(buffer, end - buffer) + QStringLiteral(" %");
+}
+
+QString scoreColor(double score) {
+    if (score > 0.85)
+        return QStringLiteral("green");
+    if (score > 0.75)
+        return QStringLiteral("amber");
+    return QStringLiteral("secondaryText");
+}
+
+bool isBestCard(qsizetype index, const QString& filter) {
+    return index == 0 && filter.isEmpty();
+}
+
+bool showsOverlayStrip(qsizetype positionInResults, qsizetype pictures, qsizetype withOverlays) {
+    return positionInResults >= 0 && positionInResults < withOverlays && pictures > 0;
+}
+
 ResultListModel::ResultListModel(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
     : QAbstractListModel(parent), model_(model), store_(std::move(store)) {
     connect(model, &ScanModel::resultsChanged, this, &ResultListModel::rebuild);
@@ -24,6 +49,7 @@ ResultListModel::ResultListModel(ScanModel* model, std::shared_ptr<PictureStore>
     connect(model, &ScanModel::overlaysChanged, this, [this] {
         publishOverlays();
         rebuild();
+        Q_EMIT overlaysPublished();
     });
     publishOverlays();
     rebuild();
@@ -33,7 +59,9 @@ void ResultListModel::publishOverlays() {
     ++overlayVersion_;
     overlayFaces_.clear();
     QHash<QString, QImage> pictures;
-    for (auto it = model_->overlays().begin(); it != model_->overlays().end(); ++it) {
+    const ScanModel* model = model_.data();
+    const OverlayMap overlays = model ? model->overlays() : OverlayMap();
+    for (auto it = overlays.begin(); it != overlays.end(); ++it) {
         const qsizetype face = overlayFaces_.size();
         overlayFaces_.insert(it.key(), face);
         for (qsizetype i = 0; i < it.value().size(); ++i)
@@ -47,8 +75,19 @@ void ResultListModel::rebuild() {
         return;
     const int before = count();
     beginResetModel();
-    rows_ = model_->filteredResults();
-    best_ = model_->filter().isEmpty();
+    rows_.clear();
+    // The listed results are the unfiltered ones in their order, some left out: walking both
+    // lists together gives each listed result its position among all of them.
+    const auto& all = model_->results();
+    std::size_t at = 0;
+    for (auto& result : model_->filteredResults()) {
+        while (at < all.size() && !(all[at].face == result.face && all[at].score == result.score))
+            ++at;
+        rows_.push_back({std::move(result), qsizetype(at)});
+        if (at < all.size())
+            ++at;
+    }
+    filter_ = model_->filter();
     endResetModel();
     if (count() != before)
         Q_EMIT countChanged();
@@ -58,18 +97,38 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
+std::optional<MatchEngine::MatchResult> ResultListModel::resultAt(int row) const {
+    if (row < 0 || row >= count())
+        return std::nullopt;
+    return rows_[std::size_t(row)].result;
+}
+
+QList<QUrl> ResultListModel::overlayUrls(const QString& postScriptName) const {
+    QList<QUrl> urls;
+    const ScanModel* model = model_.data();
+    const qsizetype face = overlayFaces_.value(postScriptName, -1);
+    if (!model || face < 0)
+        return urls;
+    const qsizetype n = model->overlays().value(postScriptName).size();
+    for (qsizetype i = 0; i < n; ++i)
+        urls << QUrl(QStringLiteral("image://%1/%2")
+                         .arg(QLatin1String(PictureProvider::name), overlayKey(overlayVersion_, face, i)));
+    return urls;
+}
+
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!model_ || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const ScanModel* model = model_.data();
+    if (!model || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const auto& result = rows_[std::size_t(index.row())];
-    const QString postScriptName = QString::fromStdString(result.face.postScriptName);
+    const Row& row = rows_[std::size_t(index.row())];
+    const auto& result = row.result;
     switch (role) {
     case RankRole:
         return index.row() + 1;
     case BestRole:
-        return best_ && index.row() == 0;
+        return isBestCard(index.row(), filter_);
     case PostScriptNameRole:
-        return postScriptName;
+        return QString::fromStdString(result.face.postScriptName);
     case Qt::DisplayRole:
     case DisplayNameRole:
         return QString::fromStdString(MatchEngine::displayName(result.face));
@@ -77,14 +136,15 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
         return slantWidthLabel(result);
     case ScoreRole:
         // The likeness when the results are in refined order, so that order and percentage agree.
-        return model_->shownScore(result);
+        return model->shownScore(result);
+    case ScoreTextRole:
+        return scoreText(model->shownScore(result));
+    case ScoreColorRole:
+        return scoreColor(model->shownScore(result));
     case OverlaysRole: {
-        QList<QUrl> urls;
-        const qsizetype face = overlayFaces_.value(postScriptName, -1);
-        const qsizetype n = face < 0 ? 0 : model_->overlays().value(postScriptName).size();
-        for (qsizetype i = 0; i < n; ++i)
-            urls << QUrl(QStringLiteral("image://%1/%2")
-                             .arg(QLatin1String(PictureProvider::name), overlayKey(overlayVersion_, face, i)));
+        const QList<QUrl> urls = overlayUrls(QString::fromStdString(result.face.postScriptName));
+        if (!showsOverlayStrip(row.position, urls.size(), qsizetype(ScanModel::resultsWithOverlays)))
+            return QVariant::fromValue(QList<QUrl>());
         return QVariant::fromValue(urls);
     }
     default:
@@ -99,22 +159,24 @@ QHash<int, QByteArray> ResultListModel::roleNames() const {
             {DisplayNameRole, "displayName"},
             {SlantWidthRole, "slantWidthLabel"},
             {ScoreRole, "score"},
+            {ScoreTextRole, "scoreText"},
+            {ScoreColorRole, "scoreColor"},
             {OverlaysRole, "overlays"}};
 }
 
 void ResultListModel::copyFontName(int row) {
     if (model_ && row >= 0 && row < count())
-        model_->copyFontName(rows_[std::size_t(row)].face);
+        model_->copyFontName(rows_[std::size_t(row)].result.face);
 }
 
 void ResultListModel::revealFontFile(int row) {
     if (model_ && row >= 0 && row < count())
-        model_->revealFontFile(rows_[std::size_t(row)].face);
+        model_->revealFontFile(rows_[std::size_t(row)].result.face);
 }
 
 void ResultListModel::openFontFile(int row) {
     if (model_ && row >= 0 && row < count())
-        model_->openFontFile(rows_[std::size_t(row)].face);
+        model_->openFontFile(rows_[std::size_t(row)].result.face);
 }
 
 } // namespace Glyphwick::Ui

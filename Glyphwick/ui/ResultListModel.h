@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/score.h"
@@ -16,9 +19,23 @@ namespace Glyphwick::Ui {
 
 class PictureStore;
 
+// The percentage a card and the sheet show: score × 100 with one decimal, a space and "%"; a
+// decimal point in every locale ("87.3 %").
+QString scoreText(double score);
+// The palette colour of a score: "green" above 0.85, "amber" above 0.75, else "secondaryText".
+// Both limits are strict (0.85 is amber, 0.75 is secondaryText).
+QString scoreColor(double score);
+// Whether the card at `index` (from 0) of the listed results is the highlighted best one: the
+// first card, and only while the filter text is empty (spaces count as text here).
+bool isBestCard(qsizetype index, const QString& filter);
+// Whether a card shows its overlay strip: its result is among the first `withOverlays` of the
+// unfiltered results (by `positionInResults`, from 0) and its face has at least one picture.
+bool showsOverlayStrip(qsizetype positionInResults, qsizetype pictures, qsizetype withOverlays);
+
 // The model's results as the list shows them: narrowed by the filter, ranked from 1 in the
-// narrowed list, the first one "best" while the filter is empty, with the URLs of each face's
-// overlay pictures. Rebuilt when the results, the filter or the overlays change.
+// narrowed list, the first one "best" while the filter is empty, with the score's text and
+// colour and the URLs of each face's overlay pictures (only for the first 60 of the unfiltered
+// results). Rebuilt when the results, the filter or the overlays change.
 class ResultListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -33,6 +50,8 @@ public:
         DisplayNameRole,
         SlantWidthRole,
         ScoreRole,
+        ScoreTextRole,
+        ScoreColorRole,
         OverlaysRole,
     };
 
@@ -43,6 +62,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(rows_.size()); }
 
+    // The result listed at `row`; absent outside the list.
+    std::optional<MatchEngine::MatchResult> resultAt(int row) const;
+    // The URLs of the current overlay pictures of a face, in line order (empty without any).
+    QList<QUrl> overlayUrls(const QString& postScriptName) const;
+
     // The card actions, on the face of a row.
     Q_INVOKABLE void copyFontName(int row);
     Q_INVOKABLE void revealFontFile(int row);
@@ -50,15 +74,22 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    // A new set of overlay pictures (with new URLs) is in the store.
+    void overlaysPublished();
 
 private:
     void rebuild();
     void publishOverlays();
 
+    struct Row {
+        MatchEngine::MatchResult result;
+        qsizetype position = 0; // in the unfiltered results
+    };
+
     QPointer<ScanModel> model_;
     std::shared_ptr<PictureStore> store_;
-    std::vector<MatchEngine::MatchResult> rows_;
-    bool best_ = false;         // the filter is empty: row 0 is the best card
+    std::vector<Row> rows_;
+    QString filter_;             // the filter text the rows were built with
     quint64 overlayVersion_ = 0; // part of the overlay URLs: they change with every new set
     QHash<QString, qsizetype> overlayFaces_; // PostScript name -> its number in the overlay URLs
 };

@@ -1,6 +1,6 @@
 // The window tests run inside a QGuiApplication on Qt's offscreen platform with the software Qt
 // Quick renderer. The language flag is read once per process, so CTest runs the suites that show
-// texts a second time in French (--language=fr). Tesseract's OpenMP reads OMP_THREAD_LIMIT at
+// texts a second time in French (--language=fr). The tests reach no D-Bus session bus. Tesseract's OpenMP reads OMP_THREAD_LIMIT at
 // load time, so CTest sets that one in the environment.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // No session bus: showing a font file falls back to opening its folder, which the tests
+    // catch, instead of reaching the desktop's file manager.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/glyphwick-ui-tests");
     QGuiApplication app(argc, argv);
     Glyphwick::installTranslations();
     return RUN_ALL_TESTS();

@@ -1,8 +1,10 @@
 // The window's rules that live in C++: centre pane and step, progress, what a drag may carry,
-// the brand artwork and its fallback, the bundled symbols and the picture store.
+// the cards' score text and colour, best card and overlay strip, the brand artwork and its
+// fallback, the bundled symbols and the picture store with the sizes it hands out.
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QLocale>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -11,6 +13,7 @@
 #include "ui/BrandArtwork.h"
 #include "ui/ContentState.h"
 #include "ui/PictureStore.h"
+#include "ui/ResultListModel.h"
 
 using namespace Glyphwick::Ui;
 
@@ -154,6 +157,57 @@ TEST(PictureStoreTest, SectionsAreReplacedWholeAndProviderScalesDown) {
     EXPECT_EQ(provider.requestImage(QStringLiteral("picture/1"), &size, QSize()).size(), QSize(400, 200));
     EXPECT_TRUE(provider.requestImage(QStringLiteral("picture/2"), &size, QSize()).isNull());
     EXPECT_EQ(provider.requestImage(QStringLiteral("icon/photo/#ff0000"), &size, QSize(20, 20)).size(), QSize(20, 20));
+}
+
+TEST(Cards, ScoreTextHasOnePointDecimalInEveryLocale) {
+    const struct {
+        double score;
+        const char* text;
+    } cases[] = {{0.8734, "87.3 %"}, {1.0, "100.0 %"}, {0.0, "0.0 %"}, {0.85, "85.0 %"}, {0.12349, "12.3 %"},
+                 {0.99999, "100.0 %"}};
+    const QLocale before;
+    for (const auto language : {QLocale::English, QLocale::French, QLocale::German}) {
+        QLocale::setDefault(QLocale(language));
+        for (const auto& c : cases)
+            EXPECT_EQ(scoreText(c.score), QLatin1String(c.text)) << c.score << " " << language;
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(Cards, ScoreColourLimitsAreStrict) {
+    const struct {
+        double score;
+        const char* colour;
+    } cases[] = {{0.851, "green"},  {1.0, "green"},           {0.85, "amber"},
+                 {0.751, "amber"},  {0.75, "secondaryText"}, {0.0, "secondaryText"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(scoreColor(c.score), QLatin1String(c.colour)) << c.score;
+}
+
+TEST(Cards, BestOnlyFirstWithEmptyFilterAndStripsOnlyInTheFirstSixty) {
+    EXPECT_TRUE(isBestCard(0, QString()));
+    EXPECT_FALSE(isBestCard(1, QString()));
+    EXPECT_FALSE(isBestCard(0, QStringLiteral("helv")));
+    EXPECT_FALSE(isBestCard(0, QStringLiteral("  "))); // spaces narrow nothing, yet no highlight
+    EXPECT_TRUE(showsOverlayStrip(0, 1, 60));
+    EXPECT_TRUE(showsOverlayStrip(59, 2, 60));
+    EXPECT_FALSE(showsOverlayStrip(60, 2, 60));
+    EXPECT_FALSE(showsOverlayStrip(3, 0, 60));
+    EXPECT_FALSE(showsOverlayStrip(-1, 2, 60));
+}
+
+TEST(PictureStoreTest, ShownSizeScalesDownToWhatIsAskedAndNeverUp) {
+    const struct {
+        QSize picture, requested, shown;
+    } cases[] = {
+        {{1000, 200}, {}, {1000, 200}},          {{1000, 200}, {0, 46}, {230, 46}},
+        {{1000, 200}, {500, 0}, {500, 100}},     {{1000, 200}, {100, 100}, {100, 20}},
+        {{1000, 200}, {2000, 400}, {1000, 200}}, {{1000, 200}, {0, 400}, {1000, 200}},
+        {{8, 200}, {0, 46}, {2, 46}},            {{3000, 1}, {0, 46}, {3000, 1}},
+        {{3000, 10}, {100, 0}, {100, 1}},        {{0, 0}, {0, 46}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownSize(c.picture, c.requested), c.shown) << c.picture.width() << "x" << c.picture.height();
 }
 
 } // namespace

@@ -21,113 +21,13 @@
 #include "fake_engine.h"
 #include "ui/ContentState.h"
 #include "ui/Setup.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace ModelTest;
+using namespace WindowTest;
 using Glyphwick::Ui::ContentState;
-
-// An item by objectName under `root`, searched through the visual tree (items made by loaders
-// and repeaters are not always QObject children of the items they show in).
-QQuickItem* findItem(QQuickItem* root, const QString& wanted) {
-    QList<QQuickItem*> items{root};
-    while (!items.isEmpty()) {
-        QQuickItem* item = items.takeFirst();
-        if (item->objectName() == wanted)
-            return item;
-        items << item->childItems();
-    }
-    return root->findChild<QQuickItem*>(wanted);
-}
-
-QColor colour(const QVariant& value) {
-    return value.value<QColor>();
-}
-
-const QColor accent = QColor::fromRgbF(0.58f, 0.52f, 1.0f);
-const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.07f);
-
-class Window : public FakeEngineTest {
-protected:
-    void SetUp() override {
-        FakeEngineTest::SetUp();
-        // Lines without recognition, so that loads are quick; tests give the texts.
-        model->setRecognizeOnLoad(false);
-        engine = std::make_unique<QQmlApplicationEngine>();
-        view = Glyphwick::Ui::setUp(*engine, *model);
-        ASSERT_TRUE(view);
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-        ASSERT_TRUE(window);
-        Glyphwick::App::connectShell(*view, window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        drainEvents();
-    }
-    void TearDown() override {
-        engine.reset();
-        QuorKit::AppShell::instance().clearPendingOpenURL();
-        FakeEngineTest::TearDown();
-    }
-
-    QQuickItem* find(const char* name) const {
-        return findItem(window->contentItem(), QString::fromLatin1(name));
-    }
-    QString text(const char* name) const {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
-    }
-    // The centre pane's view: the objectName of what its loader shows.
-    QString centre() const {
-        QQuickItem* loaded = find("centerContent")->property("item").value<QQuickItem*>();
-        if (!loaded)
-            return {};
-        if (!loaded->objectName().isEmpty())
-            return loaded->objectName();
-        const auto children = loaded->childItems();
-        return children.isEmpty() ? QString() : children.first()->objectName();
-    }
-    bool visible(const char* name) const {
-        QQuickItem* item = find(name);
-        return item && item->isVisible();
-    }
-    void click(QQuickItem* item) const {
-        const QPointF centreOf = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf.toPoint());
-    }
-
-    QString writePicture(const QString& name, const QString& text = QStringLiteral("Hotel")) {
-        const QString path = dir.filePath(name);
-        textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white).save(path);
-        return path;
-    }
-    void loadPicture(const QString& text = QStringLiteral("Hotel")) {
-        model->setPicture(textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white),
-                          QStringLiteral("poster.png"));
-        ASSERT_TRUE(model->hasPicture());
-        ASSERT_FALSE(model->lines().empty());
-        drainEvents();
-    }
-    void sendDrag(QEvent::Type type, QMimeData* data) {
-        const QPoint at(150, 150); // over the sidebar's picture box
-        if (type == QEvent::DragLeave) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(window, &leave);
-        } else if (type == QEvent::Drop) {
-            QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, {});
-            QCoreApplication::sendEvent(window, &drop);
-            lastDropAccepted = drop.isAccepted();
-        } else {
-            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
-            QCoreApplication::sendEvent(window, &enter);
-        }
-        drainEvents();
-    }
-
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    ContentState* view = nullptr;
-    QQuickWindow* window = nullptr;
-    bool lastDropAccepted = false;
-};
 
 TEST_F(Window, NewWindowWelcomesWithTheFaceCountInTheLinuxWordings) {
     const bool french = QuorKit::prefersFrench();

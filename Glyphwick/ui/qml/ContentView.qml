@@ -67,6 +67,11 @@ Item {
         }
     }
 
+    OverlaySheet {
+        objectName: "overlaySheet"
+        view: root.view
+    }
+
     FileDialog {
         id: openDialog
         objectName: "openDialog"

@@ -1,19 +1,53 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Glyphwick
 
-// The detected lines: a header with their number, the case hint, then one row per line with
-// its silhouette and text.
+// The detected lines: a header with their number and "Read again", the case hint, then one row
+// per line (keyed by the line's id) with its check box, its silhouette and its text.
 Column {
     id: panel
     required property ContentState view
     spacing: 8
 
-    Caption {
-        objectName: "linesHeader"
-        source: qsTr("Detected lines (%1)").arg(panel.view.model.lineCount)
+    Item {
+        width: panel.width
+        height: Math.max(header.implicitHeight, readAgain.implicitHeight)
+        Caption {
+            id: header
+            objectName: "linesHeader"
+            anchors.left: parent.left
+            anchors.right: readAgain.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            source: qsTr("Detected lines (%1)").arg(panel.view.model.lineCount)
+        }
+        T.Button {
+            id: readAgain
+            objectName: "readAgainButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            padding: 0
+            focusPolicy: Qt.NoFocus
+            text: qsTr("Read again")
+            font.pixelSize: 11
+            implicitWidth: implicitContentWidth
+            implicitHeight: implicitContentHeight
+            contentItem: Text {
+                text: readAgain.text
+                font: readAgain.font
+                color: Theme.withOpacity(Theme.accent, readAgain.down ? 0.7 : 1)
+            }
+            property string tip: qsTr("Read the text of the picture again (OCR)")
+            ToolTip.text: tip
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onClicked: panel.view.model.extractLines(true)
+        }
     }
     Text {
+        objectName: "linesHint"
         width: panel.width
         text: qsTr("Case matters: fix the text if it does not match the picture exactly.")
         wrapMode: Text.Wrap
@@ -21,6 +55,7 @@ Column {
         color: Theme.tertiaryText
     }
     Text {
+        objectName: "noLineText"
         visible: panel.view.model.lineCount === 0
         width: panel.width
         text: qsTr("No line. Change the polarity or the threshold.")
@@ -37,6 +72,7 @@ Column {
             required property string text
             required property bool lineEnabled
             required property url thumbnail
+            objectName: "lineRow" + index
             width: panel.width
             height: rowColumn.implicitHeight + 18
             radius: 10
@@ -46,14 +82,51 @@ Column {
                 anchors.fill: parent
                 anchors.margins: 9
                 spacing: 6
-                Image {
+                Row {
                     width: parent.width
                     height: 22
-                    visible: lineRow.thumbnail.toString().length > 0
-                    fillMode: Image.PreserveAspectFit
-                    horizontalAlignment: Image.AlignLeft
-                    smooth: true
-                    source: lineRow.thumbnail
+                    spacing: 8
+                    T.CheckBox {
+                        id: check
+                        objectName: "lineCheck" + lineRow.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: lineRow.lineEnabled
+                        focusPolicy: Qt.NoFocus
+                        padding: 0
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        indicator: Rectangle {
+                            width: 16
+                            height: 16
+                            radius: 4
+                            color: check.checked ? Theme.accent : Theme.ground
+                            border.color: check.checked ? Theme.accent : Theme.secondaryText
+                            border.width: 1
+                            Icon {
+                                anchors.centerIn: parent
+                                visible: check.checked
+                                name: "checkmark"
+                                size: 11
+                                color: "white"
+                            }
+                        }
+                        property string tip: qsTr("Compare this line")
+                        ToolTip.text: tip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onToggled: panel.view.lines.setEnabled(lineRow.index, checked)
+                    }
+                    Image {
+                        objectName: "lineThumbnail" + lineRow.index
+                        width: parent.width - check.width - parent.spacing
+                        height: 22
+                        visible: lineRow.thumbnail.toString().length > 0
+                        fillMode: Image.PreserveAspectFit
+                        horizontalAlignment: Image.AlignLeft
+                        smooth: true
+                        sourceSize.height: 44
+                        source: lineRow.thumbnail
+                    }
                 }
                 TextField {
                     objectName: "lineText" + lineRow.index
@@ -64,6 +137,8 @@ Column {
                     font.pixelSize: 12
                     color: lineRow.lineEnabled ? Theme.primaryText : Theme.tertiaryText
                     placeholderTextColor: Theme.tertiaryText
+                    selectionColor: Theme.withOpacity(Theme.accent, 0.5)
+                    selectedTextColor: "white"
                     leftPadding: 8
                     rightPadding: 8
                     topPadding: 6

@@ -43,6 +43,12 @@ Rectangle {
                 view: sidebar.view
                 onChooseFile: sidebar.chooseFile()
             }
+            OptionsPanel {
+                objectName: "optionsPanel"
+                visible: sidebar.view.model.hasPicture
+                width: parent.width - 28
+                view: sidebar.view
+            }
             LinesPanel {
                 objectName: "linesPanel"
                 visible: sidebar.view.model.hasPicture

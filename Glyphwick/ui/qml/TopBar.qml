@@ -91,13 +91,14 @@ Rectangle {
     Shortcut {
         objectName: "scanShortcut"
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: bar.view.canScan
+        enabled: bar.view.canScan && !bar.view.zoomed
         onActivated: bar.view.model.startScan()
     }
     Shortcut {
         objectName: "stopShortcut"
         sequence: "Escape"
-        enabled: bar.view.model.scanning
+        // While the enlarged overlay is shown, Escape closes it and nothing else.
+        enabled: bar.view.model.scanning && !bar.view.zoomed
         onActivated: bar.view.model.cancelScan()
     }
 }

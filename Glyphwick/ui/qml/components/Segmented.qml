@@ -18,7 +18,9 @@ Rectangle {
 
     Row {
         id: row
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.margins: 3
         spacing: 2
         Repeater {
@@ -30,7 +32,7 @@ Rectangle {
                 readonly property bool selected: modelData.value === control.selection
                 objectName: "segment" + index
                 width: (row.width - row.spacing * (control.options.length - 1)) / control.options.length
-                height: row.height
+                height: implicitHeight
                 implicitWidth: label.implicitWidth + 16
                 implicitHeight: label.implicitHeight + 10
                 radius: 6

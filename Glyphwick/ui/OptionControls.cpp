@@ -1,0 +1,85 @@
+#include "ui/OptionControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/ScanModel.h"
+
+namespace Glyphwick::Ui {
+
+QString thresholdText(double bias) {
+    // asprintf formats in the C locale: a point in every language.
+    return QString::asprintf("%.2f", bias);
+}
+
+QString bevelText(qint64 radius) {
+    return QString::number(radius) + QStringLiteral(" px");
+}
+
+qint64 bevelRadius(double sliderValue) {
+    if (!std::isfinite(sliderValue))
+        return 0;
+    return qint64(std::trunc(std::clamp(sliderValue, -1e9, 1e9)));
+}
+
+OptionControls::OptionControls(QObject* parent) : QObject(parent) {}
+
+QObject* OptionControls::modelObject() const {
+    return model_;
+}
+
+void OptionControls::setModel(QObject* model) {
+    auto* scanModel = qobject_cast<ScanModel*>(model);
+    if (scanModel == model_)
+        return;
+    disconnect(connection_);
+    model_ = scanModel;
+    if (model_)
+        connection_ = connect(model_, &ScanModel::optionsChanged, this, &OptionControls::optionsChanged);
+    Q_EMIT modelChanged();
+    Q_EMIT optionsChanged();
+}
+
+bool OptionControls::lightOnDark() const {
+    return model_ ? model_->lightOnDark() : true;
+}
+
+double OptionControls::thresholdBias() const {
+    return model_ ? model_->thresholdBias() : 0;
+}
+
+int OptionControls::recover() const {
+    return model_ ? int(model_->recover()) : 0;
+}
+
+QString OptionControls::thresholdLabel() const {
+    return thresholdText(thresholdBias());
+}
+
+QString OptionControls::bevelLabel() const {
+    return bevelText(recover());
+}
+
+void OptionControls::choosePolarity(bool lightOnDark) {
+    if (!model_ || model_->lightOnDark() == lightOnDark)
+        return;
+    model_->setLightOnDark(lightOnDark);
+    model_->extractLines(false);
+}
+
+void OptionControls::moveThreshold(double bias) {
+    if (model_ && std::isfinite(bias))
+        model_->setThresholdBias(bias);
+}
+
+void OptionControls::moveBevel(double sliderValue) {
+    if (model_)
+        model_->setRecover(bevelRadius(sliderValue));
+}
+
+void OptionControls::finishEditing() {
+    if (model_)
+        model_->extractLines(false);
+}
+
+} // namespace Glyphwick::Ui
