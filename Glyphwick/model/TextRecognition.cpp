@@ -179,22 +179,27 @@ double readingScale(double lineHeight) {
 double lineSlant(const MatchEngine::Mask& mask) {
     if (mask.w <= 0 || mask.h <= 0 || mask.d.size() != std::size_t(mask.w * mask.h))
         return 0;
-    // The ink's pixels once, as (column, row) pairs: the profile is built from them at each shear.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ink;
-    for (std::int64_t y = 0; y < mask.h; ++y) {
-        const std::uint8_t* row = mask.d.data() + y * mask.w;
-        for (std::int64_t x = 0; x < mask.w; ++x)
-            if (row[x])
-                ink.emplace_back(x, y);
+    // The lean does not depend on the size: a tall line is measured on every n-th pixel of every
+    // n-th row, as if at most 2 x 96 rows tall, which keeps the work and memory small on huge
+    // pictures. The ink's pixels are taken once, in those units, as (column, row) pairs.
+    const std::int64_t every = std::max<std::int64_t>(1, mask.h / 96);
+    const std::int64_t w = (mask.w + every - 1) / every;
+    const std::int64_t h = (mask.h + every - 1) / every;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ink;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = mask.d.data() + y * every * mask.w;
+        for (std::int64_t x = 0; x < w; ++x)
+            if (row[x * every])
+                ink.emplace_back(std::int32_t(x), std::int32_t(y));
     }
     if (ink.empty())
         return 0;
     constexpr int firstStep = -8, lastStep = 24;
     constexpr double step = 0.025;
-    const double centre = double(mask.h - 1) / 2;
+    const double centre = double(h - 1) / 2;
     // Room on both sides for the largest shift, plus one column for the linear split.
     const auto margin = std::int64_t(std::ceil(lastStep * step * (centre + 1))) + 1;
-    std::vector<double> columns(std::size_t(mask.w + 2 * margin + 1));
+    std::vector<double> columns(std::size_t(w + 2 * margin + 1));
     double best = 0, bestPeak = -1;
     for (int k = firstStep; k <= lastStep; ++k) {
         const double shear = k * step;

@@ -94,14 +94,16 @@ TEST(Recognition, ReadsStronglySlantedLettering) {
     EXPECT_EQ(model.lines()[1].text, slanted[1].toStdString());
 }
 
-// Bars 3 pixels wide every 12 pixels, leaning right by `shear` about the middle row.
+// Bars leaning right by `shear` about the middle row, like stems of letters: one every 0.3 x the
+// height (12 pixels on 40 rows), a quarter of that wide.
 MatchEngine::Mask leaningBars(double shear, std::int64_t w = 160, std::int64_t h = 40) {
     MatchEngine::Mask mask{w, h, std::vector<std::uint8_t>(std::size_t(w * h), 0)};
     const double centre = double(h - 1) / 2;
+    const double period = 0.3 * double(h);
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x) {
             const double upright = double(x) - shear * (centre - double(y));
-            mask.d[std::size_t(y * w + x)] = upright >= 0 && std::fmod(upright, 12.0) < 3 ? 1 : 0;
+            mask.d[std::size_t(y * w + x)] = upright >= 0 && std::fmod(upright, period) < period / 4 ? 1 : 0;
         }
     return mask;
 }
@@ -109,6 +111,9 @@ MatchEngine::Mask leaningBars(double shear, std::int64_t w = 160, std::int64_t h
 TEST(Straightening, FindsTheLeanOfALine) {
     for (const double shear : {0.0, 0.2, 0.4, -0.15, 0.55})
         EXPECT_NEAR(lineSlant(leaningBars(shear)), shear, 0.026) << shear;
+    // A line hundreds of pixels tall is measured on a sample of its pixels, with the same result.
+    for (const double shear : {0.0, 0.3})
+        EXPECT_NEAR(lineSlant(leaningBars(shear, 1200, 400)), shear, 0.026) << shear;
     // A line without ink, or a mask whose bytes do not match its size, has no lean.
     EXPECT_EQ(lineSlant(MatchEngine::Mask{30, 10, std::vector<std::uint8_t>(300, 0)}), 0.0);
     EXPECT_EQ(lineSlant(MatchEngine::Mask{30, 10, std::vector<std::uint8_t>(7, 1)}), 0.0);
