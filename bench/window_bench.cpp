@@ -2,8 +2,11 @@
 // (offscreen with the software renderer when there is no display):
 //  1. launch -> first frame showing the face count: from the process's start (as the kernel
 //     records it) to the first frame drawn once the catalogue is listed;
-//  2. during a full scan of one picture: the longest gap between two frames, and the longest
-//     stall of the main thread's event loop (a 4 ms timer's late ticks), with the scan's time.
+//  2. during a full scan of one picture and the two seconds after it (results published, cards
+//     made, overlay pictures loaded): the longest gap between two frames, and the longest stall
+//     of the main thread's event loop (a 4 ms timer's late ticks), with the phase it fell in
+//     (first pass: progress still moving; second pass: progress full, the scan not yet ended;
+//     end: after the scan ended), and the scan's time.
 // Usage: window_bench [PICTURE] (default: docs/sample-poster.svg). Run it with OMP_THREAD_LIMIT=1,
 // as the launchers do.
 #include <QDeadlineTimer>
@@ -14,7 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -100,15 +105,42 @@ int main(int argc, char** argv) {
         lastFrame = now;
         ++frames;
     });
-    qint64 lastTick = -1, longestStall = 0;
+    // Where the main thread is: the first pass reports progress, the rest of the scan (second
+    // pass, refining, overlays) runs with the bar full, then the results are published.
+    const auto phase = [&] {
+        if (!model.scanning())
+            return "end";
+        return model.progress() < 1.0 ? "first pass" : "second pass";
+    };
+    // The main thread's own CPU time across the longest stall tells work on the main thread
+    // (close to the stall) from the thread waiting for a core (close to nothing).
+    const auto threadCpuNanoseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    qint64 lastTick = -1, longestStall = 0, lastTickCpu = 0, longestStallCpu = 0;
+    const char* longestStallPhase = "none";
+    std::map<std::string, qint64> longestByPhase{{"first pass", 0}, {"second pass", 0}, {"end", 0}};
+    const char* lastTickPhase = "first pass";
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(4);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        // A stall is charged to the phase the main thread was in when it began: the tick
+        // before it.
         if (lastTick >= 0)
-            longestStall = std::max(longestStall, now - lastTick);
+            longestByPhase[lastTickPhase] = std::max(longestByPhase[lastTickPhase], now - lastTick);
+        if (lastTick >= 0 && now - lastTick > longestStall) {
+            longestStall = now - lastTick;
+            longestStallPhase = lastTickPhase;
+            longestStallCpu = cpu - lastTickCpu;
+        }
         lastTick = now;
+        lastTickCpu = cpu;
+        lastTickPhase = phase();
     });
     clock.start();
     ticker.start();
@@ -118,10 +150,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double scanSeconds = clock.nsecsElapsed() / 1e9;
+    const qint64 framesDuringScan = frames;
+    // After the scan a frame is drawn only when something changes, so gaps between frames say
+    // nothing there; the stall ticker goes on.
+    const qint64 longestFrameGapDuringScan = longestFrameGap;
+    runUntil([] { return false; }, 2); // the results panel, its cards and their pictures
     ticker.stop();
-    std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(frames),
+    std::printf("scan: %.2f s, %lld frames, %zu results\n", scanSeconds, static_cast<long long>(framesDuringScan),
                 model.results().size());
-    std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGap / 1e6);
-    std::printf("longest main-thread stall during the scan (4 ms timer): %.1f ms\n", longestStall / 1e6);
+    std::printf("longest gap between frames during the scan: %.1f ms\n", longestFrameGapDuringScan / 1e6);
+    std::printf("longest main-thread stall during the scan and 2 s after (4 ms timer): %.1f ms, in the %s "
+                "(main thread running %.1f ms of it)\n",
+                longestStall / 1e6, longestStallPhase, longestStallCpu / 1e6);
+    std::printf("longest stall by phase: first pass %.1f ms, second pass %.1f ms, end %.1f ms\n",
+                longestByPhase["first pass"] / 1e6, longestByPhase["second pass"] / 1e6, longestByPhase["end"] / 1e6);
     return 0;
 }

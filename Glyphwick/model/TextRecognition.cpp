@@ -176,8 +176,108 @@ double readingScale(double lineHeight) {
     return lineHeight > 0 ? std::min(8.0, readingLineHeight / lineHeight) : 1.0;
 }
 
-namespace {
-} // namespace
+double lineSlant(const MatchEngine::Mask& mask) {
+    if (mask.w <= 0 || mask.h <= 0 || mask.d.size() != std::size_t(mask.w * mask.h))
+        return 0;
+    // The lean does not depend on the size: a tall line is measured on every n-th pixel of every
+    // n-th row, as if at most 2 x 96 rows tall, which keeps the work and memory small on huge
+    // pictures. The ink's pixels are taken once, in those units, as (column, row) pairs.
+    const std::int64_t every = std::max<std::int64_t>(1, mask.h / 96);
+    const std::int64_t w = (mask.w + every - 1) / every;
+    const std::int64_t h = (mask.h + every - 1) / every;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ink;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = mask.d.data() + y * every * mask.w;
+        for (std::int64_t x = 0; x < w; ++x)
+            if (row[x * every])
+                ink.emplace_back(std::int32_t(x), std::int32_t(y));
+    }
+    if (ink.empty())
+        return 0;
+    constexpr int firstStep = -8, lastStep = 24;
+    constexpr double step = 0.025;
+    const double centre = double(h - 1) / 2;
+    // Room on both sides for the largest shift, plus one column for the linear split.
+    const auto margin = std::int64_t(std::ceil(lastStep * step * (centre + 1))) + 1;
+    std::vector<double> columns(std::size_t(w + 2 * margin + 1));
+    double best = 0, bestPeak = -1;
+    for (int k = firstStep; k <= lastStep; ++k) {
+        const double shear = k * step;
+        std::fill(columns.begin(), columns.end(), 0.0);
+        // Each pixel moves by shear x (row - centre) and is split between the two columns it
+        // then straddles, so that the profile changes smoothly with the shear.
+        for (const auto& [x, y] : ink) {
+            const double at = double(x + margin) + shear * (double(y) - centre);
+            const double left = std::floor(at);
+            const auto column = std::size_t(left);
+            columns[column] += 1 - (at - left);
+            columns[column + 1] += at - left;
+        }
+        double peak = 0;
+        for (const double count : columns)
+            peak += count * count;
+        // Ties (a line of ink without any lean to find) keep the shear closest to upright.
+        if (peak > bestPeak * (1 + 1e-9) || (peak >= bestPeak * (1 - 1e-9) && std::abs(shear) < std::abs(best))) {
+            bestPeak = peak;
+            best = shear;
+        }
+    }
+    return best;
+}
+
+double readingShear(double slant) {
+    return std::abs(slant) < 0.1 ? 0.0 : 0.7 * slant;
+}
+
+QImage readingCrop(const GrayRaster& picture, bool lightOnDark, const ReadingRegion& region, double shear) {
+    const int cw = region.x1 - region.x0;
+    const int ch = region.y1 - region.y0;
+    if (cw <= 0 || ch <= 0 || picture.w <= 0 || picture.px.size() != std::size_t(picture.w * picture.h))
+        return {};
+    const auto at = [&](int x, int y) {
+        return picture.px[std::size_t(region.y0 + y) * std::size_t(picture.w) + std::size_t(region.x0 + x)];
+    };
+    const double centre = double(ch - 1) / 2;
+    const int pad = shear == 0 ? 0 : int(std::ceil(std::abs(shear) * centre));
+    QImage crop(cw + 2 * pad, ch, QImage::Format_Grayscale8);
+    if (crop.isNull())
+        throw std::bad_alloc();
+    // The ground beside the region: the median of the region's border pixels.
+    std::uint8_t ground = 0;
+    if (pad > 0) {
+        std::vector<std::uint8_t> border;
+        for (int x = 0; x < cw; ++x) {
+            border.push_back(at(x, 0));
+            border.push_back(at(x, ch - 1));
+        }
+        for (int y = 0; y < ch; ++y) {
+            border.push_back(at(0, y));
+            border.push_back(at(cw - 1, y));
+        }
+        std::nth_element(border.begin(), border.begin() + std::ptrdiff_t(border.size() / 2), border.end());
+        ground = border[border.size() / 2];
+    }
+    for (int y = 0; y < ch; ++y) {
+        std::uint8_t* dst = crop.scanLine(y);
+        const double shift = shear * (double(y) - centre) + pad;
+        for (int x = 0; x < crop.width(); ++x) {
+            std::uint8_t value;
+            if (pad == 0) {
+                value = at(x, y);
+            } else {
+                // The region's column that lands on this crop column once the row is moved.
+                const double from = double(x) - shift;
+                const double left = std::floor(from);
+                const auto i = int(left);
+                const double f = from - left;
+                const auto sample = [&](int c) { return c >= 0 && c < cw ? double(at(c, y)) : double(ground); };
+                value = std::uint8_t(std::lround((1 - f) * sample(i) + f * sample(i + 1)));
+            }
+            dst[x] = lightOnDark ? std::uint8_t(255 - value) : value;
+        }
+    }
+    return crop;
+}
 
 const QStringList& recognitionLanguages() {
     static const QStringList languages = {QStringLiteral("fra"), QStringLiteral("eng")};
@@ -280,19 +380,12 @@ std::optional<std::vector<TextFragment>> readTextFragments(const GrayRaster& pic
                 const ReadingRegion r = readingRegion(lines, i, picture.w, picture.h);
                 if (r.x1 <= r.x0 || r.y1 <= r.y0)
                     continue;
-                const int cw = r.x1 - r.x0;
-                const int ch = r.y1 - r.y0;
-                const double scale = readingScale(lines[i].box.height);
-                QImage grey(cw, ch, QImage::Format_Grayscale8);
+                const QImage grey = readingCrop(picture, lightOnDark, r, readingShear(lineSlant(lines[i].mask)));
                 if (grey.isNull())
-                    throw std::bad_alloc();
-                for (int y = 0; y < ch; ++y) {
-                    const std::uint8_t* src = picture.px.data() + std::size_t(r.y0 + y) * std::size_t(picture.w) + r.x0;
-                    std::uint8_t* dst = grey.scanLine(y);
-                    for (int x = 0; x < cw; ++x)
-                        dst[x] = lightOnDark ? std::uint8_t(255 - src[x]) : src[x];
-                }
-                ok = readCrop(*api, grey, scale, r.x0, r.y0, fragments);
+                    continue;
+                // A straightened crop is wider by the same amount on both sides.
+                const int x0 = r.x0 - (grey.width() - (r.x1 - r.x0)) / 2;
+                ok = readCrop(*api, grey, readingScale(lines[i].box.height), x0, r.y0, fragments);
             }
         }
         api->Clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -40,8 +41,9 @@ std::vector<MatchEngine::RefLine> assignFragments(std::vector<MatchEngine::RefLi
                                                   const std::vector<TextFragment>& fragments);
 
 // Where the recogniser looks: the whole picture with its own page layout analysis, or each
-// detected line's reading region (readingRegion) scaled by readingScale, read as one raw line
-// of text (the default: it reads better on pictures of lettering).
+// detected line's reading region (readingRegion) straightened by readingShear and scaled by
+// readingScale, read as one raw line of text (the default: it reads better on pictures of
+// lettering).
 enum class RecognitionRegion { wholePicture, eachLine };
 
 // The part of the picture read for line i of `lines` (top to bottom), in picture pixels: its box
@@ -63,6 +65,28 @@ inline constexpr double readingLineHeight = 40;
 // The factor by which a line's crop is scaled before it is read: readingLineHeight / lineHeight,
 // at most 8 (a line a few pixels tall is no lettering to enlarge further), 1 for no height.
 double readingScale(double lineHeight);
+
+// How far a line's letters lean, as a shear: the horizontal shift per pixel upward (positive when
+// they lean right) that, taken out of the line's silhouette, makes its column profile most
+// peaked (the sum of the squared ink counts of its columns). Searched from -0.2 to 0.6 in steps
+// of 0.025; 0 for a silhouette without ink.
+double lineSlant(const MatchEngine::Mask& mask);
+
+// The shear taken out of a line before it is read, from its lineSlant: none below 0.1 (about 6
+// degrees: upright lettering and a slight lean read well as they are), else 0.7 of it. Strongly
+// slanted lines lose apostrophes, accents and letters in the recogniser; straightened, they
+// read like upright ones. The profile's estimate runs high on italic and round letters, so only
+// part of it is taken out, leaving a lean the recogniser reads well.
+double readingShear(double slant);
+
+// The grey crop read for `region`: dark letters on a light ground (inverted when lightOnDark),
+// with `shear` taken out about the region's middle row: each row is moved by shear x (row -
+// middle) to the right, so that letters leaning right by `shear` stand upright. A straightened
+// crop is widened on both sides by the largest shift (rounded up) and is linear between two
+// pixels; what comes from beside the region is its ground, the median of the region's border
+// pixels. Shear 0 gives the region's pixels unchanged.
+QImage readingCrop(const MatchEngine::GrayRaster& picture, bool lightOnDark, const ReadingRegion& region,
+                   double shear = 0);
 
 // Reads the picture's text from its grey levels (the picture, not the silhouette), at text-line
 // level. Tesseract reads dark letters on a light ground, so the picture is handed over inverted

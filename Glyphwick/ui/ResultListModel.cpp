@@ -44,15 +44,17 @@ bool showsOverlayStrip(qsizetype positionInResults, qsizetype pictures, qsizetyp
 
 ResultListModel::ResultListModel(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
     : QAbstractListModel(parent), model_(model), store_(std::move(store)) {
-    connect(model, &ScanModel::resultsChanged, this, &ResultListModel::rebuild);
-    connect(model, &ScanModel::filterChanged, this, &ResultListModel::rebuild);
+    connect(model, &ScanModel::resultsChanged, this, [this] { rebuild(Change::Results); });
+    connect(model, &ScanModel::filterChanged, this, [this] { rebuild(Change::Filter); });
     connect(model, &ScanModel::overlaysChanged, this, [this] {
         publishOverlays();
-        rebuild();
+        // The rows stay; only their pictures change.
+        if (!rows_.empty())
+            Q_EMIT dataChanged(index(0), index(count() - 1), {OverlaysRole});
         Q_EMIT overlaysPublished();
     });
     publishOverlays();
-    rebuild();
+    rebuild(Change::Results);
 }
 
 void ResultListModel::publishOverlays() {
@@ -70,25 +72,83 @@ void ResultListModel::publishOverlays() {
     store_->replaceSection(QStringLiteral("overlay/"), std::move(pictures));
 }
 
-void ResultListModel::rebuild() {
+void ResultListModel::rebuild(Change change) {
     if (!model_)
         return;
     const int before = count();
-    beginResetModel();
-    rows_.clear();
     // The listed results are the unfiltered ones in their order, some left out: walking both
     // lists together gives each listed result its position among all of them.
+    std::vector<Row> next;
     const auto& all = model_->results();
     std::size_t at = 0;
+    bool increasing = true; // every listed result found, each after the one before
     for (auto& result : model_->filteredResults()) {
         while (at < all.size() && !(all[at].face == result.face && all[at].score == result.score))
             ++at;
-        rows_.push_back({std::move(result), qsizetype(at)});
+        increasing = increasing && at < all.size();
+        next.push_back({std::move(result), qsizetype(at)});
         if (at < all.size())
             ++at;
     }
     filter_ = model_->filter();
-    endResetModel();
+
+    // Rows are removed and inserted, never reset: a view that is still making cards for rows
+    // that go away then lets them go cleanly, and the cards of rows that stay are kept.
+    if (change == Change::Results || !increasing) {
+        if (!rows_.empty()) {
+            beginRemoveRows({}, 0, count() - 1);
+            rows_.clear();
+            endRemoveRows();
+        }
+        if (!next.empty()) {
+            beginInsertRows({}, 0, int(next.size()) - 1);
+            rows_ = std::move(next);
+            endInsertRows();
+        }
+    } else {
+        // A new filter over the same results: old and new rows are both in the results' order,
+        // so the rows that leave are removed (last runs first), then the ones that come are
+        // inserted where they belong.
+        std::vector<bool> listed(all.size(), false);
+        for (const Row& row : next)
+            listed[std::size_t(row.position)] = true;
+        const auto stays = [&](int row) {
+            const auto position = std::size_t(rows_[std::size_t(row)].position);
+            return position < listed.size() && listed[position];
+        };
+        for (int last = count() - 1; last >= 0;) {
+            if (stays(last)) {
+                --last;
+                continue;
+            }
+            int first = last;
+            while (first > 0 && !stays(first - 1))
+                --first;
+            beginRemoveRows({}, first, last);
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            endRemoveRows();
+            last = first - 1;
+        }
+        // What is left is in `next` in the same order: each gap before a kept row is one run.
+        std::size_t row = 0;
+        while (row < next.size()) {
+            if (row < rows_.size() && rows_[row].position == next[row].position) {
+                ++row;
+                continue;
+            }
+            std::size_t end = row;
+            while (end < next.size() && !(row < rows_.size() && rows_[row].position == next[end].position))
+                ++end;
+            beginInsertRows({}, int(row), int(end) - 1);
+            rows_.insert(rows_.begin() + std::ptrdiff_t(row), next.begin() + std::ptrdiff_t(row),
+                         next.begin() + std::ptrdiff_t(end));
+            endInsertRows();
+            row = end;
+        }
+        // Ranks follow the rows' new places, and the best card depends on the filter.
+        if (!rows_.empty())
+            Q_EMIT dataChanged(index(0), index(count() - 1), {RankRole, BestRole});
+    }
     if (count() != before)
         Q_EMIT countChanged();
 }

@@ -35,7 +35,7 @@ bool showsOverlayStrip(qsizetype positionInResults, qsizetype pictures, qsizetyp
 // The model's results as the list shows them: narrowed by the filter, ranked from 1 in the
 // narrowed list, the first one "best" while the filter is empty, with the score's text and
 // colour and the URLs of each face's overlay pictures (only for the first 60 of the unfiltered
-// results). Rebuilt when the results, the filter or the overlays change.
+// results). Rows follow the results and the filter; the overlay pictures follow the overlays.
 class ResultListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -78,7 +78,9 @@ Q_SIGNALS:
     void overlaysPublished();
 
 private:
-    void rebuild();
+    // What made the rows change: a new set of results, or a new filter over the same results.
+    enum class Change { Results, Filter };
+    void rebuild(Change change);
     void publishOverlays();
 
     struct Row {

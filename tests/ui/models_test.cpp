@@ -3,6 +3,8 @@
 // answers from its own copies. Qt's model tester checks both models' consistency throughout.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -115,6 +117,53 @@ TEST_F(ListModels, ResultsAreRankedAsListedWithTheBestOnlyWithoutFilter) {
     model->setFilter(QStringLiteral("  "));
     EXPECT_EQ(results->count(), 3);
     EXPECT_FALSE(results->index(0).data(ResultListModel::BestRole).toBool());
+}
+
+// A new filter moves rows in and out, never resets the list (a view still making cards for a
+// reset list warns and drops them): after each filter the rows, ranks and best flag are those of a
+// list built afresh, and a row that stays keeps its index object. New overlays change that role
+// only.
+TEST_F(ListModels, FiltersMoveRowsInAndOutAsAFreshListWouldShow) {
+    giveLines({{"ab", true}});
+    auto ranked = ModelTest::results(7);
+    const char* names[] = {"Alpha Sans", "Beta Serif", "Alpha Serif", "Gamma Sans", "Beta Sans", "Alpha Mono", "Delta"};
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        ranked[i].face.fullName = names[i];
+    scanTo(ranked);
+    ASSERT_EQ(results->count(), 7);
+
+    QSignalSpy reset(results.get(), &QAbstractItemModel::modelReset);
+    QPersistentModelIndex alphaMono = results->index(5);
+    for (const char* filter : {"alpha", "sans", "a", "serif", "zzz", "", "  ", "beta", "alpha mono", "mono", ""}) {
+        SCOPED_TRACE(filter);
+        model->setFilter(QString::fromUtf8(filter));
+        ResultListModel fresh(model.get(), std::make_shared<PictureStore>());
+        ASSERT_EQ(results->count(), fresh.count());
+        for (int row = 0; row < fresh.count(); ++row) {
+            for (const int role : {int(ResultListModel::RankRole), int(ResultListModel::BestRole),
+                                   int(ResultListModel::PostScriptNameRole)})
+                EXPECT_EQ(results->index(row).data(role), fresh.index(row).data(role)) << row << " " << role;
+            // Overlay URLs carry each list's own version: their number is what must agree.
+            EXPECT_EQ(results->index(row).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().size(),
+                      fresh.index(row).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().size());
+        }
+        if (std::string_view(filter) == "alpha") { // the first filter: Alpha Mono stays, moved up
+            ASSERT_TRUE(alphaMono.isValid());
+            EXPECT_EQ(alphaMono.row(), 2);
+            EXPECT_EQ(alphaMono.data(ResultListModel::DisplayNameRole).toString(), "Alpha Mono");
+        }
+    }
+    EXPECT_EQ(reset.count(), 0);
+
+    // A new scan: its rows come in, then its overlays change that one role of every row.
+    QSignalSpy changed(results.get(), &QAbstractItemModel::dataChanged);
+    scanTo(ranked);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last()[0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(changed.last()[1].value<QModelIndex>().row(), 6);
+    EXPECT_EQ(changed.last()[2].value<QList<int>>(), QList<int>{ResultListModel::OverlaysRole});
+    EXPECT_EQ(results->index(0).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().size(), 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(ListModels, NewOverlaysGetNewUrls) {

@@ -276,6 +276,52 @@ TEST(WindowStart, AFileHandedOverBeforeTheWindowIsLoadedOnFirstAppearanceAfterTh
     EXPECT_EQ(loads, 1);
 }
 
+// The top bar from the window's narrowest width up, idle and while scanning: every control lies
+// inside the window, in order, none drawn narrower than it needs; the step titles and the Scan
+// badge give way first when room is short and are all back on a wide window.
+TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    const int narrowest = window->minimumWidth();
+    ASSERT_GT(narrowest, 0);
+    const auto expectFits = [&](int width, const char* action) {
+        SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(QLatin1String(action)).toStdString());
+        window->resize(width, window->height());
+        drainEvents();
+        ASSERT_EQ(window->width(), width);
+        qreal previousRight = 0;
+        for (const char* name : {"brandLogo", "stepBar", "openButton", "pasteButton", action, "primaryMenu"}) {
+            QQuickItem* item = find(name);
+            ASSERT_TRUE(item && item->isVisible()) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_GE(box.left(), previousRight) << name;
+            EXPECT_LE(box.right(), width) << name;
+            EXPECT_LE(item->implicitWidth(), item->width() + 0.5) << name;
+            previousRight = box.right();
+        }
+    };
+    for (const int width : {narrowest, narrowest + 50, 1280})
+        expectFits(width, "scanButton");
+
+    window->resize(1700, window->height());
+    drainEvents();
+    for (const char* title : {"title1", "title2", "title3"})
+        EXPECT_TRUE(visible(title)) << title;
+    EXPECT_TRUE(find("scanButton")->findChild<QQuickItem*>(QStringLiteral("badge"))->isVisible());
+
+    Gate gate;
+    fake->setRank([&gate](int, auto&, auto&, auto&, auto&) {
+        gate.wait();
+        return std::vector<MatchResult>{};
+    });
+    model->startScan();
+    expectFits(narrowest, "stopButton");
+    gate.open();
+    model->cancelScan();
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+}
+
 TEST_F(Window, ModeSwitchChoosesThePictureShown) {
     loadPicture();
     EXPECT_TRUE(visible("modeSwitch"));

@@ -28,6 +28,10 @@ ColumnLayout {
         model: panel.view.results
         // Cards that scroll out of view are kept and given the rows that scroll in.
         reuseItems: true
+        // No cards made ahead below the view: those are made asynchronously, and Qt 6.4 cancels
+        // one still half-made by its old row when the filter changes the rows meanwhile
+        // ("DelegateModel::cancel: index out range"), leaving the view waiting for it.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar {
             objectName: "resultScrollBar"
             policy: ScrollBar.AlwaysOn

@@ -5,11 +5,21 @@ import Glyphwick
 import QuorKit
 
 // Logo, steps, and the three commands (Open, Paste, Scan or Stop) with their shortcuts; the
-// application menu at the right end.
+// application menu at the right end. Where the bar is too narrow for everything (a narrow window,
+// longer French texts) the Scan button's key badge gives way first, then the titles of the steps
+// other than the current one, then the current one's: the commands and the menu always show.
 Rectangle {
     id: bar
     required property ContentState view
     signal chooseFile()
+
+    // Room left for the step bar's titles and the badge once every other item has its width
+    // (the seven shown items' six gaps, and the spring's least width).
+    readonly property real spare: width - row.anchors.leftMargin - row.anchors.rightMargin - 6 * row.spacing
+                                  - spring.Layout.minimumWidth - logo.implicitWidth - openButton.implicitWidth
+                                  - pasteButton.implicitWidth - primaryMenu.implicitWidth
+                                  - (view.model.scanning ? stopButton.implicitWidth : scanButton.widthWithoutBadge)
+    readonly property bool roomForBadge: spare >= stepBar.fullWidth + scanButton.badgeWidth
 
     implicitHeight: row.implicitHeight + 20
     color: Theme.panel
@@ -32,17 +42,23 @@ Rectangle {
         spacing: 18
 
         BrandLogo {
+            id: logo
+            objectName: "brandLogo"
             logoHeight: 20
         }
         StepBar {
+            id: stepBar
             objectName: "stepBar"
             step: bar.view.currentStep
+            titlesShown: bar.spare >= fullWidth ? 2 : bar.spare >= currentOnlyWidth ? 1 : 0
         }
         Item {
+            id: spring
             Layout.fillWidth: true
             Layout.minimumWidth: 10
         }
         QuietButtonStyle {
+            id: openButton
             objectName: "openButton"
             text: qsTr("Open…")
             iconName: "photo"
@@ -50,6 +66,7 @@ Rectangle {
             onClicked: bar.chooseFile()
         }
         QuietButtonStyle {
+            id: pasteButton
             objectName: "pasteButton"
             text: qsTr("Paste")
             iconName: "doc-on-clipboard"
@@ -57,12 +74,14 @@ Rectangle {
             onClicked: bar.view.model.pasteFromClipboard()
         }
         QuietButtonStyle {
+            id: stopButton
             objectName: "stopButton"
             visible: bar.view.model.scanning
             text: qsTr("Stop")
             onClicked: bar.view.model.cancelScan()
         }
         PrimaryButtonStyle {
+            id: scanButton
             objectName: "scanButton"
             visible: !bar.view.model.scanning
             enabled: bar.view.model.lineCount > 0
@@ -70,10 +89,12 @@ Rectangle {
             text: qsTr("Scan")
             badge: qsTr("Ctrl+Enter")
             badgeInset: 1.5
+            showBadge: bar.roomForBadge
             tip: qsTr("Compare the picture with the %1 fonts of this computer (Ctrl+Enter)").arg(bar.view.model.faceCount)
             onClicked: bar.view.model.startScan()
         }
         PrimaryMenu {
+            id: primaryMenu
             objectName: "primaryMenu"
         }
     }

@@ -13,6 +13,12 @@ T.Button {
     property string badge
     property real badgeInset: 1.5
     property string tip
+    // False hides the badge where room is short (the tooltip still names the shortcut).
+    property bool showBadge: true
+    // The button's width without its badge, and what the badge adds, whether it is shown or not.
+    readonly property real widthWithoutBadge: leftPadding + rightPadding + label.implicitWidth
+                                              + (iconName.length > 0 ? symbol.size + spacing : 0)
+    readonly property real badgeWidth: badge.length > 0 ? keyBadge.implicitWidth + spacing : 0
 
     readonly property real fillOpacity: !enabled ? 0.35 : down ? 0.75 : 1.0
     readonly property color labelColor: enabled ? "white" : Qt.rgba(1, 1, 1, 0.6)
@@ -40,6 +46,7 @@ T.Button {
     contentItem: Row {
         spacing: control.spacing
         Icon {
+            id: symbol
             visible: control.iconName.length > 0
             anchors.verticalCenter: parent.verticalCenter
             name: control.iconName
@@ -47,6 +54,7 @@ T.Button {
             color: control.labelColor
         }
         Text {
+            id: label
             objectName: "label"
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
@@ -55,7 +63,9 @@ T.Button {
             elide: Text.ElideRight
         }
         KeyBadge {
-            visible: control.badge.length > 0
+            id: keyBadge
+            objectName: "badge"
+            visible: control.showBadge && control.badge.length > 0
             anchors.verticalCenter: parent.verticalCenter
             key: control.badge
             verticalInset: control.badgeInset
