@@ -204,6 +204,11 @@ TEST_F(Results, ScoreColoursAndTextsAndTheNameElidedInTheMiddle) {
         ASSERT_TRUE(item) << c.row;
         EXPECT_EQ(textIn(item, "cardScore"), c.text) << c.row;
         EXPECT_EQ(colour(in(item, "cardScore")->property("color")).rgba(), c.colour.rgba()) << c.row;
+        // A name and a label that fit are never shortened, whatever the card was laid out at first.
+        EXPECT_FALSE(in(item, "cardSlantWidth")->property("truncated").toBool()) << c.row;
+        if (c.row < 2) {
+            EXPECT_FALSE(in(item, "cardName")->property("truncated").toBool()) << c.row;
+        }
     }
     QQuickItem* longCard = card(2);
     QQuickItem* name = in(longCard, "cardName");

@@ -54,8 +54,21 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.maximumWidth: implicitWidth
                 Layout.minimumWidth: 40
-                implicitWidth: Math.max(nameText.implicitWidth, labelText.implicitWidth)
+                // Natural widths come from metrics, not from the Texts themselves: an elided
+                // Text reports the width it was last laid out at, so a card made narrow once
+                // (or reused from a shorter name) would stay cut.
+                implicitWidth: Math.ceil(Math.max(nameMetrics.advanceWidth, labelMetrics.advanceWidth)) + 1
                 implicitHeight: nameColumn.implicitHeight
+                TextMetrics {
+                    id: nameMetrics
+                    font: nameText.font
+                    text: card.displayName
+                }
+                TextMetrics {
+                    id: labelMetrics
+                    font: labelText.font
+                    text: card.slantWidthLabel
+                }
                 Column {
                     id: nameColumn
                     width: names.width
