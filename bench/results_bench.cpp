@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "event_loop.h"
 #include "model/ScanModel.h"
 #include "ui/ContentState.h"
 #include "ui/Setup.h"
@@ -69,16 +70,6 @@ Glyphwick::ScanEngine standInEngine() {
         return image;
     };
     return engine;
-}
-
-bool runUntil(const std::function<bool()>& done, int seconds) {
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
 }
 
 QQuickItem* findItem(QQuickItem* root, const QString& wanted) {

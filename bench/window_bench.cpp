@@ -24,6 +24,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "event_loop.h"
 #include "model/ScanModel.h"
 #include "ui/ContentState.h"
 #include "ui/Setup.h"
@@ -43,16 +44,6 @@ double secondsSinceProcessStart() {
     double uptime = 0;
     uptimeFile >> uptime;
     return uptime - start;
-}
-
-bool runUntil(const std::function<bool()>& done, int seconds) {
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
 }
 
 } // namespace
