@@ -29,7 +29,7 @@ def read_lines(cli, picture, env):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser()
-    parser.add_argument("--set", default=os.path.join(root, "..", "..", "shared", "bench-public"))
+    parser.add_argument("--set", default=os.path.join(root, "..", "shared", "bench-public"))
     parser.add_argument("--cli", default=os.path.join(root, "build", "release", "Glyphwick", "cli", "glyphwick-cli"))
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--misses", action="store_true", help="list every line not read exactly")
