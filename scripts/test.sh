@@ -7,9 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# A compiler cache, when the machine has one, is chosen when a tree is made (an existing tree
+# keeps its own launcher: changing it would recompile everything).
+launcher() {
+  if [[ ! -f $1/CMakeCache.txt ]] && command -v ccache >/dev/null; then
+    echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+  fi
+}
+
 build=${GLYPHWICK_TEST_BUILD:-build/asan}
+# shellcheck disable=SC2046
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHWICK_WERROR=ON \
-  -DGLYPHWICK_SANITIZE=address,undefined -DBUILD_TESTING=ON >/dev/null
+  -DGLYPHWICK_SANITIZE=address,undefined -DBUILD_TESTING=ON $(launcher "$build") >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -21,8 +30,9 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # it (its hand-offs between threads are invisible to it), so the tests drive plain threads; the
 # scan's own oneTBB loops are held equal to serial runs in the tests above.
 tsan=${GLYPHWICK_TSAN_BUILD:-build/tsan}
+# shellcheck disable=SC2046
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHWICK_WERROR=ON \
-  -DGLYPHWICK_SANITIZE=thread -DBUILD_TESTING=ON >/dev/null
+  -DGLYPHWICK_SANITIZE=thread -DBUILD_TESTING=ON $(launcher "$tsan") >/dev/null
 cmake --build "$tsan" -j "$(nproc)" --target engine_tests
 FONTCONFIG_FILE="$PWD/$tsan/tests/fonts.conf" TSAN_OPTIONS=halt_on_error=1 \
   "$tsan/tests/engine_tests" --gtest_filter='*Threads*' --gtest_brief=1
