@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config git
+  g++ cmake ninja-build pkg-config git ccache
   # tests
   libgtest-dev googletest xvfb xauth dbus-daemon
   # Qt 6 (model, interface, command-line front end)
