@@ -6,6 +6,16 @@ import Glyphwick
 Rectangle {
     id: header
     required property ContentState view
+    // Tab in the filter field: the panel takes the focus on into its cards.
+    signal tabbedForward()
+
+    function focusFilter() {
+        filterField.focusInput(Qt.BacktabFocusReason)
+    }
+    // Tab from the filter field when there is no card to go to.
+    function tabOnwards() {
+        filterField.tabOnwards()
+    }
 
     implicitHeight: row.implicitHeight + 20
     color: Theme.panel
@@ -26,7 +36,9 @@ Rectangle {
         anchors.bottomMargin: 10
         spacing: 12
         FilterField {
+            id: filterField
             objectName: "filterField"
+            onTabbedForward: header.tabbedForward()
             Layout.maximumWidth: 260
             Layout.fillWidth: true
             view: header.view

@@ -9,6 +9,8 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + 12
     color: Theme.panel
+    Accessible.role: Accessible.StatusBar
+    Accessible.name: statusText.text
 
     Rectangle {
         anchors.left: parent.left
@@ -46,13 +48,18 @@ Rectangle {
             }
             Text {
                 objectName: "faceCountText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
                 color: Theme.secondaryText
                 font.pixelSize: 10
             }
         }
         Text {
+            id: statusText
             objectName: "statusText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: statusBar.view.model.statusText
             color: Theme.tertiaryText
