@@ -269,7 +269,10 @@ def print_conditions(by_condition):
     flat = median(by_condition["flat"]["seconds"]) if "flat" in by_condition else None
     print("\n%-26s %4s %7s %7s %7s %7s %7s %8s %7s %7s %6s" % (
         "condition", "n", "top-1", "top-5", "group-1", "group-5", "lines", "line-1", "line-g1", "scan s", "x flat"))
-    order = sorted(by_condition, key=lambda k: (k != "flat", by_condition[k]["name"], k != by_condition[k]["name"], k))
+    # flat first, then each condition followed by its parameters, in the set's order
+    names = [k for k in by_condition if k == by_condition[k]["name"]]
+    names.sort(key=lambda k: k != "flat")
+    order = [k for name in names for k in [name] + [l for l in by_condition if l != name and by_condition[l]["name"] == name]]
     notes = set()
     for key in order:
         c = by_condition[key]
