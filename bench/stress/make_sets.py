@@ -468,6 +468,9 @@ def paragraph_lines(face, words, rng, count, limit):
             line = word
         else:
             line = (line + " " + word).strip()
+    # A paragraph's last line is short and ends a sentence.
+    last = lines[-1].split()
+    lines[-1] = " ".join(last[: rng.randint(2, max(2, len(last) * 2 // 3))]).rstrip(",.") + "."
     return lines
 
 
@@ -491,11 +494,11 @@ def make_paragraph_picture(folder, number, chosen, k, words, justified):
     rng = random.Random(seed("paragraph", k))
     count = 3 + (k * 7) % 8  # 3..10 lines
     limit = 60 + (k * 13) % 51  # 60..110 characters
-    px = 14 + (k * 5) % 15  # 14..28 px
+    px = 14 + (k * 11) % 15  # 14..28 px
     texts = paragraph_lines(face, words, rng, count, limit)
     masks = [draw_line(renderer, face, t, px) for t in texts]
     if justified:
-        width = max(ink_width(m) for m in masks)
+        width = max(ink_width(m) for m in masks[:-1])
         masks = [justified_line(renderer, face, t, px, width) for t in texts[:-1]] + masks[-1:]
     picture = Picture.stack(masks, pitch=int(round(px * (1.35 + 0.1 * (k % 3))))).cropped(max(12, px))
     fg, bg = PARAGRAPH_COLOURS[k % len(PARAGRAPH_COLOURS)]
