@@ -31,8 +31,7 @@ struct Entry {
     Components components; // without empty and "." components
     mode_t type = 0;
     std::string symlink;   // target of a symbolic link
-    std::string hardlink;  // target of a hard link
-    bool hasHardlink = false;
+    bool hardlink = false; // a hard link (zip has none; refused should a reader make one)
     qint64 size = 0;       // as announced
 };
 
@@ -107,14 +106,7 @@ public:
     void setEntry(int node, const Entry* entry) { m_nodes[size_t(node)].entry = entry; }
     bool isLink(int node) const {
         const Entry* e = entry(node);
-        return e && !e->hasHardlink && e->type == AE_IFLNK;
-    }
-    // The node of `components`, or -1.
-    int find(const Components& components) const {
-        int node = 0;
-        for (size_t i = 0; i < components.size() && node >= 0; ++i)
-            node = child(node, components[i]);
-        return node;
+        return e && e->type == AE_IFLNK;
     }
     // Whether a folder on the way to `components` (not the last) is a link.
     bool throughLink(const Components& components) const {
@@ -203,7 +195,7 @@ std::optional<QString> checkEntries(const std::vector<Entry>& entries) {
             return refusal("chemin absolu", entry.path);
         if (hasDotDot(entry.components))
             return refusal("chemin avec ..", entry.path);
-        if (entry.path.size() > maxPathBytes || entry.symlink.size() > maxPathBytes || entry.hardlink.size() > maxPathBytes)
+        if (entry.path.size() > maxPathBytes || entry.symlink.size() > maxPathBytes)
             return refusal("chemin trop long", entry.path);
         if (entry.components.empty())
             continue; // "." or "./": the destination folder itself
@@ -219,16 +211,8 @@ std::optional<QString> checkEntries(const std::vector<Entry>& entries) {
             continue;
         if (tree.throughLink(entry.components))
             return refusal("chemin à travers un lien", entry.path);
-        if (entry.hasHardlink) {
-            const Components target = split(entry.hardlink);
-            if (entry.hardlink.empty() || entry.hardlink.front() == '/' || target.empty() || hasDotDot(target) ||
-                tree.throughLink(target))
-                return refusal("lien vers l'extérieur", entry.path);
-            const int node = tree.find(target);
-            if (node >= 0 && tree.isLink(node))
-                return refusal("lien vers l'extérieur", entry.path);
-            continue;
-        }
+        if (entry.hardlink)
+            return refusal("lien physique", entry.path);
         switch (entry.type) {
         case AE_IFREG:
         case AE_IFDIR:
@@ -299,17 +283,13 @@ Entry describe(archive_entry* header) {
     entry.type = archive_entry_filetype(header);
     if (const char* target = archive_entry_symlink(header))
         entry.symlink = target;
-    if (const char* target = archive_entry_hardlink(header)) {
-        entry.hardlink = target;
-        entry.hasHardlink = true;
-    }
+    entry.hardlink = archive_entry_hardlink(header) != nullptr;
     entry.size = archive_entry_size_is_set(header) ? std::max<qint64>(0, archive_entry_size(header)) : 0;
     return entry;
 }
 
 bool sameEntry(const Entry& a, const Entry& b) {
-    return a.path == b.path && a.type == b.type && a.symlink == b.symlink && a.hardlink == b.hardlink &&
-           a.hasHardlink == b.hasHardlink;
+    return a.path == b.path && a.type == b.type && a.symlink == b.symlink && a.hardlink == b.hardlink;
 }
 
 // Reads the listing and checks it: the entries, or the refusal.
@@ -373,8 +353,6 @@ std::optional<QString> write(const Source& source, const std::vector<Entry>& ent
         if (expected.components.empty())
             continue;
         archive_entry_copy_pathname(header, (root + '/' + join(expected.components)).c_str());
-        if (expected.hasHardlink)
-            archive_entry_copy_hardlink(header, (root + '/' + join(split(expected.hardlink))).c_str());
         if (archive_write_header(writer.get(), header) < ARCHIVE_WARN)
             return writeFailed(writer.get());
         qint64 end = 0; // of the entry's data written so far

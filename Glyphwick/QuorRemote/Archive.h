@@ -18,8 +18,8 @@ struct ArchiveLimits {
 // Lists every entry of a zip archive (no other format is read) and checks, before anything is
 // written, that unpacking it stays within `limits` and inside the destination folder: no
 // absolute paths, no ".." components, no entry named twice, no entry written through a symbolic
-// link, only files, folders and links (no devices, pipes or sockets), hard links only to files
-// of the archive, and every symbolic link, followed through the links the archive itself holds,
+// link, only files, folders and symbolic links (no devices, pipes, sockets or hard links), and
+// every symbolic link, followed through the links the archive itself holds,
 // resolving step by step inside its own application folder (the nearest enclosing folder named
 // *.app; the destination folder for a link outside any). The refusal's description, or nothing
 // when the archive is safe.

@@ -294,14 +294,15 @@ void Remote::finishDownload(QNetworkReply* reply, QFile* archive, const Release&
         return;
     }
     out.close();
-    if (bytes)
-        archive->unmap(bytes);
 
+    // Unpacked from the bytes verified (the mapping goes with the download's file).
     const QString unpacked = QDir(work).filePath(QStringLiteral("x"));
-    if (auto failure = unpackArchiveFile(zip, unpacked, m_config.unpackLimits)) {
+    if (auto failure = unpackArchive(data, unpacked, m_config.unpackLimits)) {
         failInstall(*failure);
         return;
     }
+    if (bytes)
+        archive->unmap(bytes);
     const auto newApp = findApp(unpacked, m_config.bundle.identifier());
     if (!newApp) {
         failInstall(QStringLiteral("application introuvable dans l'archive"));
