@@ -102,7 +102,7 @@ def main():
             "top": [(r["postScriptName"], round(r["score"], 4)) for r in results[:3]],
             "lines": len(out.get("lines", [])), "trueLines": len(true_texts), "seconds": out.get("seconds", 0),
             "wall": wall, "exit": run.returncode, "texts": texts_read, "trueTexts": true_texts,
-            "results": [{k: r.get(k) for k in ("postScriptName", "family", "score", "likeness", "shear", "widthRatio",
+            "results": [{k: r.get(k) for k in ("postScriptName", "family", "score", "likeness", "shear", "widthRatio", "sameShapesAs",
                                                 "weightRatio")} for r in results],
             "item": item,
         }

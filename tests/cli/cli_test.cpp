@@ -89,6 +89,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"mask", "a.png"},
         {"fonts", "a.png"},
         {"fonts", "--no-such-option"},
+        {"identify", "a.png", "--each-line", "maybe"},
+        {"identify", "a.png", "--same-shapes", "yes"},
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();
@@ -258,6 +260,77 @@ TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
     // One overlay per printed result and line.
     EXPECT_EQ(QDir(overlays).entryList({"*.png"}).size(), 6);
     EXPECT_TRUE(QFile::exists(overlays + "/001-LiberationSerif-Bold-line1.png"));
+}
+
+// The results of a JSON output without the group of each face.
+QJsonArray withoutGroups(QJsonArray results) {
+    for (auto&& value : results) {
+        QJsonObject r = value.toObject();
+        r.remove("sameShapesAs");
+        value = r;
+    }
+    return results;
+}
+
+TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
+    const QString poster = QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
+    const QStringList texts{"--text", "Hotel Paradis", "--text", "Open every night", "--text", "since 1926"};
+    const CliRun r = run(QStringList{"identify", poster, "--json", "--top", "5"} + texts);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(root["linesDiffer"].toBool());
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 3);
+    const char* expected[] = {"DejaVuSerif-Bold", "LiberationSans", "DejaVuSans-Bold"};
+    for (int l = 0; l < 3; ++l) {
+        const QJsonArray own = lines[l].toObject()["results"].toArray();
+        ASSERT_FALSE(own.isEmpty()) << l;
+        EXPECT_EQ(own[0].toObject()["postScriptName"].toString(), expected[l]) << l;
+        EXPECT_EQ(own[0].toObject()["perLine"].toArray().size(), 1);
+        EXPECT_EQ(own[0].toObject()["sameShapesAs"].toString(), expected[l]);
+    }
+    EXPECT_TRUE(root["status"].toString().contains(" — best by line: line 1: DejaVu Serif Bold (")) << root["status"].toString().toStdString();
+
+    // Switched off: the combined results as they were, without the additions' fields.
+    const CliRun off = run(QStringList{"identify", poster, "--json", "--top", "5", "--each-line", "off", "--same-shapes", "off"} + texts);
+    ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+    const QJsonObject plain = QJsonDocument::fromJson(off.out.toUtf8()).object();
+    EXPECT_FALSE(plain.contains("linesDiffer"));
+    for (const auto& line : plain["lines"].toArray())
+        EXPECT_FALSE(line.toObject().contains("results"));
+    for (const auto& result : plain["results"].toArray())
+        EXPECT_FALSE(result.toObject().contains("sameShapesAs"));
+    EXPECT_EQ(plain["results"].toArray(), withoutGroups(root["results"].toArray()));
+    EXPECT_TRUE(plain["status"].toString().contains(" — best: ")) << plain["status"].toString().toStdString();
+
+    // As text: each line's own first results after the combined ones.
+    const CliRun text = run(QStringList{"identify", poster, "--top", "2"} + texts);
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.contains("\nLine 2 \u00b7 Open every night\n  1. Liberation Sans  ")) << text.out.toStdString();
+}
+
+TEST(CliIdentify, FacesWithTheSameShapesAreOneResult) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "DejaVu Sans", false);
+    const QStringList args{"identify", poster, "--text", "Quiet Fox", "--text", "jumped 42", "--top", "3"};
+    const CliRun r = run(args + QStringList{"--json"}, "en_US.UTF-8", QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).object()["results"].toArray();
+    // Three groups: DejaVu Sans with its renamed copy, then two more faces.
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results[0].toObject()["postScriptName"].toString(), "DejaVuSans");
+    EXPECT_EQ(results[1].toObject()["postScriptName"].toString(), "GlyphwickTwin");
+    EXPECT_EQ(results[1].toObject()["sameShapesAs"].toString(), "DejaVuSans");
+    EXPECT_EQ(results[0].toObject()["sameShapesAs"].toString(), "DejaVuSans");
+    EXPECT_EQ(results[2].toObject()["sameShapesAs"].toString(), results[2].toObject()["postScriptName"].toString());
+    for (const char* language : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
+        const CliRun text = run(args, language, QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
+        EXPECT_TRUE(text.out.startsWith("  1. DejaVu Sans  ")) << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains(QString::fromUtf8(std::string_view(language).starts_with("fr")
+                                                            ? "\n     Mêmes formes : Glyphwick Twin\n  2. "
+                                                            : "\n     Same shapes: Glyphwick Twin\n  2. ")))
+            << text.out.toStdString();
+    }
 }
 
 TEST(CliIdentify, NothingToCompareOrNoFaceCoversTheText) {
