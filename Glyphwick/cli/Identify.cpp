@@ -271,6 +271,10 @@ int runIdentify(const QStringList& args) {
                 {u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
                 {u"text"_s, QString::fromStdString(line.text)},
                 {u"enabled"_s, line.enabled}};
+            // Every line has its list (empty for a line left out of the scan), so that readers
+            // can tell a scan with the lines' own rankings from one without.
+            if (eachLine)
+                json.insert(u"results"_s, QJsonArray());
             if (line.enabled && !Glyphwick::trimSpacesAndTabs(line.text).empty()) {
                 if (const auto* own = ownResults(compared))
                     json.insert(u"results"_s, resultsJson(*own, std::size_t(top), sameShapes));

@@ -18,12 +18,15 @@ namespace MatchEngine {
 
 struct SameShapesOptions {
     // The least intersection over union of two faces' drawings of every compared line: the
-    // share of their ink that must coincide. Clones agree almost everywhere; a face and its next
-    // weight, or another optical size of the design, agree on less.
-    double agreement = 0.95;
+    // share of their ink that must coincide. On the public set's best faces, copies and metric
+    // clones agree on 0.986 to 1 (Liberation / Arimo / Tinos, TeX Gyre Cursor / FreeMono,
+    // STIX / STIX General, Gentium / Gentium Plus); another optical size (Noto Sans / Noto Sans
+    // Display) on at most 0.971, a redrawn design (TeX Gyre Termes / Nimbus Roman) on 0.94.
+    double agreement = 0.98;
     // The most two drawings' ink aspects (width / height) may differ, as |ln(a / b)|: the
     // drawings are compared resampled to one box, which would hide a wider or narrower cut.
-    double aspectTolerance = 0.02;
+    // Clones have the same aspect to 0.001.
+    double aspectTolerance = 0.01;
 };
 
 // One face's drawings of the compared lines at shear 0 and the fine size, each resampled to its

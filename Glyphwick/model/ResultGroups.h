@@ -24,10 +24,11 @@ std::vector<std::size_t> leadOf(const ResultList& results);
 
 // The results a scan keeps: the first `groups` groups of `ranked` (best first). The first
 // `groups` results go through `refine` (when given), then `group` (when given); while groups
-// absorb results and more are ranked, the next ones (refined on their own) are added after
-// them and the whole is grouped again. Results after the last kept group's lead that lead
-// groups of their own are left out; members of kept groups stay. Without `group`, the first
-// `groups` results refined: what a scan keeps without groups.
+// absorb results and more are ranked, as many more as groups are missing (refined on their own)
+// are added after them and the whole is grouped again. Results after the last kept group's lead
+// that lead groups of their own are left out; members of kept groups stay; ranked results past
+// the ones taken are not searched for members. Without `group`, the first `groups` results
+// refined: what a scan keeps without groups.
 ResultList keepGroups(const ResultList& ranked, std::size_t groups, const ResultStage& refine, const ResultStage& group);
 
 // "Same shapes: A, B" (French "Mêmes formes : A, B"): the names of a group's other faces.

@@ -1,5 +1,7 @@
 // The lists the results show: the combined ranking or a compared line's own, as groups of
 // faces with the same shapes; the switches of those additions.
+#include <algorithm>
+
 #include "model/ResultGroups.h"
 #include "model/ScanModel.h"
 #include "model/TextFilter.h"

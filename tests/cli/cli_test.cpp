@@ -311,24 +311,24 @@ TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
 
 TEST(CliIdentify, FacesWithTheSameShapesAreOneResult) {
     QTemporaryDir dir;
-    const QString poster = writeTextPoster(dir, "DejaVu Sans", false);
+    const QString poster = writeTextPoster(dir, "DejaVu Sans", true);
     const QStringList args{"identify", poster, "--text", "Quiet Fox", "--text", "jumped 42", "--top", "3"};
     const CliRun r = run(args + QStringList{"--json"}, "en_US.UTF-8", QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).object()["results"].toArray();
-    // Three groups: DejaVu Sans with its renamed copy, then two more faces.
+    // Three groups: DejaVu Sans Bold with its renamed copy, then two more faces.
     ASSERT_EQ(results.size(), 4);
-    EXPECT_EQ(results[0].toObject()["postScriptName"].toString(), "DejaVuSans");
-    EXPECT_EQ(results[1].toObject()["postScriptName"].toString(), "GlyphwickTwin");
-    EXPECT_EQ(results[1].toObject()["sameShapesAs"].toString(), "DejaVuSans");
-    EXPECT_EQ(results[0].toObject()["sameShapesAs"].toString(), "DejaVuSans");
+    EXPECT_EQ(results[0].toObject()["postScriptName"].toString(), "DejaVuSans-Bold");
+    EXPECT_EQ(results[1].toObject()["postScriptName"].toString(), "GlyphwickTwin-Bold");
+    EXPECT_EQ(results[1].toObject()["sameShapesAs"].toString(), "DejaVuSans-Bold");
+    EXPECT_EQ(results[0].toObject()["sameShapesAs"].toString(), "DejaVuSans-Bold");
     EXPECT_EQ(results[2].toObject()["sameShapesAs"].toString(), results[2].toObject()["postScriptName"].toString());
     for (const char* language : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
         const CliRun text = run(args, language, QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
-        EXPECT_TRUE(text.out.startsWith("  1. DejaVu Sans  ")) << text.out.toStdString();
+        EXPECT_TRUE(text.out.startsWith("  1. DejaVu Sans Bold  ")) << text.out.toStdString();
         EXPECT_TRUE(text.out.contains(QString::fromUtf8(std::string_view(language).starts_with("fr")
-                                                            ? "\n     Mêmes formes : Glyphwick Twin\n  2. "
-                                                            : "\n     Same shapes: Glyphwick Twin\n  2. ")))
+                                                            ? "\n     Mêmes formes : Glyphwick Twin Bold\n  2. "
+                                                            : "\n     Same shapes: Glyphwick Twin Bold\n  2. ")))
             << text.out.toStdString();
     }
 }

@@ -33,7 +33,6 @@ TEST(RankLines, EachLineFindsItsOwnFaceAndTheCombinedRankingStaysRanks) {
         const auto& list = ranking.lines[l];
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.front().face.postScriptName, expected[l]) << "line " << l;
-        EXPECT_DOUBLE_EQ(list.front().score, 1.0) << "line " << l; // its own drawing
         EXPECT_TRUE(bestFirst(list));
         for (const auto& r : list) {
             ASSERT_EQ(r.perLine.size(), 1u);

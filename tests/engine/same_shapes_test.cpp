@@ -1,5 +1,5 @@
-// Faces with the same shapes, read through the tests' fonts plus "Glyphwick Twin", a renamed
-// copy of DejaVu Sans.
+// Faces with the same shapes, read through the tests' fonts plus "Glyphwick Twin Bold", a
+// renamed copy of DejaVu Sans Bold.
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
@@ -13,8 +13,8 @@ using namespace EngineTest;
 
 namespace {
 
-std::vector<RefLine> sansLines() {
-    return {lineDrawnIn("DejaVuSans", "Hamburgefonts", 60), lineDrawnIn("DejaVuSans", "Quick 42", 50)};
+std::vector<RefLine> boldLines() {
+    return {lineDrawnIn("DejaVuSans-Bold", "Hamburgefonts", 60), lineDrawnIn("DejaVuSans-Bold", "Quick 42", 50)};
 }
 
 const MatchResult& find(const std::vector<MatchResult>& results, const std::string& name) {
@@ -24,43 +24,44 @@ const MatchResult& find(const std::vector<MatchResult>& results, const std::stri
     return *found;
 }
 
-TEST(SameShapes, ARenamedCopyHasTheSameShapesTheBoldAndOtherFacesDoNot) {
-    const auto lines = sansLines();
-    const FaceShapes sans = drawShapes(faceNamed("DejaVuSans"), lines);
-    ASSERT_EQ(sans.size(), 2u);
-    EXPECT_TRUE(sameShapes(sans, drawShapes(faceNamed("GlyphwickTwin"), lines)));
-    EXPECT_TRUE(sameShapes(sans, sans));
-    for (const char* other : {"DejaVuSans-Bold", "LiberationSans", "DejaVuSansMono"})
-        EXPECT_FALSE(sameShapes(sans, drawShapes(faceNamed(other), lines))) << other;
-    // A face that cannot draw a line shares no shapes: Glyphwick Twin has no "é".
-    const std::vector<RefLine> accented{lineDrawnIn("DejaVuSans", "Café", 60)};
-    EXPECT_FALSE(sameShapes(drawShapes(faceNamed("DejaVuSans"), accented), drawShapes(faceNamed("GlyphwickTwin"), accented)));
+TEST(SameShapes, ARenamedCopyHasTheSameShapesTheRegularAndOtherFacesDoNot) {
+    const auto lines = boldLines();
+    const FaceShapes bold = drawShapes(faceNamed("DejaVuSans-Bold"), lines);
+    ASSERT_EQ(bold.size(), 2u);
+    EXPECT_TRUE(sameShapes(bold, drawShapes(faceNamed("GlyphwickTwin-Bold"), lines)));
+    EXPECT_TRUE(sameShapes(bold, bold));
+    for (const char* other : {"DejaVuSans", "LiberationSans-Bold", "DejaVuSansMono-Bold"})
+        EXPECT_FALSE(sameShapes(bold, drawShapes(faceNamed(other), lines))) << other;
+    // A face that cannot draw a line shares no shapes: the copy has no "é".
+    const std::vector<RefLine> accented{lineDrawnIn("DejaVuSans-Bold", "Café", 60)};
+    EXPECT_FALSE(sameShapes(drawShapes(faceNamed("DejaVuSans-Bold"), accented),
+                            drawShapes(faceNamed("GlyphwickTwin-Bold"), accented)));
 }
 
 TEST(SameShapes, TheLaterRankedCopyJoinsTheFirstAndTheOrderStays) {
-    const auto lines = sansLines();
+    const auto lines = boldLines();
     const auto ranked = rank(lines, installedFaces());
     const auto grouped = groupSameShapes(lines, ranked);
     ASSERT_EQ(grouped.size(), ranked.size());
     for (std::size_t i = 0; i < ranked.size(); ++i)
         EXPECT_EQ(grouped[i].id(), ranked[i].id());
-    // Equal drawings tie; the catalogue's order puts DejaVu Sans first.
-    EXPECT_EQ(grouped[0].id(), "DejaVuSans");
+    // Equal drawings tie; the catalogue's order puts DejaVu Sans Bold first.
+    EXPECT_EQ(grouped[0].id(), "DejaVuSans-Bold");
     EXPECT_TRUE(grouped[0].sameShapesAs.empty());
-    EXPECT_EQ(find(grouped, "GlyphwickTwin").sameShapesAs, "DejaVuSans");
-    EXPECT_TRUE(find(grouped, "DejaVuSans-Bold").sameShapesAs.empty());
+    EXPECT_EQ(find(grouped, "GlyphwickTwin-Bold").sameShapesAs, "DejaVuSans-Bold");
+    EXPECT_TRUE(find(grouped, "DejaVuSans").sameShapesAs.empty());
     EXPECT_EQ(groupCount(grouped, grouped.size()), grouped.size() - 1);
     // Without the copy, nothing is grouped.
     std::vector<Face> alone;
     for (const auto& f : installedFaces())
-        if (f.postScriptName != "GlyphwickTwin")
+        if (f.postScriptName != "GlyphwickTwin-Bold")
             alone.push_back(f);
     for (const auto& r : groupSameShapes(lines, rank(lines, alone)))
         EXPECT_TRUE(r.sameShapesAs.empty()) << r.id() << " joined " << r.sameShapesAs;
 }
 
 TEST(SameShapes, ParallelEqualsSerial) {
-    const auto lines = sansLines();
+    const auto lines = boldLines();
     const auto ranked = rank(lines, installedFaces());
     const auto parallel = groupSameShapes(lines, ranked);
     std::vector<MatchResult> serial;

@@ -12,6 +12,13 @@ Flow {
     required property ContentState view
     readonly property var labels: view.model.lineLabels
     readonly property int shown: view.model.shownLine
+    // "All lines", then each line's label.
+    readonly property var choices: {
+        const all = [qsTr("All lines")]
+        for (let i = 0; i < labels.length; ++i)
+            all.push(labels[i])
+        return all
+    }
 
     spacing: 10
 
@@ -35,8 +42,10 @@ Flow {
             // All segments side by side.
             readonly property real naturalWidth: {
                 let w = 0
-                for (let i = 0; i < children.length; ++i)
-                    w += children[i].implicitWidth + (i > 0 ? spacing : 0)
+                for (let i = 0; i < choiceButtons.count; ++i) {
+                    const item = choiceButtons.itemAt(i)
+                    w += (item ? item.implicitWidth : 0) + (i > 0 ? spacing : 0)
+                }
                 return w
             }
             x: 3
@@ -44,7 +53,8 @@ Flow {
             width: parent.width - 6
             spacing: 2
             Repeater {
-                model: [qsTr("All lines")].concat(selector.labels)
+                id: choiceButtons
+                model: selector.choices
                 T.Button {
                     id: segment
                     required property string modelData
@@ -53,11 +63,10 @@ Flow {
                     readonly property bool selected: line === selector.shown
                     objectName: "lineChoice" + index
                     text: modelData
-                    checkable: true
-                    checked: selected
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: text
+                    Accessible.checkable: true
                     Accessible.checked: selected
                     leftPadding: 8
                     rightPadding: 8
@@ -90,7 +99,7 @@ Flow {
     function step(by) {
         const next = Math.max(-1, Math.min(labels.length - 1, shown + by))
         view.model.shownLine = next
-        const item = segments.children[next + 1]
+        const item = choiceButtons.itemAt(next + 1)
         if (item)
             item.forceActiveFocus(Qt.TabFocusReason)
     }

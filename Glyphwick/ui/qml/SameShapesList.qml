@@ -22,9 +22,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.maximumWidth: implicitWidth
         text: list.label
-        checkable: true
-        checked: list.expanded
-        onToggled: list.expanded = checked
+        onClicked: list.expanded = !list.expanded
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
         Accessible.description: list.expanded ? qsTr("Hide the faces with the same shapes")
@@ -38,18 +36,30 @@ ColumnLayout {
             border.color: toggle.visualFocus ? Theme.primaryText : "transparent"
             border.width: 1
         }
-        contentItem: Row {
-            spacing: 5
+        contentItem: Item {
+            // As wide as the chevron and the whole label; narrower (the label elided) when the
+            // card has no room for it. The natural width comes from metrics, not from the Text.
+            implicitWidth: chevron.width + 5 + Math.ceil(labelMetrics.advanceWidth) + 1
+            implicitHeight: Math.max(chevron.height, labelText.implicitHeight)
+            TextMetrics {
+                id: labelMetrics
+                font: labelText.font
+                text: toggle.text
+            }
             Icon {
+                id: chevron
                 anchors.verticalCenter: parent.verticalCenter
                 name: list.expanded ? "chevron-down" : "chevron-right"
                 size: 9
                 color: Theme.secondaryText
             }
             Text {
+                id: labelText
                 objectName: "sameShapesLabel"
+                anchors.left: chevron.right
+                anchors.leftMargin: 5
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, list.width - 20)
                 text: toggle.text
                 color: toggle.hovered ? Theme.primaryText : Theme.secondaryText
                 font.pixelSize: 11
