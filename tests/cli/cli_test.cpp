@@ -29,9 +29,10 @@ struct CliRun {
 };
 
 // Runs glyphwick-cli in `language`, seeing the fonts of the fontconfig file `fonts`, with the
-// environment's `extraEnv` entries (NAME=VALUE) added.
+// environment's `extraEnv` entries (NAME=VALUE) added; given up after `seconds` (a guard against
+// a hang, not a speed requirement).
 CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", const QString& fonts = testFonts,
-           const QStringList& extraEnv = {}) {
+           const QStringList& extraEnv = {}, int seconds = 60) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("LANGUAGE");
@@ -45,7 +46,7 @@ CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", con
         env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
     process.start(cli, args);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(seconds * 1000))
         return {-1, {}, "timed out"};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -275,7 +276,9 @@ QJsonArray withoutGroups(QJsonArray results) {
 TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
     const QString poster = QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
     const QStringList texts{"--text", "Hotel Paradis", "--text", "Open every night", "--text", "since 1926"};
-    const CliRun r = run(QStringList{"identify", poster, "--json", "--top", "5"} + texts);
+    // Three lines over every test face, several times: more than the usual minute under sanitizers.
+    const auto slowRun = [](const QStringList& args) { return run(args, "en_US.UTF-8", testFonts, {}, 900); };
+    const CliRun r = slowRun(QStringList{"identify", poster, "--json", "--top", "5"} + texts);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_TRUE(root["linesDiffer"].toBool());
@@ -292,7 +295,8 @@ TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
     EXPECT_TRUE(root["status"].toString().contains(" — best by line: line 1: DejaVu Serif Bold (")) << root["status"].toString().toStdString();
 
     // Switched off: the combined results as they were, without the additions' fields.
-    const CliRun off = run(QStringList{"identify", poster, "--json", "--top", "5", "--each-line", "off", "--same-shapes", "off"} + texts);
+    const CliRun off =
+        slowRun(QStringList{"identify", poster, "--json", "--top", "5", "--each-line", "off", "--same-shapes", "off"} + texts);
     ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
     const QJsonObject plain = QJsonDocument::fromJson(off.out.toUtf8()).object();
     EXPECT_FALSE(plain.contains("linesDiffer"));
@@ -304,7 +308,7 @@ TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
     EXPECT_TRUE(plain["status"].toString().contains(" — best: ")) << plain["status"].toString().toStdString();
 
     // As text: each line's own first results after the combined ones.
-    const CliRun text = run(QStringList{"identify", poster, "--top", "2"} + texts);
+    const CliRun text = slowRun(QStringList{"identify", poster, "--top", "2"} + texts);
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_TRUE(text.out.contains("\nLine 2 \u00b7 Open every night\n  1. Liberation Sans  ")) << text.out.toStdString();
 }
