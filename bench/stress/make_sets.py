@@ -23,6 +23,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import urllib.parse
 from xml.sax.saxutils import escape
 
 import numpy as np
@@ -117,16 +119,73 @@ def magick_text(text):
     return "\\" + text if text.startswith("@") else text
 
 
+CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+            "--force-device-scale-factor=1", "--allow-file-access-from-files", "--virtual-time-budget=5000"]
+
+
+def line_canvas_width(face, text, px, tracking_em, word_space_px):
+    """A canvas width that holds the line drawn at px with its pen at x = px."""
+    length = ImageFont.truetype(face.path, size=px, index=face.record["index"]).getlength(text)
+    return int(length * 1.25 + abs(tracking_em) * px * len(text) + (word_space_px or 0) * text.count(" ") + 3 * px)
+
+
+def chromium_lines(face, specs):
+    """Lines drawn by headless Chromium from the face's file (@font-face), one page for all of
+    them (a browser start is slow): specs are (text, px, tracking_em, word_space_px); each line
+    gets a strip of 3.2 px under the previous one, its pen at (px, strip top + px), and comes back
+    as that strip's coverage. CSS letter-spacing and word-spacing are in em and pixels."""
+    strips, divs, top = [], [], 0
+    for text, px, tracking_em, word_space_px in specs:
+        width, height = line_canvas_width(face, text, px, tracking_em, word_space_px), int(3.2 * px)
+        divs.append('<div style="top:%dpx;left:%dpx;font-size:%dpx;letter-spacing:%.4fem;word-spacing:%.3fpx">%s</div>'
+                    % (top + px, px, px, tracking_em, word_space_px or 0, escape(text)))
+        strips.append((top, width, height))
+        top += height
+    page = ('<!doctype html><html><head><meta charset="utf-8"><style>@font-face{font-family:"Face";src:url("%s")}'
+            'html,body{margin:0;background:#000}div{position:absolute;font-family:"Face";line-height:1;color:#fff;'
+            'white-space:pre}</style></head><body>%s</body></html>'
+            % ("file://" + urllib.parse.quote(face.path), "".join(divs)))
+    with tempfile.TemporaryDirectory() as folder:
+        html, shot = os.path.join(folder, "page.html"), os.path.join(folder, "page.png")
+        open(html, "w").write(page)
+        subprocess.run(CHROMIUM + ["--user-data-dir=" + os.path.join(folder, "profile"),
+                                   "--window-size=%d,%d" % (max(s[1] for s in strips), top),
+                                   "--screenshot=" + shot, "file://" + urllib.parse.quote(html)],
+                       check=True, capture_output=True, timeout=300)
+        picture = np.asarray(Image.open(shot).convert("L"), dtype=np.float32) / 255.0
+    return [picture[t: t + h, :w].copy() for t, w, h in strips]
+
+
+_drawn = {}  # lines drawn ahead in one browser page, taken once each
+_drawn_lock = threading.Lock()
+
+
+def draw_ahead(renderer, face, specs):
+    """Draws lines that draw_line will be asked for later in one go (Chromium only)."""
+    if renderer != "chromium":
+        return
+    specs = list(dict.fromkeys(specs))
+    for spec, mask in zip(specs, chromium_lines(face, specs)):
+        with _drawn_lock:
+            _drawn.setdefault((face.path,) + spec, []).append(mask)
+
+
 def draw_line(renderer, face, text, px, tracking_em=0.0, word_space_px=None):
     """The line's coverage (float array, 0..1), drawn white on black by the renderer. The canvas
     has the same height and the pen starts at the same place for every text of one face and size,
     so that lines stacked by their canvases share a baseline pitch and a left edge.
     tracking_em: letter-spacing (ImageMagick -kerning in pixels; Pango letter_spacing in 1024ths
-    of a pixel, since pango-view draws at one Pango point per pixel: both measured).
+    of a pixel, since pango-view draws at one Pango point per pixel: both measured; CSS in em).
     word_space_px: an addition to each word space's width (justification)."""
+    if renderer == "chromium":
+        with _drawn_lock:
+            ahead = _drawn.get((face.path, text, px, tracking_em, word_space_px))
+            if ahead:
+                return ahead.pop()
+        return chromium_lines(face, [(text, px, tracking_em, word_space_px)])[0]
     if renderer == "imagemagick":
-        length = ImageFont.truetype(face.path, size=px, index=face.record["index"]).getlength(text)
-        width = int(length * 1.25 + abs(tracking_em) * px * len(text) + (word_space_px or 0) * text.count(" ") + 3 * px)
+        width = line_canvas_width(face, text, px, tracking_em, word_space_px)
         command = ["convert", "-size", "%dx%d" % (width, int(3.2 * px)), "xc:black", "-font", face.path,
                    "-pointsize", str(px), "-fill", "white"]
         if tracking_em:
@@ -387,17 +446,32 @@ def phone_conditions():
                             jpeg_quality=80)]
 
 
+TRACKING_EM = (-0.02, 0.04, 0.08, 0.12, 0.2, 0.3)
+
+
 def tracked_conditions():
-    return [condition_label("tracked", label="tracked %+.2f em" % t, tracking_em=t)
-            for t in (-0.02, 0.04, 0.08, 0.12, 0.2, 0.3)]
+    return [condition_label("tracked", label="tracked %+.2f em" % t, tracking_em=t) for t in TRACKING_EM]
 
 
 FLAT = condition_label("flat", label="flat")
 
 
+def chromium_tracked_pictures(folder, number, chosen, k, px_cache):
+    """Item k flat and tracked by every TRACKING_EM in Chromium (CSS letter-spacing), its lines
+    all drawn in one browser page."""
+    _, item, face = chosen[k]
+    conditions = [condition_label("flat", label="flat chromium", renderer="chromium")] + [
+        condition_label("tracked", label="tracked %+.2f em chromium" % t, tracking_em=t, renderer="chromium")
+        for t in TRACKING_EM]
+    draw_ahead("chromium", face, [(l["text"], px_cache[k], c.get("tracking_em", 0.0), None)
+                                  for c in conditions for l in item["lines"]])
+    return [make_condition_picture(folder, number + j, chosen, k, c, px_cache) for j, c in enumerate(conditions)]
+
+
 def make_condition_picture(folder, number, chosen, k, condition, px_cache):
     """One picture of item k of the chosen items under the condition."""
     renderer, item, face = chosen[k]
+    renderer = condition.get("renderer", renderer)
     texts = [l["text"] for l in item["lines"]]
     px = px_cache[k]
     rng = np.random.default_rng(seed(condition["label"], k))
@@ -468,6 +542,9 @@ def paragraph_lines(face, words, rng, count, limit):
             line = word
         else:
             line = (line + " " + word).strip()
+    # A paragraph's last line is short and ends a sentence.
+    last = lines[-1].split()
+    lines[-1] = " ".join(last[: rng.randint(2, max(2, len(last) * 2 // 3))]).rstrip(",.") + "."
     return lines
 
 
@@ -486,16 +563,22 @@ def justified_line(renderer, face, text, px, width):
     return draw_line(renderer, face, text, px, word_space_px=(width - have) / slope)
 
 
-def make_paragraph_picture(folder, number, chosen, k, words, justified):
+def make_paragraph_picture(folder, number, chosen, k, words):
+    """A paragraph in item k's face: every third one a ragged screenshot from Chromium, the others
+    by the item's renderer, justified or ragged in turn."""
     renderer, item, face = chosen[k]
+    justified = (k // 2) % 2 == 0
+    if k % 3 == 2:
+        renderer, justified = "chromium", False
     rng = random.Random(seed("paragraph", k))
     count = 3 + (k * 7) % 8  # 3..10 lines
     limit = 60 + (k * 13) % 51  # 60..110 characters
-    px = 14 + (k * 5) % 15  # 14..28 px
+    px = 14 + (k * 11) % 15  # 14..28 px
     texts = paragraph_lines(face, words, rng, count, limit)
+    draw_ahead(renderer, face, [(t, px, 0.0, None) for t in texts])
     masks = [draw_line(renderer, face, t, px) for t in texts]
     if justified:
-        width = max(ink_width(m) for m in masks)
+        width = max(ink_width(m) for m in masks[:-1])
         masks = [justified_line(renderer, face, t, px, width) for t in texts[:-1]] + masks[-1:]
     picture = Picture.stack(masks, pitch=int(round(px * (1.35 + 0.1 * (k % 3))))).cropped(max(12, px))
     fg, bg = PARAGRAPH_COLOURS[k % len(PARAGRAPH_COLOURS)]
@@ -553,25 +636,27 @@ def make_mixed_picture(folder, number, pool, k):
 # ---------------------------------------------------------------- main
 
 def jobs_for(name, chosen, items, px_cache):
-    """(function, arguments) for each picture of the set, in file order."""
+    """(function, arguments) for each picture (or run of pictures) of the set, in file order."""
     if name == "mixed":
-        return [(make_mixed_picture, (number, items, k)) for number, k in
-                ((k + 1, k) for k in range(len(chosen)))]
+        return [(make_mixed_picture, (k + 1, items, k)) for k in range(len(chosen))]
     if name == "paragraphs":
         words = word_pool(items)
-        jobs, number = [], 1
+        jobs = []
         for k in range(len(chosen)):
-            jobs.append((make_condition_picture, (number, chosen, k, FLAT, px_cache)))
-            jobs.append((make_paragraph_picture, (number + 1, chosen, k, words, k % 2 == 0)))
-            number += 2
+            jobs.append((make_condition_picture, (2 * k + 1, chosen, k, FLAT, px_cache)))
+            jobs.append((make_paragraph_picture, (2 * k + 2, chosen, k, words)))
         return jobs
     conditions = {"turned": turned_conditions, "keystone": keystone_conditions, "phone": phone_conditions,
                   "tracked": tracked_conditions}[name]()
-    jobs, number = [], 1
+    per_item = len(conditions) + 1 + (len(TRACKING_EM) + 1 if name == "tracked" else 0)
+    jobs = []
     for k in range(len(chosen)):
+        number = k * per_item + 1
         for condition in [FLAT] + conditions:
             jobs.append((make_condition_picture, (number, chosen, k, condition, px_cache)))
             number += 1
+        if name == "tracked":
+            jobs.append((chromium_tracked_pictures, (number, chosen, k, px_cache)))
     return jobs
 
 
@@ -597,7 +682,9 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
             jobs = jobs_for(name, chosen, items, px_cache)
-            made = list(pool.map(lambda job: job[0](folder, *job[1]), jobs))
+            made = []
+            for out in pool.map(lambda job: job[0](folder, *job[1]), jobs):
+                made += out if isinstance(out, list) else [out]
             for listing in ("catalogue-packages.txt", "fonts-packages.txt"):
                 shutil.copy(os.path.join(options.public, listing), folder)
             json.dump({"generator": "bench/stress/make_sets.py", "set": name, "from": "bench-public",
