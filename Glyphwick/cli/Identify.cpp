@@ -76,6 +76,7 @@ int runIdentify(const QStringList& args) {
                       u"ORDER"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
+    addFontFolderOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
@@ -110,6 +111,8 @@ int runIdentify(const QStringList& args) {
     Glyphwick::ScanModel model;
     if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
+    if (auto stop = readFontFolders(parser, model))
+        return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {
@@ -181,7 +184,8 @@ int runIdentify(const QStringList& args) {
                                        {u"shear"_s, r.shear},
                                        {u"widthRatio"_s, r.widthRatio},
                                        {u"label"_s, Glyphwick::slantWidthLabel(r)},
-                                       {u"file"_s, QString::fromStdString(r.face.file)}});
+                                       {u"file"_s, QString::fromStdString(r.face.file)},
+                                       {u"installed"_s, r.face.installed}});
         }
         const QJsonObject root{
             {u"picture"_s, QJsonObject{{u"name"_s, QFileInfo(path).fileName()},

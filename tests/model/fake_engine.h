@@ -111,8 +111,12 @@ struct FakeEngine {
         Glyphwick::ScanEngine e;
         e.installedFaces = [fake] {
             ++fake->installedCalls;
-            return fake->faces;
+            std::vector<MatchEngine::ListedFace> listed;
+            for (const Face& f : fake->faces)
+                listed.push_back({f});
+            return listed;
         };
+        e.catalogue = Glyphwick::ScanEngine::inGivenOrder;
         e.rank = [fake](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
             const int call = fake->rankCalls++;
             Rank r;
