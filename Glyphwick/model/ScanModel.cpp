@@ -1,7 +1,5 @@
 #include "model/ScanModel.h"
 
-#include <unordered_set>
-
 #include "engine/refine.h"
 
 #include "model/StatusText.h"
@@ -45,11 +43,9 @@ ScanEngine ScanEngine::standard() {
 std::vector<MatchEngine::Face>
 ScanEngine::inGivenOrder(const std::vector<std::span<const MatchEngine::ListedFace>>& sources) {
     std::vector<MatchEngine::Face> faces;
-    std::unordered_set<std::string> names;
     for (const auto& source : sources)
         for (const auto& listed : source)
-            if (names.insert(listed.face.postScriptName).second)
-                faces.push_back(listed.face);
+            faces.push_back(listed.face);
     return faces;
 }
 

@@ -52,8 +52,8 @@ struct ScanEngine {
         refine;
 
     static ScanEngine standard();
-    // A catalogue that keeps the faces in the order given, one per PostScript name (the first):
-    // for stand-in engines whose faces come in the order they mean.
+    // A catalogue that keeps every face in the order given: for stand-in engines whose faces
+    // come as they mean them.
     static std::vector<MatchEngine::Face> inGivenOrder(const std::vector<std::span<const MatchEngine::ListedFace>>& sources);
 };
 
