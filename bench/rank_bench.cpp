@@ -99,7 +99,7 @@ WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::v
 void rasterFloor(const std::vector<Face>& faces, const std::string& text, const std::vector<double>& shears,
                  double size) {
     tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
-        const auto font = Font::forFace(faces[i], size);
+        const auto font = Font::create(faces[i].postScriptName, size);
         if (!font || !fontCovers(*font, text))
             return;
         const auto prepared = prepareRun(*font, font->shape(text));

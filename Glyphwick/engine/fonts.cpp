@@ -84,10 +84,6 @@ std::optional<Font> Font::create(const std::string& postScriptName, double size)
     return fromFile(location->file, location->index, size);
 }
 
-std::optional<Font> Font::forFace(const Face& face, double size) {
-    return face.file.empty() ? create(face.postScriptName, size) : fromFile(face.file, face.index, size);
-}
-
 double Font::size() const { return impl_->size; }
 
 FT_Face Font::ftFace() const { return impl_->face; }

@@ -35,9 +35,6 @@ public:
     // The installed face with this PostScript name at `size` pixels (a point is a pixel of the
     // canvas); absent when no installed face has the name or its file cannot be read.
     static std::optional<Font> create(const std::string& postScriptName, double size);
-    // A catalogue face at `size` pixels: from the file and index it carries (faces of font
-    // folders are known by no other name), else by its PostScript name.
-    static std::optional<Font> forFace(const Face& face, double size);
     // The face in `file` at `index`, at `size` pixels; absent when it cannot be read.
     static std::optional<Font> fromFile(const std::string& file, std::int64_t index, double size);
 

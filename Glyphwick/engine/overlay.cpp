@@ -14,7 +14,7 @@ std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std
     const std::int64_t W = targetWidth(maskAspect(line.mask), height);
     const Mask ref = resample(line.mask.w, line.mask.h, line.mask.d.data(), W, height);
 
-    const auto font = Font::forFace(face, overlaySize);
+    const auto font = Font::create(face.postScriptName, overlaySize);
     if (!font)
         return std::nullopt;
 

@@ -148,7 +148,7 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
         double logSum = 0;
         int measured = 0;
         if (measurable) {
-            if (const auto font = Font::forFace(r.face, drawingSize)) {
+            if (const auto font = Font::create(r.face.postScriptName, drawingSize)) {
                 for (const Line& line : compared) {
                     if (!line.density || *line.density <= 0)
                         continue;

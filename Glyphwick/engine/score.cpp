@@ -22,7 +22,7 @@ struct Candidate {
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size) {
-    const auto font = Font::forFace(face, size);
+    const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
     if (shears.empty() || targets.empty())

@@ -132,7 +132,7 @@ TEST(FontFolders, CatalogueComparesFolderFacesBesideInstalledOnes) {
     EXPECT_EQ(installedOnly, installed);
 
     // Drawn in the folder's face, the line ranks that face among the first.
-    const auto font = MatchEngine::Font::forFace(*at("DejaVuSansCondensed"), 120);
+    const auto font = MatchEngine::Font::create("DejaVuSansCondensed", 120);
     ASSERT_TRUE(font);
     MatchEngine::RefLine line;
     line.text = "Condensed";
