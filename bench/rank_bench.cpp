@@ -1,6 +1,6 @@
 // Times a whole scan over the machine's font catalogue for one line of text, as the status line
-// counts it (both passes of `rank`, the refine stage over the kept 120, the overlays of the first
-// 60), and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
+// counts it (both passes of `rank`, the kept 120 groups refined and grouped by same shapes as the
+// scan model keeps them, the overlays of the first 60 groups' leads), and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
 // Usage: rank_bench [--repeat N] [--fonts DIR ...] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
 // --fonts adds font folders to the catalogue as the window's "Font folders…" does (read through
@@ -27,7 +27,10 @@
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/refine.h"
+#include "engine/same_shapes.h"
 #include "engine/score.h"
+#include "model/ResultGroups.h"
+#include "model/ScanModel.h"
 
 using namespace MatchEngine;
 
@@ -68,27 +71,39 @@ std::string fontFolderCache() {
 
 struct WholeScan {
     std::vector<MatchResult> ranked; // rank's whole list: the faces its second pass drew
-    std::vector<MatchResult> kept;   // the first 120, refined
-    double rankSeconds = 0, refineSeconds = 0, overlaySeconds = 0;
-    double seconds() const { return rankSeconds + refineSeconds + overlaySeconds; }
+    std::vector<MatchResult> kept;   // the kept groups, refined and grouped
+    double rankSeconds = 0, refineSeconds = 0, groupSeconds = 0, overlaySeconds = 0;
+    double seconds() const { return rankSeconds + refineSeconds + groupSeconds + overlaySeconds; }
 };
 
-// What a scan does from the start to its end message: rank, keep 120, refine them, draw the
-// overlays of the first 60 in parallel (as the scan model does).
+// What a scan does from the start to its end message, as the scan model does it: rank, keep the
+// first 120 groups (refined, then grouped by same shapes), draw the overlays of the first 60
+// groups' leads in parallel.
 WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::vector<Face>& faces) {
     WholeScan scan;
+    const std::vector<RefLine> lines{line};
     auto t0 = std::chrono::steady_clock::now();
-    scan.ranked = rank({line}, faces);
-    scan.kept.assign(scan.ranked.begin(), scan.ranked.begin() + std::min<std::ptrdiff_t>(120, std::ssize(scan.ranked)));
+    scan.ranked = rank(lines, faces);
     scan.rankSeconds = seconds(t0);
+    const auto timed = [](double& total, auto stage) {
+        return [&total, stage](Glyphwick::ResultList results) {
+            const auto start = std::chrono::steady_clock::now();
+            auto out = stage(std::move(results));
+            total += seconds(start);
+            return out;
+        };
+    };
+    scan.kept = Glyphwick::keepGroups(
+        scan.ranked, Glyphwick::ScanModel::keptResults,
+        timed(scan.refineSeconds, [&](auto results) { return refine(lines, picture, std::move(results)); }),
+        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results)); }));
     t0 = std::chrono::steady_clock::now();
-    scan.kept = refine({line}, picture, std::move(scan.kept));
-    scan.refineSeconds = seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    const std::size_t withOverlays = std::min<std::size_t>(60, scan.kept.size());
-    std::vector<std::optional<RgbaImage>> overlays(withOverlays);
-    tbb::parallel_for(std::size_t{0}, withOverlays, [&](std::size_t i) {
-        overlays[i] = overlayImage(line, scan.kept[i].face, overlayHeight, scan.kept[i].shear);
+    auto leads = Glyphwick::groupLeads(scan.kept);
+    leads.resize(std::min(Glyphwick::ScanModel::resultsWithOverlays, leads.size()));
+    std::vector<std::optional<RgbaImage>> overlays(leads.size());
+    tbb::parallel_for(std::size_t{0}, leads.size(), [&](std::size_t i) {
+        const auto& r = scan.kept[leads[i]];
+        overlays[i] = overlayImage(line, r.face, overlayHeight, r.shear);
     });
     scan.overlaySeconds = seconds(t0);
     return scan;
@@ -199,7 +214,7 @@ int main(int argc, char** argv) {
     std::vector<Face> second;
     WholeScan best;
     double scanCpu = 1e300, floorSeconds = 1e300, floorCpu = 1e300;
-    best.rankSeconds = best.refineSeconds = best.overlaySeconds = 1e100;
+    best.rankSeconds = best.refineSeconds = best.groupSeconds = best.overlaySeconds = 1e100;
     for (int round = 0; round < repeat; ++round) {
         t0 = std::chrono::steady_clock::now();
         double c0 = cpuSeconds();
@@ -240,8 +255,10 @@ int main(int argc, char** argv) {
         std::printf("  %zu. %-40s %.4f\n", i + 1, results[i].face.postScriptName.c_str(), results[i].score);
     if (repeat > 1)
         std::printf("best of        %d runs each\n", repeat);
-    std::printf("whole scan     %.2f s wall (rank %.2f s, refine %.3f s, 60 overlays %.3f s), %.2f s processor\n",
-                best.seconds(), best.rankSeconds, best.refineSeconds, best.overlaySeconds, scanCpu);
+    std::printf("whole scan     %.2f s wall (rank %.2f s, refine %.3f s, same shapes %.3f s, 60 overlays %.3f s), "
+                "%.2f s processor\n",
+                best.seconds(), best.rankSeconds, best.refineSeconds, best.groupSeconds, best.overlaySeconds, scanCpu);
+    std::printf("kept           %zu results in %zu groups\n", best.kept.size(), Glyphwick::groupLeads(best.kept).size());
     std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
     std::printf("ratio          whole scan %.2f x the floor (wall), %.2f x (processor); rank alone %.2f x (wall)\n",
                 best.seconds() / floorSeconds, scanCpu / floorCpu, best.rankSeconds / floorSeconds);
