@@ -4,6 +4,7 @@
 // Linux wordings in both languages.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 
 #include "QuorKit/AppShell.h"
 #include "QuorKit/Language.h"
+#include "QuorKit/MenuCommands.h"
 #include "app/Startup.h"
 #include "fake_engine.h"
 #include "ui/ContentState.h"
@@ -328,6 +330,52 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
     model->cancelScan();
     QThreadPool::globalInstance()->waitForDone();
     drainEvents();
+}
+
+// "Font folders…" in the primary menu opens the dialog with the keyboard's focus on Add; a folder
+// added shows its faces' number there and in the counts of the status bar and the welcome view;
+// Remove takes it away; Escape closes the dialog.
+TEST_F(Window, FontFoldersFromTheMenu) {
+    const bool french = QuorKit::prefersFrench();
+    model->fontFolders().setSettingsFile({}); // nothing of this test is remembered
+    auto* dialog = window->findChild<QObject*>(QStringLiteral("fontFoldersDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QuorKit::MenuCommands::instance().label(QStringLiteral("fontFolders")),
+              french ? QStringLiteral("Dossiers de polices…") : QStringLiteral("Font folders…"));
+    ASSERT_TRUE(QuorKit::MenuCommands::instance().trigger(QStringLiteral("fontFolders")));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 10));
+    EXPECT_TRUE(find("addFontFolder")->hasActiveFocus());
+    EXPECT_TRUE(visible("noFontFolder"));
+
+    const QString folder = dir.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHWICK_DEJAVU_DIR "/DejaVuSansCondensed.ttf"),
+                            folder + QStringLiteral("/DejaVuSansCondensed.ttf")));
+    view->fontFolders()->add(QUrl::fromLocalFile(folder));
+    ASSERT_TRUE(waitUntil([&] { return !model->fontFolders().reading(); }));
+    drainEvents();
+    EXPECT_EQ(view->fontFolders()->count(), 1);
+    EXPECT_EQ(text("fontFolderSummary"), french ? QStringLiteral("1 police") : QStringLiteral("1 font"));
+    EXPECT_FALSE(visible("fontFolderWarning"));
+    EXPECT_EQ(text("faceCountText"), french ? QStringLiteral("Sur cet ordinateur · 2 polices + 1 dans des dossiers")
+                                            : QStringLiteral("On this computer · 2 fonts + 1 in folders"));
+    EXPECT_EQ(text("formatsLine"),
+              french ? QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 polices sur cet ordinateur + 1 dans des dossiers   ·   "
+                                      "tes images ne quittent jamais ton ordinateur")
+                     : QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 fonts on this computer + 1 in folders   ·   your "
+                                      "pictures never leave your computer"));
+    QQuickItem* remove = find("removeFontFolder");
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name),
+              (french ? QStringLiteral("Retirer ") : QStringLiteral("Remove ")) + folder);
+
+    click(remove);
+    drainEvents();
+    EXPECT_EQ(view->fontFolders()->count(), 0);
+    EXPECT_EQ(text("faceCountText"), french ? QStringLiteral("Sur cet ordinateur · 2 polices")
+                                            : QStringLiteral("On this computer · 2 fonts"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 10));
 }
 
 TEST_F(Window, ModeSwitchChoosesThePictureShown) {

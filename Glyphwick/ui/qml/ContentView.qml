@@ -70,6 +70,11 @@ Item {
         view: root.view
     }
 
+    FontFoldersDialog {
+        objectName: "fontFoldersDialog"
+        view: root.view
+    }
+
     FileDialog {
         id: openDialog
         objectName: "openDialog"

@@ -50,7 +50,10 @@ Rectangle {
                 objectName: "faceCountText"
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                text: qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
+                readonly property int inFolders: statusBar.view.model.folderFaceCount
+                text: inFolders > 0
+                      ? qsTr("On this computer · %1 fonts + %2 in folders").arg(statusBar.view.model.faceCount - inFolders).arg(inFolders)
+                      : qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
                 color: Theme.secondaryText
                 font.pixelSize: 10
             }
