@@ -76,6 +76,7 @@ int runIdentify(const QStringList& args) {
                       u"ORDER"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
+    addStraightenOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
@@ -110,6 +111,10 @@ int runIdentify(const QStringList& args) {
     Glyphwick::ScanModel model;
     if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
+    if (!readStraightenOption(parser, model, error)) {
+        printErr(error + u"\n"_s);
+        return badUsage;
+    }
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {
@@ -157,11 +162,11 @@ int runIdentify(const QStringList& args) {
 
     if (parser.isSet(u"json"_s)) {
         QJsonArray jsonLines;
-        for (const auto& line : lines)
-            jsonLines.append(QJsonObject{
-                {u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
-                {u"text"_s, QString::fromStdString(line.text)},
-                {u"enabled"_s, line.enabled}});
+        for (const auto& line : lines) {
+            QJsonObject json = lineJson(line);
+            json.insert(u"enabled"_s, line.enabled);
+            jsonLines.append(json);
+        }
         QJsonArray results;
         for (std::size_t i = 0; i < shown; ++i) {
             const auto& r = ranked[i];

@@ -76,6 +76,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
+    Q_PROPERTY(bool straightenLines READ straightenLines WRITE setStraightenLines NOTIFY straightenLinesChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
@@ -108,6 +109,11 @@ public:
     double shownScore(const MatchEngine::MatchResult& result) const {
         return resultsRefined_ ? result.likeness : result.score;
     }
+    // Whether an extraction straightens turned and keystoned lines (engine/straighten.h): the
+    // picture segmented across its dominant text angle, each line's silhouette made level for
+    // the scan, its thumbnail and its reading. Off, the lines are the level segmentation's,
+    // exactly. Read when an extraction runs.
+    bool straightenLines() const { return straightenLines_; }
 
     // The lines panel's edits and the options panel's settings.
     void setLines(std::vector<MatchEngine::RefLine> lines);
@@ -125,6 +131,7 @@ public:
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
     void setRefineResults(bool refine);
+    void setStraightenLines(bool straighten);
 
     // ---- plain fields ----
     const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
@@ -187,6 +194,7 @@ Q_SIGNALS:
     void faceCountChanged();
     void filterChanged();
     void refineResultsChanged();
+    void straightenLinesChanged();
 
 private:
     struct ScanOutcome;
@@ -235,6 +243,7 @@ private:
     qsizetype faceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
+    bool straightenLines_ = false;
     bool resultsRefined_ = false;
 
     std::optional<MatchEngine::GrayRaster> gray_;
