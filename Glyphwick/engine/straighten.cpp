@@ -52,34 +52,32 @@ private:
     std::vector<double> counts_;
 };
 
-// The most peaked profile over slopes from -maxSlope to maxSlope in `steps` steps of the
-// values y - slope * (x - xc); ties keep the slope closest to level. Returns the slope and the
+// The most peaked profile of the values y - slope * (x - xc) over the slopes centre + k * range
+// / steps, k = -steps ... steps; ties keep the slope closest to level. Returns the slope and the
 // profile's mode there.
 struct PeakSearch {
     double slope = 0;
     double mode = 0;
     double peakedness = 0;
-    double levelPeakedness = 0; // at slope 0
 };
-PeakSearch mostPeaked(const std::vector<Pt>& pts, double xc, double maxSlope, int steps, double bin) {
+PeakSearch mostPeaked(const std::vector<Pt>& pts, double xc, double centre, double range, int steps, double bin) {
     double yMin = pts.front().y, yMax = yMin, reach = 0;
     for (const Pt& p : pts) {
         yMin = std::min(yMin, p.y);
         yMax = std::max(yMax, p.y);
         reach = std::max(reach, std::abs(p.x - xc));
     }
-    const double base = yMin - maxSlope * reach - bin;
-    Profile profile(base, bin, std::size_t(std::ceil((yMax - yMin + 2 * maxSlope * reach) / bin)) + 2);
+    const double most = (std::abs(centre) + range) * reach;
+    const double base = yMin - most - bin;
+    Profile profile(base, bin, std::size_t(std::ceil((yMax - yMin + 2 * most) / bin)) + 2);
     PeakSearch best;
     best.peakedness = -1;
     for (int k = -steps; k <= steps; ++k) {
-        const double slope = maxSlope * double(k) / double(steps);
+        const double slope = steps == 0 ? centre : centre + range * double(k) / double(steps);
         profile.clear();
         for (const Pt& p : pts)
             profile.add(p.y - slope * (p.x - xc));
         const double peak = profile.peakedness();
-        if (k == 0)
-            best.levelPeakedness = peak;
         if (peak > best.peakedness * (1 + 1e-9) ||
             (peak >= best.peakedness * (1 - 1e-9) && std::abs(slope) < std::abs(best.slope))) {
             best.peakedness = peak;
@@ -98,44 +96,48 @@ struct EdgeFit {
     double at = 0;
     std::size_t support = 0; // points within the tolerance of the line
     double spread = 0;       // horizontal extent of those points
+    double peakedness = 0;   // of the points' profile along the line
 };
 
-// The line most of the points lie on: the most peaked slope, then least squares over the points
-// near it (twice, the second time near the first fit).
-EdgeFit fitEdge(const std::vector<Pt>& pts, double xc, double maxSlope, double bin) {
-    double xMin = pts.front().x, xMax = xMin;
+// The line of the given slope most of the points lie on: the peak of their profile along it,
+// moved to the middle of the points within a bin of the peak.
+EdgeFit lineAlong(const std::vector<Pt>& pts, double xc, double slope, double bin) {
+    const PeakSearch peak = mostPeaked(pts, xc, slope, 0, 0, bin);
+    EdgeFit fit{slope, peak.mode, 0, 0, peak.peakedness};
+    double sum = 0, n = 0;
     for (const Pt& p : pts) {
-        xMin = std::min(xMin, p.x);
-        xMax = std::max(xMax, p.x);
-    }
-    // Slope steps small enough that the ends of the line move by at most one bin per step.
-    const int steps = std::clamp(int(std::ceil(maxSlope * (xMax - xMin) / bin)), 1, 4096);
-    const PeakSearch peak = mostPeaked(pts, xc, maxSlope, steps, bin);
-    EdgeFit fit{peak.slope, peak.mode, 0, 0};
-    const double tolerance = 1.5 * bin + 0.5;
-    for (int round = 0; round < 2; ++round) {
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, lo = xMax, hi = xMin;
-        for (const Pt& p : pts) {
-            const double dx = p.x - xc;
-            if (std::abs(p.y - (fit.at + fit.slope * dx)) > tolerance)
-                continue;
+        const double y = p.y - slope * (p.x - xc);
+        if (std::abs(y - peak.mode) <= bin) {
+            sum += y;
             n += 1;
-            sx += dx;
-            sy += p.y;
-            sxx += dx * dx;
-            sxy += dx * p.y;
+        }
+    }
+    if (n > 0)
+        fit.at = sum / n;
+    const double tolerance = 1.5 * bin + 0.5;
+    double lo = 1e300, hi = -1e300;
+    for (const Pt& p : pts)
+        if (std::abs(p.y - (fit.at + slope * (p.x - xc))) <= tolerance) {
+            ++fit.support;
             lo = std::min(lo, p.x);
             hi = std::max(hi, p.x);
         }
-        const double det = n * sxx - sx * sx;
-        if (n < 2 || det <= 1e-9)
-            return {fit.slope, fit.at, std::size_t(n), 0};
-        fit.slope = (n * sxy - sx * sy) / det;
-        fit.at = (sy - fit.slope * sx) / n;
-        fit.support = std::size_t(n);
-        fit.spread = hi - lo;
-    }
+    fit.spread = std::max(0.0, hi - lo);
     return fit;
+}
+
+// The line most of the points lie on: the slope whose profile is most peaked, searched in steps
+// that move the line's ends by a bin and then by an eighth of one. Not a least-squares fit: the
+// overshoot of round letters and the ends of descenders would pull it, where the profile's peak
+// follows the flat-bottomed (or flat-topped) majority.
+EdgeFit fitEdge(const std::vector<Pt>& pts, double xc, double maxSlope, double bin) {
+    double reach = 1;
+    for (const Pt& p : pts)
+        reach = std::max(reach, std::abs(p.x - xc));
+    const double step = bin / reach;
+    const int steps = std::clamp(int(std::ceil(maxSlope / step)), 1, 4096);
+    const PeakSearch coarse = mostPeaked(pts, xc, 0, maxSlope, steps, bin);
+    return lineAlong(pts, xc, mostPeaked(pts, xc, coarse.slope, step, 8, bin).slope, bin);
 }
 
 // The highest and lowest ink of every sampled column of the mask, as the top edge of the
@@ -227,22 +229,33 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
         extents.push_back(ends.bottoms[i].y - ends.tops[i].y);
     // Bins of about a fortieth of the letters' height: fine enough to tell the baseline from the
     // bottoms of round letters, coarse enough not to split one edge of a blurred picture.
-    const double bin = std::max(1.0, median(extents) / 40);
+    const double letterHeight = median(extents);
+    const double bin = std::max(1.0, letterHeight / 40);
     const double xl = ends.tops.front().x, xr = ends.tops.back().x, xc = (xl + xr) / 2;
     // The search reaches a little beyond the handled turn, so that a turn at its limit is seen
     // as such, not as the last slope searched.
     const double maxSlope = std::tan((settings.maxDegrees + 1) * degree);
+    // The bottom line is the baseline; the top line is the x-height's, the capitals' or the
+    // ascenders', whichever the most letters reach. A top line that converges with the
+    // baseline (a keystone) is taken only when its profile is clearly more peaked than the
+    // profile parallel to the baseline: letters of different heights in different parts of the
+    // line (capitals, then lower case) also make a slanted line of tops.
     const EdgeFit bottom = fitEdge(ends.bottoms, xc, maxSlope, bin);
-    const EdgeFit top = fitEdge(ends.tops, xc, maxSlope, bin);
+    EdgeFit top = fitEdge(ends.tops, xc, maxSlope, bin);
+    if (const EdgeFit parallel = lineAlong(ends.tops, xc, bottom.slope, bin);
+        parallel.peakedness >= settings.keystoneEvidence * top.peakedness)
+        top = parallel;
     const double columns = double(ends.tops.size()), span = xr - xl;
-    for (const EdgeFit* fit : {&bottom, &top})
-        if (double(fit->support) < settings.minSupport * columns || fit->spread < settings.minSpread * span)
-            return std::nullopt;
+    const auto trusted = [&](const EdgeFit& fit) {
+        return double(fit.support) >= settings.minSupport * columns && fit.spread >= settings.minSpread * span;
+    };
+    if (!trusted(bottom) || !trusted(top))
+        return std::nullopt;
 
     const auto bottomAt = [&](double x) { return bottom.at + bottom.slope * (x - xc); };
     const auto topAt = [&](double x) { return top.at + top.slope * (x - xc); };
     const double hl = bottomAt(xl) - topAt(xl), hr = bottomAt(xr) - topAt(xr), hc = bottomAt(xc) - topAt(xc);
-    if (hl < 2 || hr < 2 || span < settings.minAspect * hc)
+    if (hl < 2 || hr < 2 || span < settings.minAspect * letterHeight)
         return std::nullopt;
     const double meanSlope = (bottom.slope + top.slope) / 2;
     const double degrees = -std::atan(meanSlope) / degree;
@@ -460,12 +473,14 @@ std::vector<RefLine> findLines(const Mask& mask, double minLineHeightRatio, bool
                                const StraightenSettings& settings) {
     if (!straighten)
         return segmentLines(mask, minLineHeightRatio);
-    std::optional<std::vector<RefLine>> lines;
-    if (const double degrees = dominantTextAngle(mask, settings); degrees != 0)
-        lines = segmentLinesAcross(mask, minLineHeightRatio, degrees, settings.maxTurnedMaskArea);
-    if (!lines)
-        lines = segmentLines(mask, minLineHeightRatio);
-    return straightenLines(std::move(*lines), settings);
+    if (const double degrees = dominantTextAngle(mask, settings); degrees != 0) {
+        if (auto turned = segmentLinesAcross(mask, minLineHeightRatio, degrees, settings.maxTurnedMaskArea)) {
+            auto lines = straightenLines(std::move(*turned), settings);
+            if (std::any_of(lines.begin(), lines.end(), [](const RefLine& line) { return line.straight.has_value(); }))
+                return lines;
+        }
+    }
+    return straightenLines(segmentLines(mask, minLineHeightRatio), settings);
 }
 
 Point toPicture(const Straightened& s, double u, double v) {

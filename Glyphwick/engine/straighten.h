@@ -31,9 +31,14 @@ struct StraightenSettings {
     double minDeparture = 0.04;
     // ... and by at least this many pixels: a pixel's wobble is no turn.
     double minDeparturePx = 2;
-    // Lines shorter than this many heights hold too few letters to fit a baseline (a single
-    // letter, a short number): they stay as they are.
-    double minAspect = 2.0;
+    // Lines shorter than this many letter heights (the median height of their columns of ink)
+    // hold too few letters to fit a baseline (a single letter, a short word or number): they
+    // stay as they are.
+    double minAspect = 3.0;
+    // A top line converging with the baseline (a keystone) is believed only when the letters'
+    // tops lie on it clearly better than on the line parallel to the baseline: the profile
+    // parallel to the baseline must be less peaked than this share of the best one.
+    double keystoneEvidence = 0.9;
     // Each fitted line must be borne by at least this share of the columns with ink (the rest
     // are descenders, ascenders, accents and dots), spread over at least this share of the
     // line's length.
@@ -70,7 +75,9 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
 std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings = {});
 
 // The extraction's lines: segmentLines when `straighten` is false (exactly as it is); else the
-// picture segmented across its dominant text angle and every line straightened.
+// picture segmented across its dominant text angle and every line straightened. When no line
+// segmented across that angle needs straightening, the angle was no text's: the level
+// segmentation's lines are taken (and straightened where they need it).
 std::vector<RefLine> findLines(const Mask& mask, double minLineHeightRatio, bool straighten,
                                const StraightenSettings& settings = {});
 

@@ -110,7 +110,8 @@ bool collectLines(tesseract::TessBaseAPI& api, std::vector<TextFragment>& out) {
         const QString string = text ? trimmedText(text.get()) : QString();
         if (string.isEmpty())
             continue;
-        out.push_back({{double(left), double(top), double(right - left), double(bottom - top)}, string.toStdString()});
+        out.push_back({{double(left), double(top), double(right - left), double(bottom - top)}, string.toStdString(),
+                       std::nullopt});
     } while (it->Next(tesseract::RIL_TEXTLINE));
     return true;
 }

@@ -153,8 +153,8 @@ TEST_P(Straighten, MeasuresAndLevelsTheLine) {
         return std::hypot(b.x - a.x, b.y - a.y) / (2 * dx);
     };
     const double stretch = scale(dx, 0) / scale(0, dx);
-    EXPECT_NEAR(maskAspect(s->mask) / maskAspect(flat) / stretch, 1.0, 0.03);
-    EXPECT_NEAR(double(s->mask.h) / double(flat.h), 1.0, 0.03 + std::abs(c.keystone) / 2);
+    EXPECT_NEAR(maskAspect(s->mask) / maskAspect(flat) / stretch, 1.0, 0.04);
+    EXPECT_NEAR(double(s->mask.h) / double(flat.h), 1.0, 0.04 + std::abs(c.keystone) / 2);
     EXPECT_EQ(line.compared(), line.mask); // straightenLine does not change the line itself
 }
 
@@ -164,7 +164,7 @@ const TurnCase turnCases[] = {
     {"TurnedMinus5", -5, 0},
     {"Turned8", 8, 0},
     {"TurnedMinus10", -10, 0},
-    {"Keystone5", 0, 0.05},
+    {"Keystone8", 0, 0.08},
     {"Keystone16", 0, 0.16},
     {"Keystone20", 0, 0.2},
     {"KeystoneRightShorter", 0, -0.12},

@@ -57,8 +57,10 @@ void PrintTo(const TurnCase& c, std::ostream* os) {
 
 class TurnedLettering : public testing::TestWithParam<TurnCase> {};
 
-// Three lines turned or seen from the side: three lines, each straightened by what it was
-// turned, its text read exactly; its silhouette is the level one.
+// Three lines turned or seen from the side: three lines, their texts read exactly. Turned, each
+// is straightened by the turn and compared level. Seen from the side, the lines above and below
+// the middle converge (they are turned as well as keystoned) and are straightened; the middle
+// one, shorter and nearly level, may need nothing.
 TEST_P(TurnedLettering, TurnedLinesAreFoundWholeAndReadLevel) {
     const auto& c = GetParam();
     ScanModel model;
@@ -67,11 +69,15 @@ TEST_P(TurnedLettering, TurnedLinesAreFoundWholeAndReadLevel) {
     ASSERT_EQ(model.lines().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& line = model.lines()[i];
-        ASSERT_TRUE(line.straight) << i;
-        EXPECT_NEAR(line.straight->degrees, c.degrees, 0.3) << i;
-        EXPECT_EQ(&line.compared(), &line.straight->mask);
-        EXPECT_LT(line.compared().h, line.mask.h) << i;
         EXPECT_EQ(line.text, texts[qsizetype(i)].toStdString()) << i;
+        if (c.keystone != 0 && i == 1)
+            continue;
+        ASSERT_TRUE(line.straight) << i;
+        EXPECT_EQ(&line.compared(), &line.straight->mask);
+        if (c.keystone == 0) {
+            EXPECT_NEAR(line.straight->degrees, c.degrees, 0.3) << i;
+            EXPECT_LT(line.compared().h, line.mask.h) << i; // the letters' height, not the turned box's
+        }
     }
 }
 
