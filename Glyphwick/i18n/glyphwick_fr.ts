@@ -206,6 +206,7 @@ Commandes :
 « glyphwick-cli COMMANDE --help » décrit les options d&apos;une commande.
 </translation>
     </message>
+    <message>
         <source>--%1 expects on or off.
 </source>
         <translation>--%1 attend on ou off.
