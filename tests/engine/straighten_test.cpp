@@ -287,8 +287,9 @@ TEST(StraightenPicture, AcrossNoTurnIsTheLevelSegmentation) {
     EXPECT_EQ(across->front().box, segmentLines(picture, 0.04).front().box);
 }
 
-// Straightening the lines in parallel gives exactly what one line after the other gives.
-TEST(StraightenThreads, ParallelEqualsSerial) {
+// Straightening the lines in parallel (oneTBB) gives exactly what one line after the other gives.
+// Not a "Threads" test: Debian's oneTBB is not built for ThreadSanitizer, whose run takes those.
+TEST(StraightenParallel, EqualsSerial) {
     std::vector<RefLine> lines;
     int k = 0;
     for (const char* text : {"One line", "Another one here", "Third of them", "Fourth line now", "Fifth"}) {
