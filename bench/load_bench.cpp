@@ -5,6 +5,9 @@
 //     conversion, binarisation, segmentation, silhouette preview), and the peak memory of one
 //     such load above what the process held before, as a multiple of the grey raster (one byte
 //     per pixel). A fingerprint of the silhouette and the lines shows that two builds agree.
+//     The same with lines straightened (`--straighten auto`) on that photo and on the same photo
+//     with its lettering turned by 5 degrees (segmented across the turn, every line resampled
+//     level), each against its load without straightening, and the turned load's peak memory.
 //  2. With --ocr: the time of a load of a 12-megapixel poster with text recognition (best of
 //     REPEATS), and the peak memory of a 24-megapixel poster load with recognition.
 // The pictures are written to a temporary folder before anything is measured.
@@ -32,6 +35,7 @@
 
 #include "engine/binarize.h"
 #include "engine/segment.h"
+#include "engine/straighten.h"
 #include "model/Picture.h"
 #include "model/ScanModel.h"
 
@@ -82,7 +86,7 @@ bool writePoster(const QString& path, int w, int h) {
 
 // The same poster as a photo: warm paper lit from one corner, the lettering slightly soft, and
 // sensor noise on every channel of every pixel (so the PNG is about as large as a photo's).
-bool writePhoto(const QString& path, int w, int h) {
+bool writePhoto(const QString& path, int w, int h, double degrees = 0) {
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
         return false;
@@ -101,6 +105,10 @@ bool writePhoto(const QString& path, int w, int h) {
     font.setPixelSize(h / 12);
     p.setFont(font);
     p.setPen(QColor(38, 32, 40));
+    // Turned lettering: the lines turned counter-clockwise about the picture's middle.
+    p.translate(w / 2.0, h / 2.0);
+    p.rotate(-degrees);
+    p.translate(-w / 2.0, -h / 2.0);
     int y = h / 6;
     for (const char* text : posterTexts) {
         p.drawText(w / 12, y, QString::fromLatin1(text));
@@ -180,9 +188,10 @@ std::uint64_t fingerprint(const Glyphwick::ScanModel& model) {
 
 // Peak memory of one load above the process's size just before it, printed as a multiple of
 // the grey raster of a w x h picture.
-bool measurePeak(const QString& path, bool recognize, int w, int h, const char* label) {
+bool measurePeak(const QString& path, bool recognize, int w, int h, const char* label, bool straighten = false) {
     Glyphwick::ScanModel model;
     model.setRecognizeOnLoad(recognize);
+    model.setStraightenLines(straighten);
     const bool reset = resetPeak();
     const long before = statusKiB("VmRSS");
     QElapsedTimer timer;
@@ -267,6 +276,8 @@ int main(int argc, char** argv) {
         const Timing binarise = bestOf(repeats, [&] { mask = MatchEngine::binarize(gray, options); });
         const Timing segment =
             bestOf(repeats, [&] { lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio).size(); });
+        const Timing straighten =
+            bestOf(repeats, [&] { (void)MatchEngine::findLines(mask, options.minLineHeightRatio, true); });
         const Timing preview = bestOf(repeats, [&] {
             auto bitmap = MatchEngine::maskImage(mask);
             if (bitmap)
@@ -276,11 +287,47 @@ int main(int argc, char** argv) {
         const std::pair<const char*, Timing> stages[] = {{"decode", decode}, {"to 3 bytes/px", to24},
                                                          {"grey", toGrey},   {"mean", mean},
                                                          {"binarise", binarise}, {"segment", segment},
-                                                         {"preview", preview}};
+                                                         {"straighten", straighten}, {"preview", preview}};
         for (const auto& [name, t] : stages)
             std::printf("  %-14s %7.3f  %7.3f\n", name, t.wall, t.cpu);
+        std::printf("  (straighten: segmentation across the dominant text angle and every line measured and\n"
+                    "   resampled, in place of segment)\n");
     }
     if (!measurePeak(photo, false, photoW, photoH, "24 MP photo-like PNG, no recognition"))
+        return 1;
+
+    // Straightened loads against plain ones, alternately, on the level photo and on a turned one.
+    const QString turned = dir.filePath("photo-24mp-turned.png");
+    if (!writePhoto(turned, photoW, photoH, 5)) {
+        std::fprintf(stderr, "load_bench: cannot write the turned photo\n");
+        return 1;
+    }
+    for (const auto& [path, label] : {std::pair{photo, "level"}, std::pair{turned, "turned 5°"}}) {
+        Timing off, on;
+        std::size_t lines = 0, straightened = 0;
+        for (int i = 0; i < repeats; ++i) {
+            for (const bool straighten : {false, true}) {
+                const Timing t = bestOf(1, [&] {
+                    Glyphwick::ScanModel model;
+                    model.setRecognizeOnLoad(false);
+                    model.setStraightenLines(straighten);
+                    model.loadFile(QUrl::fromLocalFile(path));
+                    if (straighten) {
+                        lines = model.lines().size();
+                        straightened = std::size_t(std::count_if(model.lines().begin(), model.lines().end(),
+                                                                 [](const auto& line) { return line.straight.has_value(); }));
+                    }
+                });
+                Timing& best = straighten ? on : off;
+                if (t.wall < best.wall)
+                    best = t;
+            }
+        }
+        std::printf("24 MP photo, lettering %s: load %.3f s off, %.3f s straightened (x %.3f wall, x %.3f processor); "
+                    "%zu lines, %zu straightened\n",
+                    label, off.wall, on.wall, on.wall / off.wall, on.cpu / off.cpu, lines, straightened);
+    }
+    if (!measurePeak(turned, false, photoW, photoH, "24 MP photo, lettering turned 5°, straightened", true))
         return 1;
     if (!ocr)
         return 0;

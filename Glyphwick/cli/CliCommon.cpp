@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QUrl>
 #include <cstdio>
 
@@ -51,6 +52,33 @@ void addExtractOptions(QCommandLineParser& parser) {
     parser.addOption({u"bevel"_s,
                       CliText::tr("Bevel recovery radius in pixels, 0 to 100 (default 6)."),
                       u"R"_s});
+}
+
+void addStraightenOption(QCommandLineParser& parser) {
+    parser.addOption({u"straighten"_s,
+                      CliText::tr("auto (turned and keystoned lines made level before they are compared and "
+                                  "read) or off (the lines as found)."),
+                      u"MODE"_s});
+}
+
+bool readStraightenOption(const QCommandLineParser& parser, Glyphwick::ScanModel& model, QString& error) {
+    if (!parser.isSet(u"straighten"_s))
+        return true;
+    const QString mode = parser.value(u"straighten"_s);
+    if (mode != QLatin1String("auto") && mode != QLatin1String("off")) {
+        error = CliText::tr("--straighten expects auto or off.");
+        return false;
+    }
+    model.setStraightenLines(mode == QLatin1String("auto"));
+    return true;
+}
+
+QJsonObject lineJson(const MatchEngine::RefLine& line) {
+    return {{u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
+            {u"text"_s, QString::fromStdString(line.text)},
+            {u"straightened"_s, line.straight.has_value()},
+            {u"angle"_s, line.straight ? line.straight->degrees : 0.0},
+            {u"keystone"_s, line.straight ? line.straight->keystone : 0.0}};
 }
 
 std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error) {

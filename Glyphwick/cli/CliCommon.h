@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -40,6 +41,15 @@ struct ExtractChoice {
     std::optional<bool> forcedLightOnDark;
 };
 std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error);
+
+// Adds --straighten auto|off (the commands that find lines).
+void addStraightenOption(QCommandLineParser& parser);
+// Sets the model's straightening from --straighten (left as it is without the option); false,
+// with an error text, for a bad value.
+bool readStraightenOption(const QCommandLineParser& parser, Glyphwick::ScanModel& model, QString& error);
+// A line as JSON: its box and text, whether it was straightened, and the turn (degrees,
+// counter-clockwise) and keystone that were taken out (0 when it was not).
+QJsonObject lineJson(const MatchEngine::RefLine& line);
 
 // Decodes PICTURE; on failure prints the unreadable-picture message and returns nothing.
 std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);

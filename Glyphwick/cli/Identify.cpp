@@ -172,6 +172,7 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
     addFontFolderOption(parser);
+    addStraightenOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
@@ -209,6 +210,10 @@ int runIdentify(const QStringList& args) {
     Glyphwick::ScanModel model;
     if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
+    if (!readStraightenOption(parser, model, error)) {
+        printErr(error + u"\n"_s);
+        return badUsage;
+    }
     model.setRankEachLine(eachLine);
     model.setGroupSameShapes(sameShapes);
     if (auto stop = readFontFolders(parser, model))
@@ -271,10 +276,8 @@ int runIdentify(const QStringList& args) {
         QJsonArray jsonLines;
         std::size_t compared = 0;
         for (const auto& line : lines) {
-            QJsonObject json{
-                {u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
-                {u"text"_s, QString::fromStdString(line.text)},
-                {u"enabled"_s, line.enabled}};
+            QJsonObject json = lineJson(line);
+            json.insert(u"enabled"_s, line.enabled);
             // Every line has its list (empty for a line left out of the scan), so that readers
             // can tell a scan with the lines' own rankings from one without.
             if (eachLine)

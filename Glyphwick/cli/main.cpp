@@ -9,6 +9,7 @@
 #include "cli/CliCommon.h"
 #include "engine/binarize.h"
 #include "i18n/Translations.h"
+#include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 
 #include <unistd.h>
@@ -28,10 +29,10 @@ const char* const commandsHelp = QT_TRANSLATE_NOOP("CliText",
     "Usage: glyphwick-cli COMMAND [options]\n\n"
     "Commands:\n"
     "  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)\n"
-    "  lines PICTURE [--json] [--no-ocr]\n"
+    "  lines PICTURE [--json] [--no-ocr] [--straighten auto|off]\n"
     "                             lists the detected text lines, top to bottom, with their text\n"
     "  fonts [--json]             lists the installed font faces, in scan order\n"
-    "  identify PICTURE [--text TEXT ...] [--json] [--top N] [--overlays DIR]\n"
+    "  identify PICTURE [--text TEXT ...] [--json] [--top N] [--straighten auto|off] [--overlays DIR]\n"
     "                             ranks the installed fonts by likeness\n\n"
     "\"glyphwick-cli COMMAND --help\" describes a command's options.\n");
 
@@ -88,11 +89,16 @@ int runLines(const QStringList& args) {
     parser.addOption({u"json"_s, CliText::tr("JSON output.")});
     parser.addOption({u"no-ocr"_s, CliText::tr("No text recognition (empty texts).")});
     addExtractOptions(parser);
+    addStraightenOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Lists the picture's text lines, top to bottom, with their recognised text."),
                                  1))
         return *stop;
     Glyphwick::ScanModel model;
+    if (QString error; !readStraightenOption(parser, model, error)) {
+        printErr(error + u"\n"_s);
+        return badUsage;
+    }
     if (auto stop = loadIntoModel(model, parser, !parser.isSet(u"no-ocr"_s)))
         return *stop;
     const auto& lines = model.lines();
@@ -103,9 +109,7 @@ int runLines(const QStringList& args) {
     if (parser.isSet(u"json"_s)) {
         QJsonArray jsonLines;
         for (const auto& line : lines)
-            jsonLines.append(QJsonObject{{u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y),
-                                                            qint64(line.box.width), qint64(line.box.height)}},
-                                         {u"text"_s, QString::fromStdString(line.text)}});
+            jsonLines.append(lineJson(line));
         const QJsonObject root{
             {u"picture"_s, QJsonObject{{u"name"_s, name}, {u"width"_s, qint64(gray.w)}, {u"height"_s, qint64(gray.h)}}},
             {u"lightOnDark"_s, lightOnDark},
@@ -120,15 +124,19 @@ int runLines(const QStringList& args) {
                  .arg(gray.h)
                  .arg(lightOnDark ? CliText::tr("light on dark") : CliText::tr("dark on light")));
     int index = 0;
-    for (const auto& line : lines)
-        printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6  %7\n")
+    for (const auto& line : lines) {
+        // A straightened line says what was taken out of it, in brackets after its box.
+        const QString straightened = line.straight ? Glyphwick::straightenedLabel(*line.straight) : QString();
+        printOut(QStringLiteral("%1 %2: x=%3 y=%4 %5×%6%7  %8\n")
                      .arg(CliText::tr("line"))
                      .arg(++index)
                      .arg(qint64(line.box.x))
                      .arg(qint64(line.box.y))
                      .arg(qint64(line.box.width))
                      .arg(qint64(line.box.height))
+                     .arg(straightened.isEmpty() ? QString() : u" ["_s + straightened + u"]"_s)
                      .arg(QString::fromStdString(line.text)));
+    }
     if (lines.empty())
         printOut(CliText::tr("No text line found.\n"));
     return ok;

@@ -11,8 +11,9 @@ namespace MatchEngine {
 std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear) {
     if (height < 1)
         return std::nullopt;
-    const std::int64_t W = targetWidth(maskAspect(line.mask), height);
-    const Mask ref = resample(line.mask.w, line.mask.h, line.mask.d.data(), W, height);
+    const Mask& mask = line.compared();
+    const std::int64_t W = targetWidth(maskAspect(mask), height);
+    const Mask ref = resample(mask.w, mask.h, mask.d.data(), W, height);
 
     const auto font = Font::create(face.postScriptName, overlaySize);
     if (!font)

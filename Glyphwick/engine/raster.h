@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,19 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A turned or keystoned line made level (engine/straighten.h): its silhouette resampled so that
+// the baseline is level and the height constant, and the map that did it.
+struct Straightened {
+    Mask mask;                     // the level silhouette, cropped to its ink
+    // Row-major 3 x 3 projective map from a pixel (u, v) of `mask` to the picture point it was
+    // sampled at: (x, y) = (m0 u + m1 v + m2, m3 u + m4 v + m5) / (m6 u + m7 v + m8).
+    std::array<double, 9> toPicture{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double degrees = 0;            // the line's turn, positive counter-clockwise (rising to the right)
+    double keystone = 0;           // (right end's height - left end's) / the taller one; 0 parallel
+
+    friend bool operator==(const Straightened&, const Straightened&) = default;
+};
+
 // One detected line of text: its tight ink mask and where that crop lies in the picture.
 struct RefLine {
     Uuid id = Uuid::random();
@@ -44,6 +58,10 @@ struct RefLine {
     Rect box;          // size always equals (mask.w, mask.h)
     std::string text;  // UTF-8; empty when the line is created
     bool enabled = true;
+    std::optional<Straightened> straight; // set when the line was straightened
+
+    // The silhouette the scan compares and the window shows: the level one when there is one.
+    const Mask& compared() const { return straight ? straight->mask : mask; }
 };
 
 // Binarisation and segmentation settings; the defaults are those of a new scan.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/render_internal.h"
+#include "engine/straighten.h"
 #include "engine/tuning.h"
 
 namespace MatchEngine {
@@ -50,12 +51,8 @@ std::optional<double> densityInBox(const std::vector<double>& coverage, std::int
     return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
-} // namespace
-
-std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray) {
-    const Mask& mask = line.mask;
-    const auto bx = static_cast<std::int64_t>(std::llround(line.box.x));
-    const auto by = static_cast<std::int64_t>(std::llround(line.box.y));
+// The density of a silhouette whose pixel (0, 0) lies on pixel (bx, by) of `gray`.
+std::optional<double> inkDensityAt(const Mask& mask, std::int64_t bx, std::int64_t by, const GrayRaster& gray) {
     if (mask.w < 1 || mask.h < 1 || bx < 0 || by < 0 || bx + mask.w > gray.w || by + mask.h > gray.h ||
         gray.px.size() != static_cast<std::size_t>(gray.w * gray.h))
         return std::nullopt;
@@ -115,6 +112,23 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
             if (near[at(x, y)])
                 coverage[at(x, y)] = std::clamp(sign * (grey(x, y) - background) / contrast, 0.0, 1.0);
     return densityInBox(coverage, w, h);
+}
+
+} // namespace
+
+std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray) {
+    if (line.straight) {
+        // A straightened line is measured on its level silhouette, over the grey levels
+        // resampled under it (with room for the reach around it).
+        const Mask& level = line.straight->mask;
+        const std::int64_t room = inkReach + 1;
+        const auto grey = straightGray(*line.straight, gray, -room, -room, level.w + 2 * room, level.h + 2 * room);
+        if (!grey)
+            return std::nullopt;
+        return inkDensityAt(level, room, room, *grey);
+    }
+    return inkDensityAt(line.mask, static_cast<std::int64_t>(std::llround(line.box.x)),
+                        static_cast<std::int64_t>(std::llround(line.box.y)), gray);
 }
 
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size) {

@@ -19,8 +19,9 @@ struct RefineWeights {
 
 // The picture's ink density in one line: the grey levels turned into ink coverage (0 to 1)
 // near the line's silhouette, summed over the box where coverage passes the drawing's
-// threshold, divided by that box's area. Absent when the line's box is not inside the
-// picture, or its letters do not stand out from the ground.
+// threshold, divided by that box's area. A straightened line is measured on its level
+// silhouette over the grey levels resampled under it. Absent when the line's box is not inside
+// the picture, or its letters do not stand out from the ground.
 std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray);
 
 // The same for a text drawn in a font (anti-aliased grey levels at `shear`); absent without ink.

@@ -47,8 +47,9 @@ std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t 
         if (!line.enabled || line.text.empty())
             continue;
         Target t;
-        t.aspect = maskAspect(line.mask);
-        t.norm = resample(line.mask.w, line.mask.h, line.mask.d.data(), targetWidth(t.aspect, S), S);
+        const Mask& mask = line.compared();
+        t.aspect = maskAspect(mask);
+        t.norm = resample(mask.w, mask.h, mask.d.data(), targetWidth(t.aspect, S), S);
         t.texts = textVariants(line.text);
         targets.push_back(std::move(t));
     }

@@ -29,7 +29,8 @@ double maskAspect(const Mask& mask);
 // round(aspect * height)), halves away from zero; targets and overlays alike.
 std::int64_t targetWidth(double aspect, std::int64_t height);
 
-// Enabled lines with non-empty text, resampled to height S and width targetWidth(aspect, S).
+// Enabled lines with non-empty text, resampled to height S and width targetWidth(aspect, S);
+// a straightened line's level silhouette stands for its mask.
 std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t S);
 
 // The text drawn white on black at `size` pixels, sheared about the baseline by `shear`,

@@ -6,25 +6,46 @@
 #include <algorithm>
 
 namespace MatchEngine {
-namespace {
 
-struct Band {
-    std::int64_t start;
-    std::int64_t end; // inclusive
-};
-
-} // namespace
-
-std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uint8_t* d, double minLineHeightRatio) {
-    std::vector<RefLine> lines;
-    if (w <= 0 || h <= 0)
-        return lines;
-
+std::vector<RowBand> textBands(const std::vector<std::int64_t>& profile, std::int64_t w, std::int64_t h,
+                               double minLineHeightRatio) {
     // A row is inked when it holds more than k ink pixels: at least two, and more than 0.2 % of
     // the width on wide pictures, so that specks and thin rules do not make lines.
     const std::int64_t k = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(w) * 0.002));
     // Runs separated by at most this gap (start of run minus end of band) join one band.
     const std::int64_t maxGap = h < 180 ? 3 : h / 60;
+
+    std::vector<RowBand> bands;
+    std::int64_t runStart = -1;
+    auto closeRun = [&](std::int64_t end) {
+        if (!bands.empty() && runStart - bands.back().end <= maxGap)
+            bands.back().end = end;
+        else
+            bands.push_back({runStart, end});
+        runStart = -1;
+    };
+    const auto rows = static_cast<std::int64_t>(profile.size());
+    for (std::int64_t y = 0; y < rows; ++y) {
+        if (profile[static_cast<std::size_t>(y)] > k) {
+            if (runStart < 0)
+                runStart = y;
+        } else if (runStart >= 0) {
+            closeRun(y - 1);
+        }
+    }
+    if (runStart >= 0)
+        closeRun(rows - 1);
+
+    const std::int64_t minHeight =
+        std::max<std::int64_t>(6, static_cast<std::int64_t>(minLineHeightRatio * static_cast<double>(h)));
+    std::erase_if(bands, [&](const RowBand& band) { return band.end - band.start + 1 < minHeight; });
+    return bands;
+}
+
+std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uint8_t* d, double minLineHeightRatio) {
+    std::vector<RefLine> lines;
+    if (w <= 0 || h <= 0)
+        return lines;
 
     // Row profile: the ink pixels of every row, rows counted in parallel.
     std::vector<std::int64_t> profile(static_cast<std::size_t>(h));
@@ -39,31 +60,7 @@ std::vector<RefLine> segmentLines(std::int64_t w, std::int64_t h, const std::uin
                           }
                       });
 
-    std::vector<Band> bands;
-    std::int64_t runStart = -1;
-    auto closeRun = [&](std::int64_t end) {
-        if (!bands.empty() && runStart - bands.back().end <= maxGap)
-            bands.back().end = end;
-        else
-            bands.push_back({runStart, end});
-        runStart = -1;
-    };
-    for (std::int64_t y = 0; y < h; ++y) {
-        if (profile[static_cast<std::size_t>(y)] > k) {
-            if (runStart < 0)
-                runStart = y;
-        } else if (runStart >= 0) {
-            closeRun(y - 1);
-        }
-    }
-    if (runStart >= 0)
-        closeRun(h - 1);
-
-    const std::int64_t minHeight =
-        std::max<std::int64_t>(6, static_cast<std::int64_t>(minLineHeightRatio * static_cast<double>(h)));
-    for (const Band& band : bands) {
-        if (band.end - band.start + 1 < minHeight)
-            continue;
+    for (const RowBand& band : textBands(profile, w, h, minLineHeightRatio)) {
         const std::uint8_t* rows = d + band.start * w;
         const auto bounds = inkBounds(w, band.end - band.start + 1, rows);
         if (!bounds)

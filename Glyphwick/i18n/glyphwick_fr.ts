@@ -133,32 +133,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: glyphwick-cli COMMAND [options]
-
-Commands:
-  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)
-  lines PICTURE [--json] [--no-ocr]
-                             lists the detected text lines, top to bottom, with their text
-  fonts [--json]             lists the installed font faces, in scan order
-  identify PICTURE [--text TEXT ...] [--json] [--top N] [--overlays DIR]
-                             ranks the installed fonts by likeness
-
-&quot;glyphwick-cli COMMAND --help&quot; describes a command&apos;s options.
-</source>
-        <translation>Usage : glyphwick-cli COMMANDE [options]
-
-Commandes :
-  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)
-  lines IMAGE [--json] [--no-ocr]
-                             liste les lignes de texte détectées, de haut en bas, et leur texte
-  fonts [--json]             liste les polices installées, dans l&apos;ordre de l&apos;analyse
-  identify IMAGE [--text TEXTE ...] [--json] [--top N] [--overlays DOSSIER]
-                             classe les polices installées selon leur ressemblance
-
-« glyphwick-cli COMMANDE --help » décrit les options d&apos;une commande.
-</translation>
-    </message>
-    <message>
         <source>PNG file to write.</source>
         <translation>Fichier PNG à écrire.</translation>
     </message>
@@ -206,6 +180,40 @@ Commandes :
         <source>Font folder %1: %2
 </source>
         <translation>Dossier de polices %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>auto (turned and keystoned lines made level before they are compared and read) or off (the lines as found).</source>
+        <translation>auto (les lignes tournées ou vues en perspective sont redressées avant d&apos;être comparées et lues) ou off (les lignes telles que trouvées).</translation>
+    </message>
+    <message>
+        <source>--straighten expects auto or off.</source>
+        <translation>--straighten attend auto ou off.</translation>
+    </message>
+    <message>
+        <source>Usage: glyphwick-cli COMMAND [options]
+
+Commands:
+  mask PICTURE -o OUT.png    writes the silhouette (ink white on black)
+  lines PICTURE [--json] [--no-ocr] [--straighten auto|off]
+                             lists the detected text lines, top to bottom, with their text
+  fonts [--json]             lists the installed font faces, in scan order
+  identify PICTURE [--text TEXT ...] [--json] [--top N] [--straighten auto|off] [--overlays DIR]
+                             ranks the installed fonts by likeness
+
+&quot;glyphwick-cli COMMAND --help&quot; describes a command&apos;s options.
+</source>
+        <translation>Usage : glyphwick-cli COMMANDE [options]
+
+Commandes :
+  mask IMAGE -o SORTIE.png   écrit la silhouette (encre blanche sur noir)
+  lines IMAGE [--json] [--no-ocr] [--straighten auto|off]
+                             liste les lignes de texte détectées, de haut en bas, et leur texte
+  fonts [--json]             liste les polices installées, dans l&apos;ordre de l&apos;analyse
+  identify IMAGE [--text TEXTE ...] [--json] [--top N] [--straighten auto|off] [--overlays DOSSIER]
+                             classe les polices installées selon leur ressemblance
+
+« glyphwick-cli COMMANDE --help » décrit les options d&apos;une commande.
 </translation>
     </message>
     <message>
@@ -629,6 +637,16 @@ Commandes :
         <source>slanted %1°  ·  width ×%2</source>
         <extracomment>The slant in degrees with its sign, then the width ratio.</extracomment>
         <translation>penchée %1°  ·  chasse ×%2</translation>
+    </message>
+    <message>
+        <source>turned %1°</source>
+        <extracomment>How far a line of the picture was turned to make it level, in degrees.</extracomment>
+        <translation>tournée de %1°</translation>
+    </message>
+    <message>
+        <source>perspective %1%</source>
+        <extracomment>How much shorter one end of a line was than the other (seen from the side), in per cent.</extracomment>
+        <translation>perspective %1 %</translation>
     </message>
 </context>
 <context>

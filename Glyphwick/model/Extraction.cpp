@@ -2,7 +2,7 @@
 #include <new>
 
 #include "engine/binarize.h"
-#include "engine/segment.h"
+#include "engine/straighten.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextRecognition.h"
@@ -15,7 +15,7 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
     try {
         Extraction out;
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
-        out.lines = MatchEngine::segmentLines(mask, options.minLineHeightRatio);
+        out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straightenLines_);
         if (recognize) {
             out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));

@@ -1,7 +1,9 @@
 #include "model/ResultLabels.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <charconv>
+#include <cmath>
 
 namespace Glyphwick {
 namespace {
@@ -30,6 +32,18 @@ QString slantWidthLabel(const MatchEngine::MatchResult& result) {
     const auto numbers = MatchEngine::slantWidth(result);
     //: The slant in degrees with its sign, then the width ratio.
     return ResultText::tr("slanted %1°  ·  width ×%2").arg(fixed(numbers.degrees, 0, true), fixed(numbers.widthRatio, 2));
+}
+
+QString straightenedLabel(const MatchEngine::Straightened& straightened) {
+    QStringList parts;
+    const QString turn = fixed(std::abs(straightened.degrees), 1);
+    if (turn != QLatin1String("0.0"))
+        //: How far a line of the picture was turned to make it level, in degrees.
+        parts << ResultText::tr("turned %1°").arg(turn);
+    if (const auto percent = std::lround(std::abs(straightened.keystone) * 100); percent > 0)
+        //: How much shorter one end of a line was than the other (seen from the side), in per cent.
+        parts << ResultText::tr("perspective %1%").arg(percent);
+    return parts.join(QStringLiteral("  ·  "));
 }
 
 } // namespace Glyphwick

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "engine/straighten.h"
 #include "engine/tuning.h"
 #include "model/ResultGroups.h"
 #include "model/ScanModel.h"
@@ -101,10 +102,8 @@ struct ScanModel::RefineInput {
             std::copy_n(picture.px.begin() + std::ptrdiff_t(y * picture.w + x0), input.gray.w,
                         input.gray.px.begin() + std::ptrdiff_t((y - y0) * input.gray.w));
         input.lines = selected;
-        for (auto& line : input.lines) {
-            line.box.x -= double(x0);
-            line.box.y -= double(y0);
-        }
+        for (auto& line : input.lines)
+            MatchEngine::translateLine(line, -double(x0), -double(y0));
         return input;
     }
 };

@@ -160,6 +160,13 @@ void ScanModel::setRefineResults(bool refine) {
     Q_EMIT refineResultsChanged();
 }
 
+void ScanModel::setStraightenLines(bool straighten) {
+    if (straightenLines_ == straighten)
+        return;
+    straightenLines_ = straighten;
+    Q_EMIT straightenLinesChanged();
+}
+
 void ScanModel::setSourceImage(const QImage& image) {
     if (sourceImage_ == image)
         return;

@@ -97,6 +97,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
+    Q_PROPERTY(bool straightenLines READ straightenLines WRITE setStraightenLines NOTIFY straightenLinesChanged)
     Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)
     Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
@@ -136,6 +137,11 @@ public:
     double shownScore(const MatchEngine::MatchResult& result) const {
         return resultsRefined_ ? result.likeness : result.score;
     }
+    // Whether an extraction straightens turned and keystoned lines (engine/straighten.h): the
+    // picture segmented across its dominant text angle, each line's silhouette made level for
+    // the scan, its thumbnail and its reading. Off, the lines are the level segmentation's,
+    // exactly. Read when an extraction runs.
+    bool straightenLines() const { return straightenLines_; }
 
     // The lines panel's edits and the options panel's settings.
     void setLines(std::vector<MatchEngine::RefLine> lines);
@@ -153,6 +159,7 @@ public:
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
     void setRefineResults(bool refine);
+    void setStraightenLines(bool straighten);
 
     // ---- additions beyond the described results (each switchable; read when a scan starts) ----
     // Whether a scan of two or more lines also ranks each line on its own (line_rankings.h).
@@ -256,6 +263,7 @@ Q_SIGNALS:
     void faceCountChanged();
     void filterChanged();
     void refineResultsChanged();
+    void straightenLinesChanged();
     void rankEachLineChanged();
     void groupSameShapesChanged();
     void lineResultsChanged();
@@ -323,6 +331,7 @@ private:
     qsizetype folderFaceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
+    bool straightenLines_ = false;
     bool resultsRefined_ = false;
     bool rankEachLine_ = true;
     bool groupSameShapes_ = true;

@@ -15,6 +15,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "engine/straighten.h"
+
 namespace Glyphwick {
 namespace {
 
@@ -108,7 +110,8 @@ bool collectLines(tesseract::TessBaseAPI& api, std::vector<TextFragment>& out) {
         const QString string = text ? trimmedText(text.get()) : QString();
         if (string.isEmpty())
             continue;
-        out.push_back({{double(left), double(top), double(right - left), double(bottom - top)}, string.toStdString()});
+        out.push_back({{double(left), double(top), double(right - left), double(bottom - top)}, string.toStdString(),
+                       std::nullopt});
     } while (it->Next(tesseract::RIL_TEXTLINE));
     return true;
 }
@@ -138,6 +141,48 @@ bool readCrop(tesseract::TessBaseAPI& api, const QImage& crop, double scale, int
         out.push_back(std::move(fragment));
     }
     return true;
+}
+
+// Reads straightened line i on the grey levels resampled level under it (see
+// straightReadingRegion), its remaining lean taken out as for any line; the fragments go to
+// `out` marked as read on that line, each placed in the picture by its middle. False when
+// recognition fails.
+bool readStraightLine(tesseract::TessBaseAPI& api, const GrayRaster& picture, bool lightOnDark,
+                      const std::vector<RefLine>& lines, std::size_t i, std::vector<TextFragment>& out) {
+    const MatchEngine::Straightened& level = *lines[i].straight;
+    const ReadingRegion r = straightReadingRegion(lines, i);
+    const auto grey = MatchEngine::straightGray(level, picture, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    if (!grey)
+        return true;
+    const QImage crop = readingCrop(*grey, lightOnDark, {0, 0, int(grey->w), int(grey->h)},
+                                    readingShear(lineSlant(level.mask)));
+    if (crop.isNull())
+        return true;
+    std::vector<TextFragment> read;
+    const int pad = (crop.width() - int(grey->w)) / 2;
+    if (!readCrop(api, crop, readingScale(double(level.mask.h)), r.x0 - pad, r.y0, read))
+        return false;
+    for (auto& fragment : read) {
+        const auto& f = fragment.rect;
+        const auto middle = MatchEngine::toPicture(level, f.x + f.width / 2, f.y + f.height / 2);
+        fragment.rect = {middle.x - f.width / 2, middle.y - f.height / 2, f.width, f.height};
+        fragment.line = i;
+        out.push_back(std::move(fragment));
+    }
+    return true;
+}
+
+// The fragments' strings ordered by left edge (stable), joined with one space and trimmed.
+std::string joinedText(std::vector<const TextFragment*> fragments) {
+    std::stable_sort(fragments.begin(), fragments.end(),
+                     [](const TextFragment* a, const TextFragment* b) { return a->rect.x < b->rect.x; });
+    QString text;
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+        if (i > 0)
+            text += u' ';
+        text += QString::fromStdString(fragments[i]->text);
+    }
+    return text.trimmed().toStdString();
 }
 
 } // namespace
@@ -170,6 +215,55 @@ ReadingRegion readingRegion(const std::vector<RefLine>& lines, std::size_t i, st
     }
     const auto clampTo = [](double v, std::int64_t hi) { return int(std::clamp(v, 0.0, double(hi))); };
     return {clampTo(box.x - margin, w), clampTo(top, h), clampTo(box.x + box.width + margin, w), clampTo(bottom, h)};
+}
+
+ReadingRegion straightReadingRegion(const std::vector<RefLine>& lines, std::size_t i) {
+    const MatchEngine::Straightened& level = *lines[i].straight;
+    const double w = double(level.mask.w), h = double(level.mask.h);
+    const double margin = std::max(4.0, std::round(0.25 * h));
+    double top = -margin;
+    double bottom = h + margin;
+    // Rows of this line's grid that a neighbour's ink covers over this line's length (every
+    // n-th pixel of a large neighbour is enough); absent when none of it lies there.
+    const auto rowsOf = [&](const RefLine& other) -> std::optional<std::pair<double, double>> {
+        const MatchEngine::Mask& m = other.mask;
+        const auto every = std::max<std::int64_t>(1, std::int64_t(std::sqrt(double(m.w * m.h) / 65536.0)));
+        double lo = 1e300, hi = -1e300;
+        for (std::int64_t y = 0; y < m.h; y += every)
+            for (std::int64_t x = 0; x < m.w; x += every) {
+                if (!m.d[std::size_t(y * m.w + x)])
+                    continue;
+                const auto p = MatchEngine::fromPicture(level, other.box.x + double(x) + 0.5, other.box.y + double(y) + 0.5);
+                if (p.x < 0 || p.x > w || !std::isfinite(p.y))
+                    continue;
+                lo = std::min(lo, p.y - 0.5);
+                hi = std::max(hi, p.y + 0.5);
+            }
+        if (lo > hi)
+            return std::nullopt;
+        return std::pair{lo, hi};
+    };
+    // As readingRegion: a thin neighbour close by is a row of marks, read with the line.
+    const auto marks = [&](double height, double gap) { return height <= 0.4 * h && gap <= 0.5 * h; };
+    if (i > 0) {
+        if (const auto above = rowsOf(lines[i - 1])) {
+            const double gap = -above->second;
+            if (marks(above->second - above->first, gap))
+                top = std::min(top, above->first - std::max(2.0, std::round(0.1 * h)));
+            else
+                top = std::max(top, -std::max(0.0, std::floor(gap / 2)));
+        }
+    }
+    if (i + 1 < lines.size()) {
+        if (const auto below = rowsOf(lines[i + 1])) {
+            const double gap = below->first - h;
+            if (marks(below->second - below->first, gap))
+                bottom = std::max(bottom, below->second + std::max(2.0, std::round(0.1 * h)));
+            else
+                bottom = std::min(bottom, h + std::max(0.0, std::floor(gap / 2)));
+        }
+    }
+    return {int(-margin), int(std::floor(top)), int(w + margin), int(std::ceil(bottom))};
 }
 
 double readingScale(double lineHeight) {
@@ -330,15 +424,7 @@ std::vector<RefLine> assignFragments(std::vector<RefLine> lines, const std::vect
             if (overlap > 0.45 * std::min(fragment.rect.height, line.box.height))
                 matches.push_back(&fragment);
         }
-        std::stable_sort(matches.begin(), matches.end(),
-                         [](const TextFragment* a, const TextFragment* b) { return a->rect.x < b->rect.x; });
-        QString text;
-        for (std::size_t i = 0; i < matches.size(); ++i) {
-            if (i > 0)
-                text += u' ';
-            text += QString::fromStdString(matches[i]->text);
-        }
-        line.text = text.trimmed().toStdString();
+        line.text = joinedText(std::move(matches));
     }
     return lines;
 }
@@ -377,6 +463,10 @@ std::optional<std::vector<TextFragment>> readTextFragments(const GrayRaster& pic
             // reach the recogniser at the size it reads best.
             api->SetPageSegMode(tesseract::PSM_RAW_LINE);
             for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+                if (lines[i].straight) {
+                    ok = readStraightLine(*api, picture, lightOnDark, lines, i, fragments);
+                    continue;
+                }
                 const ReadingRegion r = readingRegion(lines, i, picture.w, picture.h);
                 if (r.x1 <= r.x0 || r.y1 <= r.y0)
                     continue;
@@ -404,7 +494,20 @@ std::vector<RefLine> recognizeText(const GrayRaster& picture, bool lightOnDark, 
     const auto fragments = readTextFragments(picture, lightOnDark, lines, region);
     if (!fragments || fragments->empty())
         return lines;
-    return assignFragments(std::move(lines), *fragments);
+    std::vector<TextFragment> others;
+    std::vector<std::vector<const TextFragment*>> own(lines.size());
+    for (const auto& fragment : *fragments) {
+        if (fragment.line && *fragment.line < lines.size())
+            own[*fragment.line].push_back(&fragment);
+        else if (!fragment.line)
+            others.push_back(fragment);
+    }
+    lines = assignFragments(std::move(lines), others);
+    if (region == RecognitionRegion::eachLine)
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].straight)
+                lines[i].text = joinedText(std::move(own[i]));
+    return lines;
 }
 
 } // namespace Glyphwick

@@ -31,6 +31,8 @@ bool recognitionAvailable();
 struct TextFragment {
     MatchEngine::Rect rect;
     std::string text; // UTF-8
+    // The straightened line it was read on, alone (see recognizeText); absent otherwise.
+    std::optional<std::size_t> line;
 };
 
 // Each line's text becomes the strings of the fragments whose vertical overlap with its box is
@@ -58,6 +60,11 @@ struct ReadingRegion {
 };
 ReadingRegion readingRegion(const std::vector<MatchEngine::RefLine>& lines, std::size_t i, std::int64_t w,
                             std::int64_t h);
+// The same for a straightened line i, in the pixel grid of its level silhouette (which lies at
+// 0 ... w, 0 ... h of it): the silhouette with the same margins, kept off the neighbouring lines
+// (their ink over the line's length, seen in its grid) by the same rule; not clipped, as the
+// grey levels are sampled through the line's map.
+ReadingRegion straightReadingRegion(const std::vector<MatchEngine::RefLine>& lines, std::size_t i);
 
 // The height a line's box is scaled to before it is read: capitals then stand about 30 px tall,
 // the size the recogniser reads best (smaller lettering loses strokes, larger reads less well).
@@ -97,6 +104,9 @@ std::optional<std::vector<TextFragment>> readTextFragments(const MatchEngine::Gr
                                                            RecognitionRegion region = RecognitionRegion::eachLine);
 
 // The lines with the texts read on them; unchanged when recognition fails or reads nothing.
+// Read line by line, a straightened line is read on its level grey levels and takes what was
+// read there, and only that: the upright boxes of turned lines overlap their neighbours', so
+// that the overlap rule would hand it their texts too. The other lines follow assignFragments.
 std::vector<MatchEngine::RefLine> recognizeText(const MatchEngine::GrayRaster& picture, bool lightOnDark,
                                                 std::vector<MatchEngine::RefLine> lines,
                                                 RecognitionRegion region = RecognitionRegion::eachLine);

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "engine/raster.h"
+#include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 #include "ui/PictureStore.h"
 
@@ -59,10 +60,11 @@ void LineListModel::sync() {
     rows_.clear();
     QHash<QString, QImage> thumbnails;
     for (const auto& line : lines) {
-        const QImage picture = thumbnail(line.mask);
+        const QImage picture = thumbnail(line.compared());
         if (!picture.isNull())
             thumbnails.insert(thumbnailKey(line.id), picture);
-        rows_.push_back({line.id, QString::fromStdString(line.text), line.enabled, !picture.isNull()});
+        rows_.push_back({line.id, QString::fromStdString(line.text), line.enabled, !picture.isNull(),
+                         line.straight ? straightenedLabel(*line.straight) : QString()});
     }
     store_->replaceSection(QStringLiteral("line/"), std::move(thumbnails));
     endResetModel();
@@ -82,6 +84,8 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const {
         return row.text;
     case EnabledRole:
         return row.enabled;
+    case StraightenedRole:
+        return row.straightened;
     case ThumbnailRole:
         return row.hasThumbnail ? QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(PictureProvider::name),
                                                                            thumbnailKey(row.id)))
@@ -108,7 +112,8 @@ Qt::ItemFlags LineListModel::flags(const QModelIndex& index) const {
 }
 
 QHash<int, QByteArray> LineListModel::roleNames() const {
-    return {{TextRole, "text"}, {EnabledRole, "lineEnabled"}, {ThumbnailRole, "thumbnail"}};
+    return {{TextRole, "text"}, {EnabledRole, "lineEnabled"}, {ThumbnailRole, "thumbnail"},
+            {StraightenedRole, "straightened"}};
 }
 
 void LineListModel::setText(int row, const QString& text) {

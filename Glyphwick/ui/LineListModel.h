@@ -18,14 +18,15 @@ class PictureStore;
 
 // The model's lines as rows, keyed by each line's id: an edit of one line's text or check box
 // changes that row only (a text field keeps its focus while typing); a new extraction, which
-// makes new ids, rebuilds every row.
+// makes new ids, rebuilds every row. The thumbnail is the silhouette the scan compares (a
+// straightened line's level one).
 class LineListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the window")
 
 public:
-    enum Role { TextRole = Qt::UserRole + 1, EnabledRole, ThumbnailRole };
+    enum Role { TextRole = Qt::UserRole + 1, EnabledRole, ThumbnailRole, StraightenedRole };
 
     LineListModel(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent = nullptr);
 
@@ -49,6 +50,7 @@ private:
         QString text;
         bool enabled = true;
         bool hasThumbnail = false;
+        QString straightened; // what straightening took out of the line; empty when nothing
     };
     std::vector<Row> rows_;
 };

@@ -93,6 +93,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"lines", "a.png", "--bevel", "x"},
         {"lines", "a.png", "--light-on-dark", "--dark-on-light"},
         {"lines", "a.png", "--no-such-option"},
+        {"lines", "a.png", "--straighten", "sideways"},
+        {"identify", "a.png", "--straighten", "on"},
         {"mask", "a.png"},
         {"fonts", "a.png"},
         {"fonts", "--no-such-option"},
@@ -267,6 +269,56 @@ TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
     // One overlay per printed result and line.
     EXPECT_EQ(QDir(overlays).entryList({"*.png"}).size(), 6);
     EXPECT_TRUE(QFile::exists(overlays + "/001-LiberationSerif-Bold-line1.png"));
+}
+
+// The text poster turned counter-clockwise by `degrees` about its middle, on a larger white ground.
+QString writeTurnedPoster(const QTemporaryDir& dir, double degrees) {
+    const QImage flat(writeTextPoster(dir, "Liberation Serif", true));
+    QImage image(flat.width() + 100, flat.height() + 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(image.width() / 2.0, image.height() / 2.0);
+    p.rotate(-degrees);
+    p.drawImage(QPointF(-flat.width() / 2.0, -flat.height() / 2.0), flat);
+    p.end();
+    const QString path = dir.filePath("turned-poster.png");
+    image.save(path);
+    return path;
+}
+
+// A turned poster: with --straighten auto its lines are straightened (JSON and the plain listing
+// say by how much) and its face comes first; with off the lines are as found.
+TEST(CliIdentify, StraightensATurnedPoster) {
+    QTemporaryDir dir;
+    const QString poster = writeTurnedPoster(dir, 6);
+    const CliRun r = run({"identify", poster, "--text", "Quiet Fox", "--text", "jumped 42", "--json", "--top", "1",
+                          "--straighten", "auto"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 2);
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.toObject()["straightened"].toBool());
+        EXPECT_NEAR(line.toObject()["angle"].toDouble(), 6, 0.3);
+    }
+    EXPECT_EQ(root["results"].toArray()[0].toObject()["postScriptName"].toString(), "LiberationSerif-Bold");
+
+    const CliRun off = run({"lines", poster, "--json", "--no-ocr", "--straighten", "off"});
+    ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+    for (const auto& line : QJsonDocument::fromJson(off.out.toUtf8()).object()["lines"].toArray()) {
+        EXPECT_FALSE(line.toObject()["straightened"].toBool());
+        EXPECT_EQ(line.toObject()["angle"].toDouble(), 0);
+    }
+    const struct {
+        const char* language;
+        const char* says;
+    } listings[] = {{"en_US.UTF-8", "[turned "}, {"fr_FR.UTF-8", "[tournée de "}};
+    for (const auto& c : listings) {
+        const CliRun plain = run({"lines", poster, "--no-ocr", "--straighten", "auto"}, c.language);
+        ASSERT_EQ(plain.exitCode, 0);
+        EXPECT_EQ(plain.out.count(QString::fromUtf8(c.says)), 2) << plain.out.toStdString();
+    }
 }
 
 // The results of a JSON output without the group of each face.

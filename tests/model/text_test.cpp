@@ -21,7 +21,7 @@ RefLine lineAt(double y, double height) {
 }
 
 TextFragment fragment(double x, double y, double height, const char* text) {
-    return {{x, y, 100, height}, text};
+    return {{x, y, 100, height}, text, std::nullopt};
 }
 
 struct AssignCase {

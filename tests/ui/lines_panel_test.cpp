@@ -271,6 +271,27 @@ TEST_F(Lines, AnUncheckedLineIsDimmedCountedAndLeftOutOfTheScan) {
     EXPECT_EQ(colour(row("lineRow", 0)->property("color")), raised);
 }
 
+TEST_F(Lines, AStraightenedLineSaysByHowMuch) {
+    loadPicture();
+    auto lines = model->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    MatchEngine::Straightened level;
+    level.mask = lines[0].mask;
+    level.degrees = -3.24;
+    level.keystone = 0.12;
+    lines[0].straight = level;
+    for (auto& line : lines)
+        line.id = MatchEngine::Uuid::random(); // lines of a new extraction
+    model->setLines(lines);
+    drainEvents();
+    EXPECT_TRUE(visible("lineStraightened0"));
+    EXPECT_EQ(text("lineStraightened0"), QuorKit::prefersFrench() ? QStringLiteral("tournée de 3.2°  ·  perspective 12 %")
+                                                                 : QStringLiteral("turned 3.2°  ·  perspective 12%"));
+    EXPECT_FALSE(visible("lineStraightened1"));
+    // The thumbnail leaves room for the label.
+    EXPECT_LE(row("lineThumbnail", 0)->width() + row("lineStraightened", 0)->width(), row("lineRow", 0)->width());
+}
+
 TEST_F(Lines, WithoutLinesTheHeaderIsUpperCaseAndTheEmptyTextShows) {
     // A blank page: no line.
     QImage blank(400, 200, QImage::Format_RGB32);

@@ -87,6 +87,26 @@ TEST_F(ListModels, ThumbnailsComeFromTheStoreByLineId) {
     EXPECT_TRUE(provider.requestImage(providerId(first), &size, {}).isNull());
 }
 
+// A straightened line's thumbnail is the level silhouette the scan compares, and its row says
+// what was taken out; a line that was not straightened says nothing.
+TEST_F(ListModels, AStraightenedLineShowsItsLevelSilhouetteAndSaysSo) {
+    giveLines({{"Hotel", true}, {"Paradis", true}});
+    auto turned = model->lines();
+    MatchEngine::Straightened level;
+    level.mask = MatchEngine::Mask{30, 6, std::vector<std::uint8_t>(180, 1)};
+    level.degrees = 3.24;
+    turned[0].straight = level;
+    for (auto& line : turned)
+        line.id = MatchEngine::Uuid::random(); // lines of a new extraction
+    model->setLines(turned);
+    QSize size;
+    const QImage thumbnail = provider.requestImage(providerId(lines->index(0).data(LineListModel::ThumbnailRole).toUrl()), &size, {});
+    EXPECT_EQ(thumbnail.size(), QSize(30, 6));
+    EXPECT_EQ(lines->index(0).data(LineListModel::StraightenedRole).toString(),
+              QuorKit::prefersFrench() ? QStringLiteral("tournée de 3.2°") : QStringLiteral("turned 3.2°"));
+    EXPECT_TRUE(lines->index(1).data(LineListModel::StraightenedRole).toString().isEmpty());
+}
+
 TEST_F(ListModels, ResultsAreRankedAsListedWithTheBestOnlyWithoutFilter) {
     giveLines({{"ab", true}, {"abcd", true}});
     auto ranked = ModelTest::results(3);

@@ -81,6 +81,7 @@ Column {
             required property string text
             required property bool lineEnabled
             required property url thumbnail
+            required property string straightened
             objectName: "lineRow" + index
             width: panel.width
             height: rowColumn.implicitHeight + 18
@@ -140,6 +141,7 @@ Column {
                     Image {
                         objectName: "lineThumbnail" + lineRow.index
                         width: parent.width - check.width - parent.spacing
+                               - (straightenedLabel.visible ? straightenedLabel.width + parent.spacing : 0)
                         height: 22
                         visible: lineRow.thumbnail.toString().length > 0
                         fillMode: Image.PreserveAspectFit
@@ -147,6 +149,18 @@ Column {
                         smooth: true
                         sourceSize.height: 44
                         source: lineRow.thumbnail
+                    }
+                    // A straightened line says by how much: the thumbnail shows it level.
+                    Text {
+                        id: straightenedLabel
+                        objectName: "lineStraightened" + lineRow.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: lineRow.straightened.length > 0
+                        text: lineRow.straightened
+                        font.pixelSize: 10
+                        color: Theme.tertiaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
                 TextField {

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "engine/overlay.h"
+#include "engine/refine.h"
+#include "engine/render.h"
+#include "engine/segment.h"
+#include "engine/straighten.h"
+
+using namespace MatchEngine;
+
+namespace {
+
+const std::string dejavuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+Mask drawn(const std::string& text, double size = 48) {
+    auto font = Font::fromFile(dejavuSans, 0, size);
+    if (!font)
+        throw std::runtime_error("test font missing: " + dejavuSans);
+    auto mask = renderTextMask(text, *font, 0, size);
+    if (!mask)
+        throw std::runtime_error("no ink: " + text);
+    return std::move(*mask);
+}
+
+using Matrix = std::array<double, 9>;
+
+Point apply(const Matrix& m, double x, double y) {
+    const double w = m[6] * x + m[7] * y + m[8];
+    return {(m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w};
+}
+
+Matrix inverse(const Matrix& m) {
+    const Matrix adj = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                        m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                        m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+    return adj; // a projective map is defined up to scale: the adjugate serves as the inverse
+}
+
+// The projective map of the unit square onto the quad q (corners top-left, top-right,
+// bottom-right, bottom-left).
+Matrix squareToQuad(const std::array<Point, 4>& q) {
+    const double sx = q[0].x - q[1].x + q[2].x - q[3].x, sy = q[0].y - q[1].y + q[2].y - q[3].y;
+    const double dx1 = q[1].x - q[2].x, dx2 = q[3].x - q[2].x, dy1 = q[1].y - q[2].y, dy2 = q[3].y - q[2].y;
+    const double det = dx1 * dy2 - dx2 * dy1;
+    const double g = (sx * dy2 - dx2 * sy) / det, h = (dx1 * sy - sx * dy1) / det;
+    return {q[1].x - q[0].x + g * q[1].x, q[3].x - q[0].x + h * q[3].x, q[0].x,
+            q[1].y - q[0].y + g * q[1].y, q[3].y - q[0].y + h * q[3].y, q[0].y,
+            g, h, 1};
+}
+
+// A flat line placed in a picture of w x h through `flatToPicture` (flat mask pixel
+// coordinates to picture ones, both continuous), sampled bilinearly and thresholded at half.
+Mask placed(const Mask& flat, const Matrix& flatToPicture, std::int64_t w, std::int64_t h, Mask picture = {}) {
+    if (picture.d.empty())
+        picture = Mask{w, h, std::vector<std::uint8_t>(std::size_t(w * h), 0)};
+    const Matrix back = inverse(flatToPicture);
+    const auto at = [&](std::int64_t x, std::int64_t y) {
+        return x >= 0 && y >= 0 && x < flat.w && y < flat.h ? double(flat.d[std::size_t(y * flat.w + x)]) : 0.0;
+    };
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const Point f = apply(back, double(x) + 0.5, double(y) + 0.5);
+            const double sx = f.x - 0.5, sy = f.y - 0.5;
+            const auto x0 = std::int64_t(std::floor(sx)), y0 = std::int64_t(std::floor(sy));
+            const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
+            const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+                             fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+            if (v >= 0.5)
+                picture.d[std::size_t(y * w + x)] = 1;
+        }
+    return picture;
+}
+
+// The flat mask turned counter-clockwise by `degrees` about its middle, then drawn with its
+// left end `keystone` shorter than its right (a sign seen from its right), its middle at (cx, cy).
+Matrix turnAndKeystone(const Mask& flat, double degrees, double keystone, double cx, double cy) {
+    const double W = double(flat.w), H = double(flat.h), k = keystone * H / 2;
+    // The keystone: the left edge shortened about its middle, the right edge as it is.
+    const Matrix square = squareToQuad({Point{-W / 2, -H / 2 + k}, Point{W / 2, -H / 2}, Point{W / 2, H / 2},
+                                        Point{-W / 2, H / 2 - k}});
+    const Matrix toSquare = {1 / W, 0, 0, 0, 1 / H, 0, 0, 0, 1};
+    const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+    // Counter-clockwise as seen with y downward.
+    const Matrix turn = {c, s, cx, -s, c, cy, 0, 0, 1};
+    const auto mul = [](const Matrix& p, const Matrix& q) {
+        Matrix m{};
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                for (int i = 0; i < 3; ++i)
+                    m[std::size_t(r * 3 + col)] += p[std::size_t(r * 3 + i)] * q[std::size_t(i * 3 + col)];
+        return m;
+    };
+    return mul(turn, mul(square, toSquare));
+}
+
+// The one line of a picture holding only that line.
+RefLine onlyLine(const Mask& picture) {
+    auto lines = segmentLines(picture, 0.04);
+    if (lines.size() != 1)
+        throw std::runtime_error("expected one line, got " + std::to_string(lines.size()));
+    return std::move(lines.front());
+}
+
+// Height of the ink in the first and last `share` of a mask's columns.
+std::pair<double, double> endHeights(const Mask& m, double share) {
+    const auto height = [&](std::int64_t x0, std::int64_t x1) {
+        std::int64_t top = m.h, bottom = -1;
+        for (std::int64_t y = 0; y < m.h; ++y)
+            for (std::int64_t x = x0; x < x1; ++x)
+                if (m.d[std::size_t(y * m.w + x)]) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return double(bottom - top + 1);
+    };
+    const auto n = std::int64_t(double(m.w) * share);
+    return {height(0, n), height(m.w - n, m.w)};
+}
+
+struct TurnCase {
+    const char* name;
+    double degrees;
+    double keystone;
+};
+
+class Straighten : public testing::TestWithParam<TurnCase> {};
+
+// A line of capitals with flat tops and bottoms, turned and keystoned by known amounts: the
+// measure finds the turn within 0.3 degrees and the keystone within 0.03, and the straightened
+// silhouette is as high at both ends and keeps the flat line's proportions.
+TEST_P(Straighten, MeasuresAndLevelsTheLine) {
+    const auto& c = GetParam();
+    const Mask flat = drawn("HELIX THE LITHE", 80);
+    const Matrix toPicture = turnAndKeystone(flat, c.degrees, c.keystone, 500, 250);
+    const Mask picture = placed(flat, toPicture, 1000, 500);
+    const RefLine line = onlyLine(picture);
+    const auto s = straightenLine(line);
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->degrees, c.degrees, 0.3);
+    EXPECT_NEAR(s->keystone, c.keystone, 0.03);
+    const auto [left, right] = endHeights(s->mask, 0.1);
+    EXPECT_NEAR(left / right, 1.0, 0.04) << left << " vs " << right;
+    // The map keeps the proportions the line has at its middle in the picture: under a
+    // perspective those are the flat line's, stretched as the picture stretches them there.
+    const double dx = 1e-3 * double(flat.w);
+    const auto scale = [&](double ax, double ay) {
+        const Point a = apply(toPicture, double(flat.w) / 2 - ax, double(flat.h) / 2 - ay);
+        const Point b = apply(toPicture, double(flat.w) / 2 + ax, double(flat.h) / 2 + ay);
+        return std::hypot(b.x - a.x, b.y - a.y) / (2 * dx);
+    };
+    const double stretch = scale(dx, 0) / scale(0, dx);
+    EXPECT_NEAR(maskAspect(s->mask) / maskAspect(flat) / stretch, 1.0, 0.04);
+    EXPECT_NEAR(double(s->mask.h) / double(flat.h), 1.0, 0.04 + std::abs(c.keystone) / 2);
+    EXPECT_EQ(line.compared(), line.mask); // straightenLine does not change the line itself
+}
+
+const TurnCase turnCases[] = {
+    {"Turned1", 1, 0},
+    {"Turned2", 2, 0},
+    {"TurnedMinus5", -5, 0},
+    {"Turned8", 8, 0},
+    {"TurnedMinus10", -10, 0},
+    {"Keystone8", 0, 0.08},
+    {"Keystone16", 0, 0.16},
+    {"Keystone20", 0, 0.2},
+    {"KeystoneRightShorter", 0, -0.12},
+    {"PhoneLike", 3, 0.1},
+    {"TurnedMinus6Keystone20", -6, 0.2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Straighten, testing::ValuesIn(turnCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Lower case with ascenders, descenders and round letters: the turn is still measured closely.
+TEST(StraightenMixedCase, MeasuresTheTurn) {
+    const Mask flat = drawn("Hamburgefonstiv quizzing jumpy");
+    for (const double degrees : {-7.5, -2.5, 1.5, 4.0, 9.0}) {
+        const Mask picture = placed(flat, turnAndKeystone(flat, degrees, 0, 450, 250), 900, 500);
+        const auto s = straightenLine(onlyLine(picture));
+        ASSERT_TRUE(s) << degrees;
+        EXPECT_NEAR(s->degrees, degrees, 0.3);
+        EXPECT_NEAR(double(s->mask.h) / double(flat.h), 1.0, 0.05) << degrees;
+    }
+}
+
+// The straightened silhouette's pixels map back onto the line's ink in the picture.
+TEST(StraightenMap, LeadsBackToTheInk) {
+    const Mask flat = drawn("Straight ahead");
+    const Mask picture = placed(flat, turnAndKeystone(flat, 6, 0.1, 300, 150), 640, 300);
+    const RefLine line = onlyLine(picture);
+    const auto s = straightenLine(line);
+    ASSERT_TRUE(s);
+    std::size_t ink = 0, onInk = 0;
+    for (std::int64_t v = 0; v < s->mask.h; ++v)
+        for (std::int64_t u = 0; u < s->mask.w; ++u)
+            if (s->mask.d[std::size_t(v * s->mask.w + u)]) {
+                ++ink;
+                const Point p = toPicture(*s, double(u) + 0.5, double(v) + 0.5);
+                ASSERT_GE(p.x, line.box.x - 1);
+                ASSERT_LE(p.x, line.box.x + line.box.width + 1);
+                ASSERT_GE(p.y, line.box.y - 1);
+                ASSERT_LE(p.y, line.box.y + line.box.height + 1);
+                const auto x = std::int64_t(p.x), y = std::int64_t(p.y);
+                onInk += picture.d[std::size_t(y * picture.w + x)];
+            }
+    EXPECT_GT(double(onInk), 0.97 * double(ink));
+
+    // Moving the line moves its map with it.
+    RefLine moved = line;
+    moved.straight = s;
+    translateLine(moved, -10, 5);
+    const Point a = toPicture(*s, 3, 4), b = toPicture(*moved.straight, 3, 4);
+    EXPECT_NEAR(b.x, a.x - 10, 1e-9);
+    EXPECT_NEAR(b.y, a.y + 5, 1e-9);
+    EXPECT_EQ(moved.box.x, line.box.x - 10);
+}
+
+// A level line needs nothing: it keeps its silhouette exactly, and a picture of level lines
+// gives exactly the level segmentation's lines.
+TEST(StraightenLevel, LeavesLevelLinesAsTheyAre) {
+    const Mask flat = drawn("Hamburgefonstiv");
+    Mask picture{700, 300, std::vector<std::uint8_t>(700 * 300, 0)};
+    for (const double y : {60.0, 150.0, 240.0})
+        picture = placed(flat, turnAndKeystone(flat, 0, 0, 350, y), 700, 300, std::move(picture));
+    EXPECT_EQ(dominantTextAngle(picture), 0);
+    const auto level = segmentLines(picture, 0.04);
+    const auto found = findLines(picture, 0.04, true);
+    ASSERT_EQ(found.size(), level.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_FALSE(found[i].straight) << i;
+        EXPECT_EQ(found[i].box, level[i].box);
+        EXPECT_EQ(found[i].mask, level[i].mask);
+        EXPECT_EQ(&found[i].compared(), &found[i].mask);
+    }
+}
+
+// Three long lines turned by a few degrees overlap in the level row profile; across the
+// picture's dominant angle they are three lines again, each whole and each straightened.
+TEST(StraightenPicture, TurnedLinesAreSegmentedAcrossTheirAngle) {
+    const Mask flat = drawn("Lorem ipsum dolor sit amet");
+    for (const double degrees : {-6.0, 4.0}) {
+        Mask picture{900, 600, std::vector<std::uint8_t>(900 * 600, 0)};
+        const double a = degrees * std::numbers::pi / 180;
+        // Line centres 70 px apart across the turned rows.
+        for (const double k : {-1.0, 0.0, 1.0})
+            picture = placed(flat, turnAndKeystone(flat, degrees, 0, 450 + 70 * k * std::sin(a), 300 + 70 * k * std::cos(a)),
+                             900, 600, std::move(picture));
+        EXPECT_NEAR(dominantTextAngle(picture), degrees, 0.1);
+        EXPECT_LT(segmentLines(picture, 0.04).size(), 3u); // level rows merge them
+        const auto lines = findLines(picture, 0.04, true);
+        ASSERT_EQ(lines.size(), 3u) << degrees;
+        std::size_t ink = 0;
+        for (const auto& line : lines) {
+            ASSERT_TRUE(line.straight);
+            EXPECT_NEAR(line.straight->degrees, degrees, 0.3);
+            EXPECT_NEAR(maskAspect(line.compared()) / maskAspect(flat), 1.0, 0.05);
+            for (const auto v : line.mask.d)
+                ink += v;
+        }
+        // Every pixel of ink went to one line.
+        std::size_t all = 0;
+        for (const auto v : picture.d)
+            all += v;
+        EXPECT_GT(double(ink), 0.999 * double(all)); // all but specks in rows of too little ink
+        // Off: exactly the level segmentation.
+        const auto off = findLines(picture, 0.04, false);
+        const auto level = segmentLines(picture, 0.04);
+        ASSERT_EQ(off.size(), level.size());
+        for (std::size_t i = 0; i < off.size(); ++i) {
+            EXPECT_EQ(off[i].box, level[i].box);
+            EXPECT_EQ(off[i].mask, level[i].mask);
+            EXPECT_FALSE(off[i].straight);
+        }
+    }
+}
+
+TEST(StraightenPicture, AcrossNoTurnIsTheLevelSegmentation) {
+    const Mask flat = drawn("Level");
+    const Mask picture = placed(flat, turnAndKeystone(flat, 0, 0, 100, 50), 200, 100);
+    const auto across = segmentLinesAcross(picture, 0.04, 0);
+    ASSERT_TRUE(across);
+    ASSERT_EQ(across->size(), 1u);
+    EXPECT_EQ(across->front().box, segmentLines(picture, 0.04).front().box);
+}
+
+// Straightening the lines in parallel (oneTBB) gives exactly what one line after the other gives.
+// Not a "Threads" test: Debian's oneTBB is not built for ThreadSanitizer, whose run takes those.
+TEST(StraightenParallel, EqualsSerial) {
+    std::vector<RefLine> lines;
+    int k = 0;
+    for (const char* text : {"One line", "Another one here", "Third of them", "Fourth line now", "Fifth"}) {
+        const Mask flat = drawn(text, 40);
+        lines.push_back(onlyLine(placed(flat, turnAndKeystone(flat, -4 + 2.5 * k, 0.04 * k, 300, 120), 600, 240)));
+        ++k;
+    }
+    const auto parallel = straightenLines(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(parallel[i].straight, straightenLine(lines[i])) << i;
+}
+
+// Geometry that cannot be trusted, or nothing to measure: the line stays as it is.
+TEST(StraightenBadGeometry, LeavesTheLineAsItIs) {
+    const auto line = [](Mask m) {
+        RefLine l;
+        l.box = Rect{5, 7, double(m.w), double(m.h)};
+        l.mask = std::move(m);
+        return l;
+    };
+    // Drawn in a picture 150 pixels high: lines of 6 pixels count.
+    const auto turned = [&](const std::string& text, double degrees) {
+        const Mask flat = drawn(text);
+        return onlyLine(placed(flat, turnAndKeystone(flat, degrees, 0, 300, 75), 600, 150));
+    };
+    EXPECT_FALSE(straightenLine(line(Mask{})));
+    EXPECT_FALSE(straightenLine(line(Mask{1, 1, {1}})));
+    EXPECT_FALSE(straightenLine(line(Mask{50, 10, std::vector<std::uint8_t>(500, 1)}))); // a solid bar
+    EXPECT_FALSE(straightenLine(line(Mask{10, 60, std::vector<std::uint8_t>(600, 1)}))); // taller than wide
+    EXPECT_FALSE(straightenLine(line(Mask{40, 30, std::vector<std::uint8_t>(100, 1)}))); // wrong size
+    EXPECT_FALSE(straightenLine(turned("A", 5)));
+    EXPECT_FALSE(straightenLine(turned("W", -8)));
+    EXPECT_FALSE(straightenLine(turned("Il", 6)));
+    EXPECT_FALSE(straightenLine(turned("........", 0)));
+    EXPECT_FALSE(straightenLine(turned("Far too steep", 25)));
+    const Mask empty{300, 200, std::vector<std::uint8_t>(300 * 200, 0)};
+    EXPECT_TRUE(findLines(empty, 0.04, true).empty());
+    EXPECT_TRUE(findLines(Mask{}, 0.04, true).empty());
+    EXPECT_EQ(dominantTextAngle(Mask{}), 0);
+}
+
+// The scan compares, and the overlays show, a straightened line's level silhouette; the refine
+// stage measures its stroke on the grey levels resampled under it, as it would on the flat line.
+TEST(StraightenConsumers, TargetsOverlaysAndStrokeUseTheLevelLine) {
+    const Mask flat = drawn("Hamburgefonstiv");
+    const Mask picture = placed(flat, turnAndKeystone(flat, 6, 0.1, 300, 150), 600, 300);
+    RefLine line = onlyLine(picture);
+    line.text = "Hamburgefonstiv";
+    line.straight = straightenLine(line);
+    ASSERT_TRUE(line.straight);
+    const Mask& level = line.straight->mask;
+    const auto targets = makeTargets({line}, 88);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].aspect, maskAspect(level));
+    EXPECT_EQ(targets[0].norm, resample(level.w, level.h, level.d.data(), targetWidth(maskAspect(level), 88), 88));
+    const auto overlay = overlayImage(line, Face{"DejaVuSans", "DejaVu Sans", "Book", "DejaVu Sans", "", 0}, 200, 0);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->w, targetWidth(maskAspect(level), 200));
+
+    // Dark letters (30) on a light ground (230), the picture's and the flat line's own.
+    const auto greyOf = [](const Mask& m) {
+        GrayRaster g{m.w, m.h, std::vector<std::uint8_t>(m.d.size())};
+        for (std::size_t i = 0; i < m.d.size(); ++i)
+            g.px[i] = m.d[i] ? 30 : 230;
+        return g;
+    };
+    Mask framed{flat.w + 20, flat.h + 20, std::vector<std::uint8_t>(std::size_t((flat.w + 20) * (flat.h + 20)), 0)};
+    for (std::int64_t y = 0; y < flat.h; ++y)
+        for (std::int64_t x = 0; x < flat.w; ++x)
+            framed.d[std::size_t((y + 10) * framed.w + x + 10)] = flat.d[std::size_t(y * flat.w + x)];
+    const auto turned = pictureInkDensity(line, greyOf(picture));
+    const auto upright = pictureInkDensity(onlyLine(framed), greyOf(framed));
+    ASSERT_TRUE(turned && upright);
+    EXPECT_NEAR(*turned / *upright, 1.0, 0.06);
+}
+
+TEST(StraightGray, SamplesThePictureThroughTheMap) {
+    // A picture whose grey level is its column: a line turned by 90 degrees would read rows.
+    GrayRaster gray{200, 100, std::vector<std::uint8_t>(200 * 100)};
+    for (std::int64_t y = 0; y < 100; ++y)
+        for (std::int64_t x = 0; x < 200; ++x)
+            gray.px[std::size_t(y * 200 + x)] = std::uint8_t(x);
+    Straightened s;
+    s.toPicture = {1, 0, 20, 0, 1, 30, 0, 0, 1}; // pixel (u, v) of the grid is picture (u + 20, v + 30)
+    const auto out = straightGray(s, gray, -25, 0, 10, 2);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->w, 10);
+    EXPECT_EQ(out->h, 2);
+    // Columns -5 ... 4 of the picture: those outside take the edge's level.
+    const std::vector<std::uint8_t> want = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(std::vector<std::uint8_t>(out->px.begin(), out->px.begin() + 10), want);
+    EXPECT_FALSE(straightGray(s, GrayRaster{}, 0, 0, 4, 4));
+    EXPECT_FALSE(straightGray(s, gray, 0, 0, 0, 4));
+}
+
+} // namespace
