@@ -74,6 +74,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"ranking"_s, CliText::tr("Order of the results: refined (by likeness: overlap, width, slant and "
                                     "stroke weight; the default) or overlap (by the overlap score alone)."),
                       u"ORDER"_s});
+    parser.addOption({u"spacing"_s, CliText::tr("Spacing stage: auto (long text compared on a bounded sample of its "
+                                    "words; the default) or off (whole lines, as drawn with the font's own spacing)."),
+                      u"MODE"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
@@ -94,6 +97,11 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
+    const QString spacing = parser.value(u"spacing"_s);
+    if (parser.isSet(u"spacing"_s) && spacing != QLatin1String("auto") && spacing != QLatin1String("off")) {
+        printErr(CliText::tr("--spacing expects auto or off.\n"));
+        return badUsage;
+    }
     QString error;
     if (!readExtractOptions(parser, error)) {
         printErr(error + u"\n"_s);
@@ -110,6 +118,8 @@ int runIdentify(const QStringList& args) {
     Glyphwick::ScanModel model;
     if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
+    if (parser.isSet(u"spacing"_s))
+        model.setSpacingAware(spacing == QLatin1String("auto"));
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {

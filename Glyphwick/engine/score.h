@@ -45,10 +45,18 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
 
+// The scan's stages beyond the plain comparison, each one switchable.
+struct RankOptions {
+    // Long text compared on a bounded sample of its words (sample.h); off, whole lines up to a
+    // safety limit far beyond a picture's lettering.
+    bool spacing = true;
+};
+
 // Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
 // the best fineCut at fineSize with the fine shears (tuning.h). Callbacks run on worker threads; either may be empty.
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
-                              const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {});
+                              const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {},
+                              const RankOptions& options = {});
 
 // The numbers a result's slant and width caption shows: the slant as an angle in degrees
 // (positive leans right) and the width ratio.

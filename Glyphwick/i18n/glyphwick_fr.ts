@@ -127,6 +127,16 @@
 </translation>
     </message>
     <message>
+        <source>Spacing stage: auto (long text compared on a bounded sample of its words; the default) or off (whole lines, as drawn with the font&apos;s own spacing).</source>
+        <translation>Étape d&apos;espacement : auto (un texte long comparé sur un échantillon borné de ses mots ; par défaut) ou off (lignes entières, dessinées avec l&apos;espacement propre de la police).</translation>
+    </message>
+    <message>
+        <source>--spacing expects auto or off.
+</source>
+        <translation>--spacing attend auto ou off.
+</translation>
+    </message>
+    <message>
         <source>Cannot write: %1
 </source>
         <translation>Impossible d&apos;écrire : %1

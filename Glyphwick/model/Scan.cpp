@@ -121,9 +121,9 @@ void ScanModel::startScan() {
     const Clock::time_point start = Clock::now();
     QThreadPool::globalInstance()->start(
         [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,
-         engine = engine_, refine = std::move(refine), start]() mutable {
+         engine = engine_, refine = std::move(refine), options = rankOptions_, start]() mutable {
             performScan(std::move(model), scan, std::move(selected), std::move(faces), std::move(flag), std::move(engine),
-                        std::move(refine), start);
+                        std::move(refine), options, start);
         });
 }
 
@@ -137,7 +137,8 @@ void ScanModel::cancelScan() {
 
 void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            std::optional<RefineInput> refine, Clock::time_point start) {
+                            std::optional<RefineInput> refine, MatchEngine::RankOptions options,
+                            Clock::time_point start) {
     // The model went away before this worker started: nothing at all happens.
     if (flag->isAbandoned())
         return;
@@ -152,11 +153,16 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             });
         };
         const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
-        std::vector<MatchEngine::MatchResult> ranked = engine.rank(selection, faces, onProgress, isCancelled);
+        std::vector<MatchEngine::MatchResult> ranked = engine.rank(selection, faces, onProgress, isCancelled, options);
         if (ranked.size() > keptResults)
             ranked.resize(keptResults);
+        // The results show what the scan compared: a long line's window of words.
+        const auto shown = [&](const std::vector<MatchEngine::RefLine>& lines) {
+            return engine.shownLines ? engine.shownLines(lines, options) : lines;
+        };
+        const std::vector<MatchEngine::RefLine> shownSelection = shown(selection);
         if (refine) {
-            ranked = engine.refine(refine->lines, refine->gray, std::move(ranked));
+            ranked = engine.refine(shown(refine->lines), refine->gray, std::move(ranked));
             outcome->refined = true;
         }
         outcome->kept = std::move(ranked);
@@ -170,7 +176,7 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         std::vector<QList<QImage>> lists(withOverlays);
         tbb::parallel_for(std::size_t{0}, withOverlays, [&](std::size_t i) {
             const auto& result = outcome->kept[i];
-            for (const auto& line : selection) {
+            for (const auto& line : shownSelection) {
                 if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
                     QImage picture = toQImage(*overlay);
                     if (!picture.isNull())

@@ -1,6 +1,7 @@
 #include "model/ScanModel.h"
 
 #include "engine/refine.h"
+#include "engine/sample.h"
 
 #include "model/StatusText.h"
 
@@ -27,14 +28,16 @@ bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
 ScanEngine ScanEngine::standard() {
     return {
         [] { return MatchEngine::installedFaces(); },
-        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
-            return MatchEngine::rank(lines, faces, onProgress, isCancelled);
-        },
+        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
+           const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
         [](const auto& line, const auto& face, std::int64_t height, double shear) {
             return MatchEngine::overlayImage(line, face, height, shear);
         },
         [](const auto& lines, const auto& gray, auto results) {
             return MatchEngine::refine(lines, gray, std::move(results));
+        },
+        [](const auto& lines, const auto& options) {
+            return MatchEngine::windowedLines(lines, MatchEngine::textBudget(options).fine);
         },
     };
 }
@@ -120,6 +123,13 @@ void ScanModel::setRefineResults(bool refine) {
         return;
     refineResults_ = refine;
     Q_EMIT refineResultsChanged();
+}
+
+void ScanModel::setSpacingAware(bool aware) {
+    if (rankOptions_.spacing == aware)
+        return;
+    rankOptions_.spacing = aware;
+    Q_EMIT spacingAwareChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

@@ -34,7 +34,7 @@ struct ScanEngine {
     std::function<std::vector<MatchEngine::Face>()> installedFaces;
     std::function<std::vector<MatchEngine::MatchResult>(
         const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
-        const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&)>
+        const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
                                                         std::int64_t, double)>
@@ -45,6 +45,11 @@ struct ScanEngine {
                                                         const MatchEngine::GrayRaster&,
                                                         std::vector<MatchEngine::MatchResult>)>
         refine;
+    // The compared lines as the results show them (overlays, refine stage): a long line cut to
+    // the window of its words that the scan compared. Empty: the lines themselves.
+    std::function<std::vector<MatchEngine::RefLine>(const std::vector<MatchEngine::RefLine>&,
+                                                    const MatchEngine::RankOptions&)>
+        shownLines;
 
     static ScanEngine standard();
 };
@@ -76,6 +81,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
+    Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
@@ -108,6 +114,9 @@ public:
     double shownScore(const MatchEngine::MatchResult& result) const {
         return resultsRefined_ ? result.likeness : result.score;
     }
+    // Whether a scan runs the spacing stage (long text compared on a bounded sample of its
+    // words). Read when a scan starts.
+    bool spacingAware() const { return rankOptions_.spacing; }
 
     // The lines panel's edits and the options panel's settings.
     void setLines(std::vector<MatchEngine::RefLine> lines);
@@ -125,6 +134,7 @@ public:
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
     void setRefineResults(bool refine);
+    void setSpacingAware(bool aware);
 
     // ---- plain fields ----
     const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
@@ -187,6 +197,7 @@ Q_SIGNALS:
     void faceCountChanged();
     void filterChanged();
     void refineResultsChanged();
+    void spacingAwareChanged();
 
 private:
     struct ScanOutcome;
@@ -208,7 +219,8 @@ private:
     bool adoptPicture(DecodedPicture picture, const QString& name);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            std::optional<RefineInput> refine, Clock::time_point start);
+                            std::optional<RefineInput> refine, MatchEngine::RankOptions options,
+                            Clock::time_point start);
     void reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total);
     void finishScan(std::uint64_t scan, ScanOutcome& outcome);
 
@@ -235,6 +247,7 @@ private:
     qsizetype faceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
+    MatchEngine::RankOptions rankOptions_;
     bool resultsRefined_ = false;
 
     std::optional<MatchEngine::GrayRaster> gray_;

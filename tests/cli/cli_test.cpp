@@ -89,6 +89,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"mask", "a.png"},
         {"fonts", "a.png"},
         {"fonts", "--no-such-option"},
+        {"identify", "a.png", "--spacing", "sometimes"},
+        {"identify", "a.png", "--ranking", "alphabetical"},
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();

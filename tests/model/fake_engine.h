@@ -89,12 +89,15 @@ struct FakeEngine {
     std::mutex mutex;
     Rank rank = [](int, auto&, auto&, auto&, auto&) { return std::vector<MatchResult>{}; };
     std::vector<std::vector<RefLine>> rankedLines;
+    std::vector<MatchEngine::RankOptions> rankOptions;
     // The refine stage: results unchanged by default. What each call was given is recorded.
     std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine = [](auto r) { return r; };
     int refineCalls = 0;
     std::vector<RefLine> refinedLines;
     MatchEngine::GrayRaster refinedGray;
     std::size_t refinedCount = 0;
+    // The lines as the results show them; unchanged by default.
+    std::function<std::vector<RefLine>(std::vector<RefLine>)> shown = [](auto lines) { return lines; };
     // Which (line text, face) pairs get an overlay; all by default.
     std::function<bool(const RefLine&, const Face&)> hasOverlay = [](auto&, auto&) { return true; };
 
@@ -113,12 +116,14 @@ struct FakeEngine {
             ++fake->installedCalls;
             return fake->faces;
         };
-        e.rank = [fake](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+        e.rank = [fake](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
+                        const MatchEngine::RankOptions& options) {
             const int call = fake->rankCalls++;
             Rank r;
             {
                 const std::lock_guard guard(fake->mutex);
                 fake->rankedLines.push_back(lines);
+                fake->rankOptions.push_back(options);
                 r = fake->rank;
             }
             auto out = r(call, lines, faces, onProgress, isCancelled);
@@ -149,6 +154,14 @@ struct FakeEngine {
                 refine = fake->refine;
             }
             return refine(std::move(results));
+        };
+        e.shownLines = [fake](const std::vector<RefLine>& lines, const MatchEngine::RankOptions&) {
+            std::function<std::vector<RefLine>(std::vector<RefLine>)> shown;
+            {
+                const std::lock_guard guard(fake->mutex);
+                shown = fake->shown;
+            }
+            return shown(lines);
         };
         return e;
     }
