@@ -51,8 +51,11 @@ std::string longText(std::size_t count) {
     static const char* const words[] = {"quartz", "judge", "vow", "sphinx", "black", "jumps", "over", "lazy",
                                         "dog",    "wizard", "boxing", "five",  "pack",  "liquor", "jugs", "daft"};
     std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-        text += (i ? " " : "") + std::string(words[(i * 7) % 16]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += words[(i * 7) % 16];
+    }
     return text;
 }
 
