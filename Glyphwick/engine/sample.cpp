@@ -168,7 +168,7 @@ std::string alphabet(const std::string& text) {
 
 } // namespace
 
-TextBudget textBudget(const RankOptions& options) { return options.spacing ? sampleBudget : safetyBudget; }
+TextBudget textBudget(const RankOptions& options) { return options.sample ? sampleBudget : safetyBudget; }
 
 std::vector<LineWindow> lineWindows(const std::vector<RefLine>& lines, std::size_t budget) {
     std::vector<std::size_t> lengths;

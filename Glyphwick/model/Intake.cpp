@@ -86,6 +86,7 @@ bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
     const bool recognitionUnavailable = extraction->recognitionUnavailable;
     setSourceImage(picture.image);
     gray_ = std::move(picture.gray);
+    clearLineResults();
     setResults({});
     setOverlays({});
     setOptions(options);

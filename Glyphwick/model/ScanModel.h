@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/line_rankings.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
 #include "engine/score.h"
@@ -45,8 +47,18 @@ struct ScanEngine {
                                                         const MatchEngine::GrayRaster&,
                                                         std::vector<MatchEngine::MatchResult>)>
         refine;
-    // The compared lines as the results show them (overlays, refine stage): a long line cut to
-    // the window of its words that the scan compared. Empty: the lines themselves.
+    // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
+    std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
+                                       const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&,
+                                       const MatchEngine::RankOptions&)>
+        rankLines;
+    // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
+    // lines. Empty: no groups.
+    std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
+                                                        std::vector<MatchEngine::MatchResult>)>
+        groupSameShapes;
+    // The compared lines as the results show them (overlays, refine and same-shapes stages): a
+    // long line cut to the window of its words that the scan compared. Empty: the lines themselves.
     std::function<std::vector<MatchEngine::RefLine>(const std::vector<MatchEngine::RefLine>&,
                                                     const MatchEngine::RankOptions&)>
         shownLines;
@@ -81,10 +93,16 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
-    Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
+    Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)
+    Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
+    Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
+    Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
+    Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
+    Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
 
 public:
-    // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
+    // A scan keeps the first 120 ranked faces and draws the overlays of the first 60 (with
+    // same-shapes groups: the faces of the first 120 groups, the overlays of the first 60).
     static constexpr std::size_t keptResults = 120;
     static constexpr std::size_t resultsWithOverlays = 60;
 
@@ -114,9 +132,6 @@ public:
     double shownScore(const MatchEngine::MatchResult& result) const {
         return resultsRefined_ ? result.likeness : result.score;
     }
-    // Whether a scan runs the spacing stage (long text compared on a bounded sample of its
-    // words). Read when a scan starts.
-    bool spacingAware() const { return rankOptions_.spacing; }
 
     // The lines panel's edits and the options panel's settings.
     void setLines(std::vector<MatchEngine::RefLine> lines);
@@ -134,7 +149,47 @@ public:
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
     void setRefineResults(bool refine);
-    void setSpacingAware(bool aware);
+
+    // ---- additions beyond the described results (each switchable; read when a scan starts) ----
+    // Whether a scan of two or more lines also ranks each line on its own (line_rankings.h).
+    bool rankEachLine() const { return rankEachLine_; }
+    void setRankEachLine(bool rank);
+    // Whether results with the same shapes as a better one join its group (same_shapes.h):
+    // one card under the better name; the 120 / 60 limits then count groups.
+    bool groupSameShapes() const { return groupSameShapes_; }
+    void setGroupSameShapes(bool group);
+    // Whether a scan compares a long text on a bounded sample of its words (sample.h), so that
+    // its cost stays bounded whatever the text; off, whole lines up to a safety limit.
+    bool sampleLongText() const { return rankOptions_.sample; }
+    void setSampleLongText(bool sample);
+    // Each compared line's own results (in the order of the compared lines), with its overlay
+    // pictures (one per result of the first 60 groups, when the lines differ); empty when the
+    // last scan made none.
+    const std::vector<std::vector<MatchEngine::MatchResult>>& lineResults() const { return lineResults_; }
+    const std::vector<OverlayMap>& lineOverlays() const { return lineOverlays_; }
+    // The compared lines' texts, as the scan used them.
+    const QStringList& lineTexts() const { return lineTexts_; }
+    // Whether the lines' own first faces differ from the combined one (linesDiffer in
+    // line_rankings.h): the results then offer each line's own list.
+    bool linesDiffer() const { return linesDiffer_; }
+    // "Line 1 · Hotel Par…" for each compared line, while the lines differ; else empty.
+    QStringList lineLabels() const;
+    // The list the results show: -1 the combined one, else a compared line's own (by position
+    // among the compared lines). Back to -1 when the results change.
+    int shownLine() const { return shownLine_; }
+    void setShownLine(int line);
+    const std::vector<MatchEngine::MatchResult>& shownResults() const;
+    const OverlayMap& shownOverlays() const;
+
+    // One card of the shown results: a result and the ones with its shapes that joined it.
+    struct ResultGroup {
+        MatchEngine::MatchResult lead;
+        std::vector<MatchEngine::MatchResult> members; // in their order, best first
+        qsizetype position = 0;                        // among all groups of the shown list, from 0
+    };
+    // The shown results in groups, narrowed by filter: a group is listed when the name of its
+    // lead or of one of its members contains the filter query.
+    std::vector<ResultGroup> filteredGroups() const;
 
     // ---- plain fields ----
     const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
@@ -197,11 +252,21 @@ Q_SIGNALS:
     void faceCountChanged();
     void filterChanged();
     void refineResultsChanged();
-    void spacingAwareChanged();
+    void rankEachLineChanged();
+    void groupSameShapesChanged();
+    void sampleLongTextChanged();
+    void lineResultsChanged();
+    void shownLineChanged();
 
 private:
     struct ScanOutcome;
     struct RefineInput;
+    // The additions a scan runs, as switched when it starts and offered by the engine.
+    struct ScanStages {
+        bool eachLine = false;
+        bool sameShapes = false;
+        MatchEngine::RankOptions rank;
+    };
     using Clock = std::chrono::steady_clock;
 
     // What one extraction makes: the lines (with texts) and the silhouette picture.
@@ -219,8 +284,7 @@ private:
     bool adoptPicture(DecodedPicture picture, const QString& name);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            std::optional<RefineInput> refine, MatchEngine::RankOptions options,
-                            Clock::time_point start);
+                            std::optional<RefineInput> refine, ScanStages stages, Clock::time_point start);
     void reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total);
     void finishScan(std::uint64_t scan, ScanOutcome& outcome);
 
@@ -232,6 +296,13 @@ private:
     void setProgress(double progress);
     void setStatusText(const QString& text);
     void setFaceCount(qsizetype count);
+    // Each compared line's own kept results, their overlays, the lines' texts and whether the
+    // lines differ, as a scan's completion publishes them; the combined list is shown again.
+    void publishLineResults(std::vector<std::vector<MatchEngine::MatchResult>> lists, std::vector<OverlayMap> overlays,
+                            QStringList texts, bool differ);
+    void clearLineResults() { publishLineResults({}, {}, {}, false); }
+    // The name and shown score of each compared line's first result, for the end message.
+    std::vector<std::pair<QString, double>> lineBests() const;
 
     ScanEngine engine_;
 
@@ -247,8 +318,15 @@ private:
     qsizetype faceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
-    MatchEngine::RankOptions rankOptions_;
     bool resultsRefined_ = false;
+    bool rankEachLine_ = true;
+    bool groupSameShapes_ = true;
+    MatchEngine::RankOptions rankOptions_;
+    std::vector<std::vector<MatchEngine::MatchResult>> lineResults_;
+    std::vector<OverlayMap> lineOverlays_;
+    QStringList lineTexts_;
+    bool linesDiffer_ = false;
+    int shownLine_ = -1;
 
     std::optional<MatchEngine::GrayRaster> gray_;
     std::vector<MatchEngine::Face> faces_;

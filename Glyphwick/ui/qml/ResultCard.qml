@@ -15,12 +15,17 @@ Rectangle {
     required property string scoreText
     required property string scoreColor
     required property var overlays
+    required property string sameShapes
+    required property var members
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
     color: Theme.panel
     border.color: best ? Theme.withOpacity(Theme.accent, 0.55) : Theme.hairline
     border.width: 1
+
+    // A card made again for another row starts with its list of same-shaped faces closed.
+    ListView.onReused: sameShapesList.expanded = false
 
     ColumnLayout {
         id: column
@@ -114,6 +119,16 @@ Rectangle {
                 font.pixelSize: 15
                 font.bold: true
             }
+        }
+        SameShapesList {
+            id: sameShapesList
+            objectName: "sameShapesList"
+            Layout.fillWidth: true
+            visible: card.sameShapes.length > 0
+            view: card.view
+            row: card.index
+            label: card.sameShapes
+            members: card.members
         }
         OverlayStrip {
             objectName: "overlayStrip"

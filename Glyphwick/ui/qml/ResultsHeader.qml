@@ -7,7 +7,7 @@ Rectangle {
     id: header
     required property ContentState view
 
-    implicitHeight: row.implicitHeight + 20
+    implicitHeight: row.implicitHeight + 20 + (lineSelector.visible ? lineSelector.implicitHeight + 10 : 0)
     color: Theme.panel
 
     Rectangle {
@@ -19,11 +19,12 @@ Rectangle {
     }
     RowLayout {
         id: row
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 10
-        anchors.bottomMargin: 10
         spacing: 12
         FilterField {
             objectName: "filterField"
@@ -44,5 +45,18 @@ Rectangle {
         ColorLegend {
             objectName: "colorLegend"
         }
+    }
+    // Only when the lines' own best faces differ: the list of each line, one click away.
+    LineSelector {
+        id: lineSelector
+        objectName: "lineSelector"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: row.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 10
+        visible: header.view.model.linesDiffer
+        view: header.view
     }
 }

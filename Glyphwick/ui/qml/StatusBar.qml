@@ -55,6 +55,7 @@ Rectangle {
             objectName: "statusText"
             Layout.fillWidth: true
             text: statusBar.view.model.statusText
+            textFormat: Text.PlainText // file names are never markup
             color: Theme.tertiaryText
             font.pixelSize: 10
             elide: Text.ElideRight
