@@ -100,26 +100,40 @@ INSTANTIATE_TEST_SUITE_P(
         {"....", 1, std::nullopt},                                  // no ink
     }));
 
-// Lines that fit the budget are compared whole, exactly as without a budget.
+// Lines that fit the budget are compared whole, exactly as without a budget: short lines with the
+// sample, and a paragraph's lines without it (sample off compares what the plain method does).
 TEST(Sample, LinesWithinTheBudgetAreComparedWhole) {
-    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSans", "Bonjour l'\u00e9t\u00e9", 60),
-                                        lineDrawnIn("LiberationSerif", "WAVE 42", 60)};
-    for (std::int64_t S : {coarseTargetHeight, fineTargetHeight}) {
-        const auto plain = makeTargets(lines, S);
-        const auto windowed = makeWindowTargets(lines, S, sampleBudget.quick);
-        ASSERT_EQ(plain.size(), windowed.size());
-        for (std::size_t i = 0; i < plain.size(); ++i) {
-            EXPECT_EQ(plain[i].texts, windowed[i].texts);
-            EXPECT_EQ(plain[i].norm, windowed[i].norm);
-            EXPECT_EQ(plain[i].aspect, windowed[i].aspect);
+    const std::vector<RefLine> shortLines = {lineDrawnIn("DejaVuSans", "Bonjour l'\u00e9t\u00e9", 60),
+                                             lineDrawnIn("LiberationSerif", "WAVE 42", 60)};
+    const std::vector<RefLine> paragraph = {lineDrawnIn("DejaVuSans", longText(12), 20),
+                                            lineDrawnIn("DejaVuSans", longText(11), 20)};
+    ASSERT_GT(characters(paragraph[0].text), sampleBudget.fine);
+    const struct {
+        const std::vector<RefLine>& lines;
+        TextBudget budget;
+    } cases[] = {{shortLines, sampleBudget}, {paragraph, safetyBudget}};
+    for (const auto& c : cases) {
+        const auto& lines = c.lines;
+        for (const auto& [S, chars] : {std::pair{coarseTargetHeight, c.budget.quick}, std::pair{fineTargetHeight, c.budget.fine}}) {
+            const auto plain = makeTargets(lines, S);
+            const auto windowed = makeWindowTargets(lines, S, chars);
+            ASSERT_EQ(plain.size(), windowed.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_EQ(plain[i].texts, windowed[i].texts);
+                EXPECT_EQ(plain[i].norm, windowed[i].norm);
+                EXPECT_EQ(plain[i].aspect, windowed[i].aspect);
+            }
+        }
+        const auto shown = windowedLines(lines, c.budget.fine);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(shown[i].text, lines[i].text);
+            EXPECT_EQ(shown[i].mask, lines[i].mask);
+            EXPECT_EQ(shown[i].box, lines[i].box);
         }
     }
-    const auto shown = windowedLines(lines, sampleBudget.fine);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(shown[i].text, lines[i].text);
-        EXPECT_EQ(shown[i].mask, lines[i].mask);
-        EXPECT_EQ(shown[i].box, lines[i].box);
-    }
+    RankOptions off;
+    off.sample = false;
+    EXPECT_EQ(textBudget(off).quick, safetyBudget.quick);
 }
 
 // A long line is compared on the window of its words with the most distinct characters, cut from
