@@ -45,7 +45,7 @@ Glyphwick::ScanEngine standInEngine() {
         return faces;
     };
     engine.catalogue = Glyphwick::ScanEngine::inGivenOrder;
-    engine.rank = [](const auto&, const std::vector<Face>& faces, const auto&, const auto&) {
+    engine.rank = [](const auto&, const std::vector<Face>& faces, const auto&, const auto&, const auto&) {
         std::vector<MatchResult> results;
         for (std::size_t i = 0; i < faces.size(); ++i) {
             const double score = 0.95 - 0.004 * double(i);

@@ -169,6 +169,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"same-shapes"_s, CliText::tr("Faces with the same shapes as a better-ranked one shown with it, as "
                                         "one result: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
+                                   "or off (whole lines, up to a safety limit)."),
+                      u"on|off"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
     addFontFolderOption(parser);
@@ -191,8 +194,9 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true;
-    if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes))
+    bool eachLine = true, sameShapes = true, sample = true;
+    if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
+        !onOrOff(parser, u"sample"_s, sample))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -216,6 +220,7 @@ int runIdentify(const QStringList& args) {
     }
     model.setRankEachLine(eachLine);
     model.setGroupSameShapes(sameShapes);
+    model.setSampleLongText(sample);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

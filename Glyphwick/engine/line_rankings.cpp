@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/sample.h"
 #include "engine/tuning.h"
 
 namespace MatchEngine {
@@ -37,13 +38,13 @@ std::vector<MatchResult> bestFirst(std::vector<Entry> entries) {
 } // namespace
 
 Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces, const ProgressCallback& onProgress,
-                  const CancelCheck& isCancelled, const LineRankingOptions& options) {
+                  const CancelCheck& isCancelled, const RankOptions& rankOptions, const LineRankingOptions& options) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Target> fineTargets = makeTargets(lines, fineTargetHeight);
+    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, textBudget(rankOptions).fine);
     const std::size_t lineCount = fineTargets.size();
     Ranking out;
     if (lineCount < 2) {
-        out.combined = rank(lines, faces, onProgress, isCancelled);
+        out.combined = rank(lines, faces, onProgress, isCancelled, rankOptions);
         return out;
     }
 
@@ -59,7 +60,7 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
             fine.emplace(face.postScriptName, std::move(s));
         },
     };
-    out.combined = rank(lines, faces, onProgress, isCancelled, &observer);
+    out.combined = rank(lines, faces, onProgress, isCancelled, rankOptions, &observer);
     if (cancelled())
         return out;
 

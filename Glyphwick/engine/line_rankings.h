@@ -30,10 +30,11 @@ struct Ranking {
 // the quick pass that it did not score, scored at the fine size against that line alone. A
 // line's result has its own shear and width ratio, score = likeness = perLine[0] = its overlap.
 // Equal scores keep the order of the faces in `faces`; parallel runs equal serial ones.
-// Cancelled during or after the passes: rank's results and no line rankings.
+// Cancelled during or after the passes: rank's results and no line rankings. `rankOptions` as
+// rank's: a line is scored alone on what the passes compare of it.
 Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                   const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {},
-                  const LineRankingOptions& options = {});
+                  const RankOptions& rankOptions = {}, const LineRankingOptions& options = {});
 
 // Whether the lines' own rankings give another answer than the combined one: some line's own
 // first result is neither the combined first face nor of its same-shapes group (either way),

@@ -17,6 +17,9 @@ struct Target {
     std::vector<std::string> texts; // the line's text, then its apostrophe variants; never empty
     Mask norm;                      // the line's mask resampled to W x S
     double aspect = 0;              // line mask width / height before resampling
+    // For a line compared on a sample of its words: the characters of the whole line's form k,
+    // which a face must have to draw texts[k] (the sample of that form). Empty: the texts' own.
+    std::vector<std::string> alphabets;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every

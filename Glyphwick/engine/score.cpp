@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/prepared_run.h"
+#include "engine/sample.h"
 #include "engine/tuning.h"
 
 namespace MatchEngine {
@@ -39,8 +40,16 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     runs.reserve(targets.size());
     for (const Target& t : targets) {
         auto& forms = runs.emplace_back();
-        for (const std::string& text : t.texts)
-            forms.push_back(fontCovers(*font, text) ? prepareRun(*font, font->shape(text)) : std::nullopt);
+        for (std::size_t k = 0; k < t.texts.size(); ++k) {
+            // A sampled line's forms may cut to the same words: such a form would draw the
+            // same as the one before it, and an equal overlap never replaces a candidate.
+            bool repeated = false;
+            for (std::size_t j = 0; j < k; ++j)
+                repeated = repeated || (forms[j] && t.texts[j] == t.texts[k]);
+            const std::string& needed = t.alphabets.empty() ? t.texts[k] : t.alphabets[k];
+            forms.push_back(!repeated && fontCovers(*font, needed) ? prepareRun(*font, font->shape(t.texts[k]))
+                                                                     : std::nullopt);
+        }
         if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
             if (!lines)
                 return std::nullopt;
@@ -118,9 +127,10 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress, const CancelCheck& isCancelled,
-                              const PassObserver* observer) {
+                              const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Target> coarseTargets = makeTargets(lines, coarseTargetHeight);
+    const TextBudget budget = textBudget(options);
+    const std::vector<Target> coarseTargets = makeWindowTargets(lines, coarseTargetHeight, budget.quick);
     if (coarseTargets.empty() || faces.empty())
         return {};
 
@@ -154,7 +164,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     if (kept.size() > fineCut)
         kept.resize(fineCut);
 
-    const std::vector<Target> fineTargets = makeTargets(lines, fineTargetHeight);
+    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine);
     const std::vector<double> fine(fineShears.begin(), fineShears.end());
     std::mutex secondLock;
     std::vector<Scored> second;

@@ -58,6 +58,13 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
 
+// The scan's stages beyond the plain comparison, each one switchable.
+struct RankOptions {
+    // Long text compared on a bounded sample of its words (sample.h); off, whole lines up to a
+    // safety limit far beyond a picture's lettering.
+    bool sample = true;
+};
+
 // What rank's passes tell an observer besides their results: each face's own scores per line
 // (line_rankings.h). Called from worker threads, once per face scored.
 struct PassObserver {
@@ -70,7 +77,7 @@ struct PassObserver {
 // either may be empty. An observer does not change the results.
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {},
-                              const PassObserver* observer = nullptr);
+                              const RankOptions& options = {}, const PassObserver* observer = nullptr);
 
 // The numbers a result's slant and width caption shows: the slant as an angle in degrees
 // (positive leans right) and the width ratio.

@@ -127,6 +127,10 @@
 </translation>
     </message>
     <message>
+        <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
+        <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
+    </message>
+    <message>
         <source>Cannot write: %1
 </source>
         <translation>Impossible d&apos;écrire : %1

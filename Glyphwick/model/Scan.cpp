@@ -155,7 +155,8 @@ void ScanModel::startScan() {
         if (!refine)
             refine = RefineInput{{}, selected};
     }
-    const ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes)};
+    const ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes),
+                            rankOptions_};
     const Clock::time_point start = Clock::now();
     QThreadPool::globalInstance()->start(
         [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,
@@ -190,8 +191,16 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             });
         };
         const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
-        MatchEngine::Ranking ranking = stages.eachLine ? engine.rankLines(selection, faces, onProgress, isCancelled)
-                                                       : MatchEngine::Ranking{engine.rank(selection, faces, onProgress, isCancelled), {}};
+        const MatchEngine::RankOptions& options = stages.rank;
+        MatchEngine::Ranking ranking =
+            stages.eachLine ? engine.rankLines(selection, faces, onProgress, isCancelled, options)
+                            : MatchEngine::Ranking{engine.rank(selection, faces, onProgress, isCancelled, options), {}};
+        // The results show what the scan compared: a long line's window of words.
+        const auto shown = [&](const std::vector<MatchEngine::RefLine>& lines) {
+            return engine.shownLines ? engine.shownLines(lines, options) : lines;
+        };
+        const std::vector<MatchEngine::RefLine> shownSelection = shown(selection);
+        const std::vector<MatchEngine::RefLine> shownRefineLines = refine ? shown(refine->lines) : shownSelection;
         // Kept: the first 120 ranked (or groups of them), refined when asked, grouped when asked.
         // Each line's own list the same way, over that line alone.
         const auto keep = [&](const std::vector<MatchEngine::MatchResult>& ranked, std::optional<std::size_t> line) {
@@ -200,9 +209,9 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             };
             ResultStage refined, grouped;
             if (refine)
-                refined = [&](auto results) { return engine.refine(lines(refine->lines), refine->gray, std::move(results)); };
+                refined = [&](auto results) { return engine.refine(lines(shownRefineLines), refine->gray, std::move(results)); };
             if (stages.sameShapes)
-                grouped = [&](auto results) { return engine.groupSameShapes(lines(selection), std::move(results)); };
+                grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results)); };
             return keepGroups(ranked, keptResults, refined, grouped);
         };
         outcome->kept = keep(ranking.combined, std::nullopt);
@@ -222,12 +231,12 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             positions.resize(outdated ? 0 : std::min(resultsWithOverlays, positions.size()));
             return positions;
         };
-        outcome->overlays = makeOverlays(engine, outcome->kept, leads(outcome->kept), selection);
+        outcome->overlays = makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection);
         // Each line's own list shows that line's picture, once the lines differ.
         if (outcome->linesDiffer) {
             for (std::size_t l = 0; l < outcome->lineKept.size(); ++l)
                 outcome->lineOverlays.push_back(
-                    makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]), {selection[l]}));
+                    makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]), {shownSelection[l]}));
         }
     } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.

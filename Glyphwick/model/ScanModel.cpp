@@ -2,6 +2,7 @@
 
 #include "engine/refine.h"
 #include "engine/same_shapes.h"
+#include "engine/sample.h"
 
 #include "model/StatusText.h"
 
@@ -29,19 +30,21 @@ ScanEngine ScanEngine::standard() {
     return {
         [] { return MatchEngine::listInstalledFaces(); },
         [](const auto& sources) { return MatchEngine::catalogueOf(sources); },
-        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
-            return MatchEngine::rank(lines, faces, onProgress, isCancelled);
-        },
+        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
+           const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
         [](const auto& line, const auto& face, std::int64_t height, double shear) {
             return MatchEngine::overlayImage(line, face, height, shear);
         },
         [](const auto& lines, const auto& gray, auto results) {
             return MatchEngine::refine(lines, gray, std::move(results));
         },
-        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
-            return MatchEngine::rankLines(lines, faces, onProgress, isCancelled);
+        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
+            return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
         },
         [](const auto& lines, auto results) { return MatchEngine::groupSameShapes(lines, std::move(results)); },
+        [](const auto& lines, const auto& options) {
+            return MatchEngine::windowedLines(lines, MatchEngine::textBudget(options).fine);
+        },
     };
 }
 
@@ -165,6 +168,13 @@ void ScanModel::setStraightenLines(bool straighten) {
         return;
     straightenLines_ = straighten;
     Q_EMIT straightenLinesChanged();
+}
+
+void ScanModel::setSampleLongText(bool sample) {
+    if (rankOptions_.sample == sample)
+        return;
+    rankOptions_.sample = sample;
+    Q_EMIT sampleLongTextChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

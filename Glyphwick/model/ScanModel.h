@@ -41,7 +41,7 @@ struct ScanEngine {
         catalogue;
     std::function<std::vector<MatchEngine::MatchResult>(
         const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
-        const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&)>
+        const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
                                                         std::int64_t, double)>
@@ -54,13 +54,19 @@ struct ScanEngine {
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
-                                       const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&)>
+                                       const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&,
+                                       const MatchEngine::RankOptions&)>
         rankLines;
     // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
     // lines. Empty: no groups.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
                                                         std::vector<MatchEngine::MatchResult>)>
         groupSameShapes;
+    // The compared lines as the results show them (overlays, refine and same-shapes stages): a
+    // long line cut to the window of its words that the scan compared. Empty: the lines themselves.
+    std::function<std::vector<MatchEngine::RefLine>(const std::vector<MatchEngine::RefLine>&,
+                                                    const MatchEngine::RankOptions&)>
+        shownLines;
 
     static ScanEngine standard();
     // A catalogue that keeps every face in the order given: for stand-in engines whose faces
@@ -100,6 +106,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool straightenLines READ straightenLines WRITE setStraightenLines NOTIFY straightenLinesChanged)
     Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)
     Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
+    Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -169,6 +176,10 @@ public:
     // one card under the better name; the 120 / 60 limits then count groups.
     bool groupSameShapes() const { return groupSameShapes_; }
     void setGroupSameShapes(bool group);
+    // Whether a scan compares a long text on a bounded sample of its words (sample.h), so that
+    // its cost stays bounded whatever the text; off, whole lines up to a safety limit.
+    bool sampleLongText() const { return rankOptions_.sample; }
+    void setSampleLongText(bool sample);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -266,6 +277,7 @@ Q_SIGNALS:
     void straightenLinesChanged();
     void rankEachLineChanged();
     void groupSameShapesChanged();
+    void sampleLongTextChanged();
     void lineResultsChanged();
     void shownLineChanged();
 
@@ -276,6 +288,7 @@ private:
     struct ScanStages {
         bool eachLine = false;
         bool sameShapes = false;
+        MatchEngine::RankOptions rank;
     };
     using Clock = std::chrono::steady_clock;
 
@@ -335,6 +348,7 @@ private:
     bool resultsRefined_ = false;
     bool rankEachLine_ = true;
     bool groupSameShapes_ = true;
+    MatchEngine::RankOptions rankOptions_;
     std::vector<std::vector<MatchEngine::MatchResult>> lineResults_;
     std::vector<OverlayMap> lineOverlays_;
     QStringList lineTexts_;

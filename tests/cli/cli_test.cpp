@@ -98,8 +98,10 @@ TEST(Cli, BadUsageExitsTwo) {
         {"mask", "a.png"},
         {"fonts", "a.png"},
         {"fonts", "--no-such-option"},
+        {"identify", "a.png", "--ranking", "alphabetical"},
         {"identify", "a.png", "--each-line", "maybe"},
         {"identify", "a.png", "--same-shapes", "yes"},
+        {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();

@@ -89,6 +89,7 @@ struct FakeEngine {
     std::mutex mutex;
     Rank rank = [](int, auto&, auto&, auto&, auto&) { return std::vector<MatchResult>{}; };
     std::vector<std::vector<RefLine>> rankedLines;
+    std::vector<MatchEngine::RankOptions> rankOptions;
     // The refine stage: results unchanged by default. What each call was given is recorded.
     std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine = [](auto r) { return r; };
     int refineCalls = 0;
@@ -101,6 +102,9 @@ struct FakeEngine {
     std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group = [](auto r) { return r; };
     std::atomic<int> rankLinesCalls{0};
     std::atomic<int> groupCalls{0};
+    std::vector<RefLine> groupedLines; // what the last same-shapes call was given
+    // The lines as the results show them; unchanged by default.
+    std::function<std::vector<RefLine>(std::vector<RefLine>)> shown = [](auto lines) { return lines; };
     // Which (line text, face) pairs get an overlay; all by default.
     std::function<bool(const RefLine&, const Face&)> hasOverlay = [](auto&, auto&) { return true; };
 
@@ -124,12 +128,14 @@ struct FakeEngine {
         };
         e.catalogue = Glyphwick::ScanEngine::inGivenOrder;
         const auto rank = [fake](const std::vector<RefLine>& lines, const std::vector<Face>& faces,
-                                 const MatchEngine::ProgressCallback& onProgress, const MatchEngine::CancelCheck& isCancelled) {
+                                 const MatchEngine::ProgressCallback& onProgress, const MatchEngine::CancelCheck& isCancelled,
+                                 const MatchEngine::RankOptions& options) {
             const int call = fake->rankCalls++;
             Rank r;
             {
                 const std::lock_guard guard(fake->mutex);
                 fake->rankedLines.push_back(lines);
+                fake->rankOptions.push_back(options);
                 r = fake->rank;
             }
             auto out = r(call, lines, faces, onProgress, isCancelled);
@@ -137,21 +143,23 @@ struct FakeEngine {
             return out;
         };
         e.rank = rank;
-        e.rankLines = [fake, rank](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+        e.rankLines = [fake, rank](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
+                                   const auto& options) {
             ++fake->rankLinesCalls;
             MatchEngine::Ranking ranking;
             {
                 const std::lock_guard guard(fake->mutex);
                 ranking.lines = fake->lineLists;
             }
-            ranking.combined = rank(lines, faces, onProgress, isCancelled);
+            ranking.combined = rank(lines, faces, onProgress, isCancelled, options);
             return ranking;
         };
-        e.groupSameShapes = [fake](const auto&, auto results) {
+        e.groupSameShapes = [fake](const auto& lines, auto results) {
             ++fake->groupCalls;
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group;
             {
                 const std::lock_guard guard(fake->mutex);
+                fake->groupedLines = lines;
                 group = fake->group;
             }
             return group(std::move(results));
@@ -180,6 +188,14 @@ struct FakeEngine {
                 refine = fake->refine;
             }
             return refine(std::move(results));
+        };
+        e.shownLines = [fake](const std::vector<RefLine>& lines, const MatchEngine::RankOptions&) {
+            std::function<std::vector<RefLine>(std::vector<RefLine>)> shown;
+            {
+                const std::lock_guard guard(fake->mutex);
+                shown = fake->shown;
+            }
+            return shown(lines);
         };
         return e;
     }

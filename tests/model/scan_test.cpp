@@ -201,6 +201,39 @@ TEST_F(ModelScan, RefinedOrderDecidesResultsOverlaysAndTheEndMessage) {
         << model->statusText().toStdString();
 }
 
+// The long-text sample's switch reaches the engine with each scan; the results show the lines as
+// the engine says the scan compared them (a long line's window): its overlays, refine and
+// same-shapes stages.
+TEST_F(ModelScan, SampleSwitchReachesRankAndResultsShowTheComparedLines) {
+    giveLines({{"Bonjour", true}, {"le monde", true}});
+    fake->shown = [](std::vector<RefLine> lines) {
+        for (auto& line : lines)
+            line.text = line.text.substr(0, 2);
+        return lines;
+    };
+    ASSERT_TRUE(model->sampleLongText());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 1u);
+    EXPECT_TRUE(fake->rankOptions[0].sample);
+    EXPECT_EQ(fake->linesGiven()[0][1].text, "le monde"); // rank itself gets the whole lines
+    for (const auto& pictures : model->overlays()) {
+        ASSERT_EQ(pictures.size(), 2);
+        EXPECT_EQ(pictures[1].width(), 8 + 2);
+    }
+    ASSERT_EQ(fake->refinedLines.size(), 2u);
+    EXPECT_EQ(fake->refinedLines[1].text, "le");
+    ASSERT_EQ(fake->groupedLines.size(), 2u);
+    EXPECT_EQ(fake->groupedLines[1].text, "le");
+
+    QSignalSpy spy(model.get(), &ScanModel::sampleLongTextChanged);
+    model->setSampleLongText(false);
+    model->setSampleLongText(false);
+    EXPECT_EQ(spy.count(), 1);
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 2u);
+    EXPECT_FALSE(fake->rankOptions[1].sample);
+}
+
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
 // pixels under each line's moved box are the picture's under its box.
 TEST_F(ModelScan, RefineSeesTheGreyLevelsUnderTheLines) {

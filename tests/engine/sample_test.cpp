@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "engine/render_internal.h"
+#include "engine/sample.h"
+#include "engine/score.h"
+#include "engine/tuning.h"
+#include "engine/utf8.h"
+#include "engine/words.h"
+
+// These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
+using namespace MatchEngine;
+
+namespace {
+
+Face faceNamed(const std::string& postScriptName) {
+    for (const Face& face : installedFaces())
+        if (face.postScriptName == postScriptName)
+            return face;
+    throw std::runtime_error("test face missing: " + postScriptName);
+}
+
+RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    const auto mask = renderTextMask(text, *font, 0, size);
+    if (!mask)
+        throw std::runtime_error("no ink for " + text);
+    RefLine line;
+    line.mask = *mask;
+    line.box = Rect{10, 20, double(mask->w), double(mask->h)};
+    line.text = text;
+    return line;
+}
+
+// A mask one row high (then `rows` rows, all alike) from a pattern of '#' (ink) and '.'.
+Mask columns(const std::string& pattern, std::int64_t rows = 2) {
+    Mask m{std::int64_t(pattern.size()), rows, {}};
+    for (std::int64_t y = 0; y < rows; ++y)
+        for (char c : pattern)
+            m.d.push_back(c == '#' ? 1 : 0);
+    return m;
+}
+
+std::size_t characters(const std::string& text) { return decodeUtf8(text)->size(); }
+
+// A long text of distinct words, `count` of them, each four to eight letters.
+std::string longText(std::size_t count) {
+    static const char* const words[] = {"quartz", "judge", "vow", "sphinx", "black", "jumps", "over", "lazy",
+                                        "dog",    "wizard", "boxing", "five",  "pack",  "liquor", "jugs", "daft"};
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += words[(i * 7) % 16];
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(TextWords, RunsBetweenSpacesWithBytesAndCharacters) {
+    const auto words = textWords("  l\u00e9t\u00e9\u00a0 de\tx ");
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].begin, 2u);
+    EXPECT_EQ(words[0].end, 8u); // l, é (two bytes), t, é
+    EXPECT_EQ(words[0].first, 2u);
+    EXPECT_EQ(words[0].count, 4u);
+    EXPECT_EQ(words[1].first, 8u); // after the no-break space and the space
+    EXPECT_EQ(words[1].count, 2u);
+    EXPECT_EQ(words[2].first, 11u);
+    EXPECT_TRUE(textWords("   ").empty());
+    EXPECT_TRUE(textWords("\xff").empty());
+}
+
+struct SpanCase {
+    const char* pattern;
+    std::size_t words;
+    std::optional<std::vector<WordSpan>> spans;
+};
+
+class WordSpansCase : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(WordSpansCase, SplitAtTheWidestGapsOnlyWhenTheyStandOut) {
+    EXPECT_EQ(wordSpans(columns(GetParam().pattern), GetParam().words), GetParam().spans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, WordSpansCase,
+    testing::ValuesIn(std::vector<SpanCase>{
+        {"..##.#...#.##..", 2, std::vector<WordSpan>{{2, 6}, {9, 13}}},
+        {"..##.#...#.##..", 1, std::vector<WordSpan>{{2, 13}}},
+        {"#.#...#....#", 3, std::vector<WordSpan>{{0, 3}, {6, 7}, {11, 12}}},
+        {"#....#...#", 2, std::vector<WordSpan>{{0, 1}, {5, 10}}}, // 4 against 3: just wide enough
+        {"#.....#....#", 2, std::nullopt},                          // 5 against 4: too close to tell
+        {"#..#..#", 2, std::nullopt},                               // two gaps alike
+        {"##", 2, std::nullopt},                                    // no gap at all
+        {"....", 1, std::nullopt},                                  // no ink
+    }));
+
+// Lines that fit the budget are compared whole, exactly as without a budget: short lines with the
+// sample, and a paragraph's lines without it (sample off compares what the plain method does).
+TEST(Sample, LinesWithinTheBudgetAreComparedWhole) {
+    const std::vector<RefLine> shortLines = {lineDrawnIn("DejaVuSans", "Bonjour l'\u00e9t\u00e9", 60),
+                                             lineDrawnIn("LiberationSerif", "WAVE 42", 60)};
+    const std::vector<RefLine> paragraph = {lineDrawnIn("DejaVuSans", longText(12), 20),
+                                            lineDrawnIn("DejaVuSans", longText(11), 20)};
+    ASSERT_GT(characters(paragraph[0].text), sampleBudget.fine);
+    const struct {
+        const std::vector<RefLine>& lines;
+        TextBudget budget;
+    } cases[] = {{shortLines, sampleBudget}, {paragraph, safetyBudget}};
+    for (const auto& c : cases) {
+        const auto& lines = c.lines;
+        for (const auto& [S, chars] : {std::pair{coarseTargetHeight, c.budget.quick}, std::pair{fineTargetHeight, c.budget.fine}}) {
+            const auto plain = makeTargets(lines, S);
+            const auto windowed = makeWindowTargets(lines, S, chars);
+            ASSERT_EQ(plain.size(), windowed.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_EQ(plain[i].texts, windowed[i].texts);
+                EXPECT_EQ(plain[i].norm, windowed[i].norm);
+                EXPECT_EQ(plain[i].aspect, windowed[i].aspect);
+            }
+        }
+        const auto shown = windowedLines(lines, c.budget.fine);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(shown[i].text, lines[i].text);
+            EXPECT_EQ(shown[i].mask, lines[i].mask);
+            EXPECT_EQ(shown[i].box, lines[i].box);
+        }
+    }
+    RankOptions off;
+    off.sample = false;
+    EXPECT_EQ(textBudget(off).quick, safetyBudget.quick);
+}
+
+// A long line is compared on the window of its words with the most distinct characters, cut from
+// the silhouette where those words are; the lines share the budget.
+TEST(Sample, ALongLineIsComparedOnItsMostVariedWords) {
+    RefLine varied = lineDrawnIn("DejaVuSans", "aaaa bbbb abcdefg hh ii", 40);
+    const RefLine shortLine = lineDrawnIn("DejaVuSans", "Zut", 40);
+    const auto windows = lineWindows({shortLine, varied}, 3 + 8);
+    EXPECT_TRUE(windows[0].whole);
+    ASSERT_FALSE(windows[1].whole);
+    EXPECT_EQ(windows[1].first, 10u);
+    EXPECT_EQ(windows[1].count, 7u);
+    const auto shown = windowedLines({shortLine, varied}, 3 + 8);
+    EXPECT_EQ(shown[1].text, "abcdefg");
+    // The window's mask is the line's own pixels under it, and its box moves with it.
+    const LineWindow& w = windows[1];
+    EXPECT_EQ(shown[1].mask, w.mask);
+    EXPECT_EQ(shown[1].box, (Rect{varied.box.x + double(w.x), varied.box.y + double(w.y), double(w.mask.w), double(w.mask.h)}));
+    for (std::int64_t y = 0; y < w.mask.h; ++y)
+        for (std::int64_t x = 0; x < w.mask.w; ++x)
+            ASSERT_EQ(w.mask.d[std::size_t(y * w.mask.w + x)],
+                      varied.mask.d[std::size_t((w.y + y) * varied.mask.w + w.x + x)]);
+    // ... and it is the drawing of those words (up to where the pen fell within a pixel).
+    const auto targets = makeWindowTargets({shortLine, varied}, coarseTargetHeight, 3 + 8);
+    ASSERT_EQ(targets[1].texts, std::vector<std::string>{"abcdefg"});
+    const auto window = scoreFace(faceNamed("DejaVuSans"), {targets[1]}, {0.0}, coarseSize);
+    const auto alone = scoreFace(faceNamed("DejaVuSans"), makeTargets({lineDrawnIn("DejaVuSans", "abcdefg", 40)}, coarseTargetHeight),
+                                 {0.0}, coarseSize);
+    ASSERT_TRUE(window && alone);
+    EXPECT_NEAR(window->score, alone->score, 0.02);
+}
+
+// Whatever the text's length, each pass draws at most its budget of characters: for a line of
+// 10,000 characters whose words the picture shows, and for 10,000 typed over a short line.
+TEST(Sample, TenThousandCharactersCostABoundedSample) {
+    // The picture's line is put together from pieces of 50 words on one baseline: FreeType draws
+    // no line this long at once.
+    const std::string text = longText(1800);
+    ASSERT_GE(characters(text), 10000u);
+    RefLine matched;
+    matched.text = text;
+    {
+        const double size = 16;
+        const auto font = Font::create("DejaVuSans", size);
+        const auto words = textWords(text);
+        std::vector<std::vector<std::uint8_t>> rows; // per column of the line, its pixels top to bottom
+        std::int64_t h = 0;
+        for (std::size_t i = 0; i < words.size(); i += 50) {
+            const std::size_t last = std::min(words.size(), i + 50) - 1;
+            const GlyphRun run = font->shape(text.substr(words[i].begin, words[last].end - words[i].begin));
+            const CanvasGeometry g = canvasGeometry(double(run.width) / 64.0, 0, size);
+            std::vector<std::uint8_t> canvas(std::size_t(g.w * g.h), 0);
+            ASSERT_TRUE(drawRun(*font, run, 0, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}));
+            h = g.h;
+            const auto ink = inkBounds(g.w, g.h, canvas.data());
+            for (std::int64_t x = ink->minX; x <= ink->maxX + 6; ++x) { // then a word gap
+                rows.emplace_back(std::size_t(g.h), 0);
+                for (std::int64_t y = 0; y < g.h && x <= ink->maxX; ++y)
+                    rows.back()[std::size_t(y)] = canvas[std::size_t(y * g.w + x)] > inkThreshold;
+            }
+        }
+        std::vector<std::uint8_t> pixels(rows.size() * std::size_t(h));
+        for (std::size_t x = 0; x < rows.size(); ++x)
+            for (std::int64_t y = 0; y < h; ++y)
+                pixels[std::size_t(y) * rows.size() + x] = rows[x][std::size_t(y)];
+        matched.mask = *cropToInk(std::int64_t(rows.size()), h, pixels.data());
+        matched.box = Rect{0, 0, double(matched.mask.w), double(matched.mask.h)};
+    }
+    RefLine typed = lineDrawnIn("DejaVuSans", "Bonjour", 40);
+    typed.text = text;
+    for (const RefLine& line : {matched, typed})
+        for (const TextBudget budget : {sampleBudget, safetyBudget})
+            for (const auto& [S, chars] : {std::pair{coarseTargetHeight, budget.quick}, std::pair{fineTargetHeight, budget.fine}}) {
+                const auto targets = makeWindowTargets({line, lineDrawnIn("DejaVuSans", "Zut", 40)}, S, chars);
+                ASSERT_EQ(targets.size(), 2u);
+                const std::size_t drawn = characters(targets[0].texts[0]) + characters(targets[1].texts[0]);
+                EXPECT_LE(drawn, chars);
+                EXPECT_GT(characters(targets[0].texts[0]), 0u);
+                EXPECT_LE(targets[0].norm.w, S * std::int64_t(chars)); // the silhouette side is cut too
+                EXPECT_LE(characters(windowedLines({line}, chars)[0].text), chars);
+            }
+    // The scan finds the face on the sample.
+    const auto results = rank({matched}, installedFaces());
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().face.postScriptName, "DejaVuSans");
+}
+
+// A face must still have every character of the whole text, not only of the compared words.
+TEST(Sample, FacesNeedEveryCharacterOfTheWholeText) {
+    const std::string text = longText(30) + " \u2135"; // aleph: DejaVu Sans has it, Liberation not
+    const RefLine line = lineDrawnIn("DejaVuSans", text, 30);
+    const auto targets = makeWindowTargets({line}, coarseTargetHeight, sampleBudget.quick);
+    ASSERT_EQ(targets[0].texts[0].find("\u2135"), std::string::npos);
+    const auto results = rank({line}, installedFaces());
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().face.postScriptName, "DejaVuSans");
+    for (const auto& r : results)
+        EXPECT_EQ(r.face.family.find("Liberation"), std::string::npos) << r.face.postScriptName;
+}
