@@ -20,6 +20,9 @@ struct Arguments {
     bool scan = false;  // --scan: with --screenshot, shoot while a scan runs
     bool results = false; // --results: with --screenshot, shoot once the scan has ended
     bool overlay = false; // --overlay: as --results, with the best result's enlarged overlay open
+    bool reading = false; // --reading: shoot while the picture is being read
+    bool refining = false; // --refining: shoot during the scan's second pass
+    int tabs = 0;          // --tab N: press Tab N times before shooting (the focus mark)
     QString error;      // a usage error, when the arguments make no sense
 };
 
@@ -32,8 +35,8 @@ Arguments parseArguments(const QStringList& arguments);
 // one cleared); the shell's activation request brings `window` to the front.
 void connectShell(Ui::ContentState& view, QQuickWindow* window);
 
-// Waits for the window to show what the arguments ask (the picture loaded, a scan under way or
-// ended, the enlarged overlay open),
+// Waits for the window to show what the arguments ask (the picture being read or loaded, a scan
+// under way, in its second pass or ended, the enlarged overlay open, the focus moved by Tab),
 // writes its picture and returns the exit code.
 int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const Arguments& arguments);
 

@@ -1,6 +1,7 @@
 // glyphwick: the desktop window. `glyphwick [PICTURE]` opens the window (or hands PICTURE to
-// the window already open on this display); --screenshot OUT.png [--scan | --results | --overlay]
-// [PICTURE] draws the window once into OUT.png and exits (scripts/screenshots.sh).
+// the window already open on this display); --screenshot OUT.png [--scan | --refining |
+// --results | --overlay | --reading] [--tab N] [PICTURE] draws the window once into OUT.png and
+// exits (scripts/screenshots.sh).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -220,20 +220,23 @@ Commandes :
         <source>Open a picture</source>
         <translation>Ouvrir une image</translation>
     </message>
-    <message>
-        <source>Pictures (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</source>
-        <translation>Images (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</translation>
-    </message>
-    <message>
-        <source>All files (*)</source>
-        <translation>Tous les fichiers (*)</translation>
-    </message>
 </context>
 <context>
     <name>FilterField</name>
     <message>
         <source>Filter the fonts</source>
         <translation>Filtrer les polices</translation>
+    </message>
+</context>
+<context>
+    <name>Glyphwick::Ui::ContentState</name>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Images (%1)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
     </message>
 </context>
 <context>
@@ -613,6 +616,14 @@ Commandes :
     <message>
         <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
         <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
+    </message>
+    <message>
+        <source>Reading the picture…</source>
+        <translation>Lecture de l&apos;image…</translation>
+    </message>
+    <message>
+        <source>Comparing the closest fonts more finely…</source>
+        <translation>Comparaison plus fine des polices les plus proches…</translation>
     </message>
 </context>
 <context>

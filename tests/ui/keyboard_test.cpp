@@ -46,10 +46,6 @@ Heard heard(QObject* object) {
     return out;
 }
 
-QString tr(const char* english, const char* french) {
-    return QuorKit::prefersFrench() ? QString::fromUtf8(french) : QString::fromUtf8(english);
-}
-
 class Keyboard : public Window {
 protected:
     void SetUp() override {
@@ -123,9 +119,9 @@ protected:
         return false;
     }
 
-    const Heard open{QAccessible::Button, tr("Open…", "Ouvrir…"), {}};
-    const Heard paste{QAccessible::Button, tr("Paste", "Coller"), {}};
-    const Heard scan{QAccessible::Button, tr("Scan", "Balayer"), {}};
+    const Heard open{QAccessible::Button, tr("Ouvrir…", "Open…"), {}};
+    const Heard paste{QAccessible::Button, tr("Coller", "Paste"), {}};
+    const Heard scan{QAccessible::Button, tr("Balayer", "Scan"), {}};
     const Heard menu{QAccessible::Button, QStringLiteral("Menu"), {}};
 };
 
@@ -135,9 +131,9 @@ TEST_F(Keyboard, TabGoesThroughTheWelcomeInReadingOrder) {
         open,
         paste,
         menu,
-        {QAccessible::Button, tr("Drop a picture here", "Dépose une image ici"), {}},
-        {QAccessible::Button, tr("Choose a picture…", "Choisir une image…"), {}},
-        {QAccessible::Button, tr("Paste a screenshot", "Coller une capture"), {}},
+        {QAccessible::Button, tr("Dépose une image ici", "Drop a picture here"), {}},
+        {QAccessible::Button, tr("Choisir une image…", "Choose a picture…"), {}},
+        {QAccessible::Button, tr("Coller une capture", "Paste a screenshot"), {}},
     };
     EXPECT_EQ(tabRound(), expected);
 }
@@ -150,15 +146,15 @@ TEST_F(Keyboard, TabGoesThroughTheSidebarThenTheResultCardsInTheirOrder) {
         paste,
         scan,
         menu,
-        {QAccessible::RadioButton, tr("Picture", "Image"), QStringLiteral("checked")},
-        {QAccessible::RadioButton, tr("Dark on light", "Sombre sur clair"), QStringLiteral("checked")},
-        {QAccessible::Slider, tr("Threshold", "Seuil"), QStringLiteral("0.40 of 0.00..0.85")},
-        {QAccessible::Slider, tr("Bevel", "Biseau"), QStringLiteral("6.00 of 0.00..14.00")},
-        {QAccessible::Button, tr("Read again", "Relire le texte"), {}},
-        {QAccessible::CheckBox, tr("Compare line 1", "Comparer la ligne 1"), QStringLiteral("checked")},
-        {QAccessible::EditableText, tr("Text of line 1", "Texte de la ligne 1"), {}},
-        {QAccessible::CheckBox, tr("Compare line 2", "Comparer la ligne 2"), QStringLiteral("checked")},
-        {QAccessible::EditableText, tr("Text of line 2", "Texte de la ligne 2"), {}},
+        {QAccessible::RadioButton, tr("Image", "Picture"), QStringLiteral("checked")},
+        {QAccessible::RadioButton, tr("Sombre sur clair", "Dark on light"), QStringLiteral("checked")},
+        {QAccessible::Slider, tr("Seuil", "Threshold"), QStringLiteral("0.40 of 0.00..0.85")},
+        {QAccessible::Slider, tr("Biseau", "Bevel"), QStringLiteral("6.00 of 0.00..14.00")},
+        {QAccessible::Button, tr("Relire le texte", "Read again"), {}},
+        {QAccessible::CheckBox, tr("Comparer la ligne 1", "Compare line 1"), QStringLiteral("checked")},
+        {QAccessible::EditableText, tr("Texte de la ligne 1", "Text of line 1"), {}},
+        {QAccessible::CheckBox, tr("Comparer la ligne 2", "Compare line 2"), QStringLiteral("checked")},
+        {QAccessible::EditableText, tr("Texte de la ligne 2", "Text of line 2"), {}},
     };
     std::vector<Heard> preview = sidebar;
     preview.push_back(scan); // the preview's own Scan button
@@ -170,13 +166,13 @@ TEST_F(Keyboard, TabGoesThroughTheSidebarThenTheResultCardsInTheirOrder) {
     scanTo(ModelTest::results(12));
     window->contentItem()->forceActiveFocus();
     std::vector<Heard> withResults = sidebar;
-    withResults.push_back({QAccessible::EditableText, tr("Filter the fonts", "Filtrer les polices"), {}});
+    withResults.push_back({QAccessible::EditableText, tr("Filtrer les polices", "Filter the fonts"), {}});
     for (int i = 0; i < 12; ++i) {
         if (i != 1) // F001 has no overlay picture, so no strip
-            withResults.push_back({QAccessible::Button, tr("Enlarge the overlay", "Agrandir la superposition"), {}});
-        withResults.push_back({QAccessible::Button, tr("Copy the name", "Copier le nom"), {}});
-        withResults.push_back({QAccessible::Button, tr("Show the file", "Afficher le fichier"), {}});
-        withResults.push_back({QAccessible::Button, tr("Open the font", "Ouvrir la police"), {}});
+            withResults.push_back({QAccessible::Button, tr("Agrandir la superposition", "Enlarge the overlay"), {}});
+        withResults.push_back({QAccessible::Button, tr("Copier le nom", "Copy the name"), {}});
+        withResults.push_back({QAccessible::Button, tr("Afficher le fichier", "Show the file"), {}});
+        withResults.push_back({QAccessible::Button, tr("Ouvrir la police", "Open the font"), {}});
     }
     EXPECT_EQ(tabRound(), withResults);
 
@@ -205,7 +201,7 @@ TEST_F(Keyboard, ResultCardsAreNamedGroups) {
     EXPECT_EQ(iface->role(), QAccessible::Grouping);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("F001"));
     EXPECT_EQ(iface->text(QAccessible::Description),
-              tr("Rank 2, 99.9 %, slanted +0°  ·  width ×1.00", "Rang 2, 99.9 %, penchée +0°  ·  chasse ×1.00"));
+              tr("Rang 2, 99.9 %, penchée +0°  ·  chasse ×1.00", "Rank 2, 99.9 %, slanted +0°  ·  width ×1.00"));
 }
 
 TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
@@ -214,7 +210,7 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     ASSERT_TRUE(dialog);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         window->contentItem()->forceActiveFocus();
-        ASSERT_TRUE(tabTo(QAccessible::Button, tr("Open…", "Ouvrir…")));
+        ASSERT_TRUE(tabTo(QAccessible::Button, tr("Ouvrir…", "Open…")));
         QTest::keyClick(window, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); })) << key;
         QMetaObject::invokeMethod(dialog, "reject");
@@ -222,7 +218,7 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     }
     // So does the empty picture box.
     window->contentItem()->forceActiveFocus();
-    ASSERT_TRUE(tabTo(QAccessible::Button, tr("Drop a picture here", "Dépose une image ici")));
+    ASSERT_TRUE(tabTo(QAccessible::Button, tr("Dépose une image ici", "Drop a picture here")));
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }));
     QMetaObject::invokeMethod(dialog, "reject");
@@ -231,8 +227,8 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     loadPicture();
     const bool lightOnDark = model->options().lightOnDark;
     // The polarity: the arrow keys choose the other segment, and the focus follows it.
-    ASSERT_TRUE(tabTo(QAccessible::RadioButton, lightOnDark ? tr("Light on dark", "Clair sur sombre")
-                                                             : tr("Dark on light", "Sombre sur clair")));
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, lightOnDark ? tr("Clair sur sombre", "Light on dark")
+                                                             : tr("Sombre sur clair", "Dark on light")));
     QTest::keyClick(window, lightOnDark ? Qt::Key_Right : Qt::Key_Left);
     drainEvents();
     EXPECT_EQ(model->options().lightOnDark, !lightOnDark);
@@ -243,14 +239,14 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
 
     // The picture/silhouette switch.
     window->contentItem()->forceActiveFocus();
-    ASSERT_TRUE(tabTo(QAccessible::RadioButton, tr("Picture", "Image")));
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, tr("Image", "Picture")));
     QTest::keyClick(window, Qt::Key_Right);
     drainEvents();
     EXPECT_EQ(view->preview(), ContentState::PreviewMode::Silhouette);
     EXPECT_EQ(heard(focused()), (Heard{QAccessible::RadioButton, QStringLiteral("Silhouette"), QStringLiteral("checked")}));
 
     // The threshold moves by a hundredth per arrow key; the bevel by a pixel.
-    ASSERT_TRUE(tabTo(QAccessible::Slider, tr("Threshold", "Seuil")));
+    ASSERT_TRUE(tabTo(QAccessible::Slider, tr("Seuil", "Threshold")));
     QTest::keyClick(window, Qt::Key_Right);
     QTest::keyClick(window, Qt::Key_Right);
     drainEvents();
@@ -262,7 +258,7 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     EXPECT_EQ(model->options().recover, 5);
 
     // A line's check box: Space and Return toggle it.
-    ASSERT_TRUE(tabTo(QAccessible::CheckBox, tr("Compare line 1", "Comparer la ligne 1")));
+    ASSERT_TRUE(tabTo(QAccessible::CheckBox, tr("Comparer la ligne 1", "Compare line 1")));
     QTest::keyClick(window, Qt::Key_Space);
     drainEvents();
     EXPECT_FALSE(model->lines()[0].enabled);
