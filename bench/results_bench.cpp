@@ -48,7 +48,7 @@ Glyphwick::ScanEngine standInEngine() {
         std::vector<MatchResult> results;
         for (std::size_t i = 0; i < faces.size(); ++i) {
             const double score = 0.95 - 0.004 * double(i);
-            results.push_back(MatchResult{faces[i], score, {score, score}, 0.1 * double(i % 5), 1.0, score, 0});
+            results.push_back(MatchResult{faces[i], score, {score, score}, 0.1 * double(i % 5), 1.0, score, 0, {}});
         }
         return results;
     };

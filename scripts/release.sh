@@ -11,7 +11,10 @@
 # --base-url is where SITE is published (the archive's address is BASE-URL/downloads/...).
 # --version defaults to the project's version; --build-dir to build/release; CMAKE_ARGS go to
 # the configuration (e.g. -DQUOR_WEBSITE_HOST=...). The key must be the private half of the key
-# the build verifies with (QUOR_UPDATE_SIGNING_KEY): the script refuses a mismatch.
+# the build verifies with (QUOR_UPDATE_SIGNING_KEY): the script refuses a mismatch. A release
+# never answers its update alerts by itself: the tree is configured with
+# QUOR_REMOTE_SCRIPTED_ALERTS=OFF whatever it held, and a program that still carries the scripted
+# alerts, or that does not say it is build N (`glyphwick --version`), is refused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +30,7 @@ while (($#)); do
     --notes) notes=$2; shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
     --) shift; cmake_args=("$@"); break ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "release: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -66,9 +69,20 @@ launcher=()
 if [[ ! -f $build_dir/CMakeCache.txt ]] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# The last -D of a variable wins: CMAKE_ARGS cannot turn the scripted alerts back on.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHWICK_BUILD_NUMBER="$build_number" \
-  "${launcher[@]}" "${cmake_args[@]}" >/dev/null
+  "${launcher[@]}" "${cmake_args[@]}" -DQUOR_REMOTE_SCRIPTED_ALERTS=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target glyphwick glyphwick-cli >&2
+
+gui=$build_dir/Glyphwick/app/glyphwick
+if ! grep -q '^QUOR_REMOTE_SCRIPTED_ALERTS:BOOL=OFF$' "$build_dir/CMakeCache.txt" || grep -q QUOR_REMOTE_ANSWER "$gui"; then
+  echo "release: $gui answers update alerts by itself (QUOR_REMOTE_SCRIPTED_ALERTS); not released" >&2
+  exit 1
+fi
+if [[ $("$gui" --version) != *"(build $build_number)" ]]; then
+  echo "release: $gui does not say it is build $build_number: $("$gui" --version)" >&2
+  exit 1
+fi
 
 public_key=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | base64 -w0)
 built_key=$(sed -n 's/^QUOR_UPDATE_SIGNING_KEY:STRING=//p' "$build_dir/CMakeCache.txt")

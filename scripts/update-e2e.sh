@@ -2,17 +2,20 @@
 # End-to-end check of the updater: makes a key pair and a test certificate authority, serves a
 # folder over HTTPS on 127.0.0.1, builds the application with that public key and that server
 # as its website (and alerts answered from the environment), installs it as build N into a
-# temporary data folder, publishes build N+1 with scripts/release.sh, starts build N on the
-# offscreen platform and accepts the offer: build N must quit, the folder must hold build N+1,
-# build N+1 must run and the work folder must be gone. Then again with the archive tampered:
-# the failure alert, build N still installed and running. The server's authority is trusted
-# through SSL_CERT_FILE; verification is never turned off.
-# Prints "update e2e: N -> N+1 ok; tampered refused" and exits 0 on success. Needs the packages
+# temporary data folder, publishes build N+1 with scripts/release.sh (a release build: its alerts
+# are the window's), starts build N on the offscreen platform and accepts the offer: build N must
+# quit, the folder must hold build N+1, a program must run from it and say, asked through its
+# own process, that it is build N+1 (the build number is compiled in), and the work folder must
+# be gone. Then again with the archive tampered: the failure alert, build N still installed and
+# running. The server's authority is trusted through SSL_CERT_FILE; verification is never
+# turned off.
+# Prints "update e2e: N -> N+1 ok, build N+1 runs; tampered refused" and exits 0. Needs the packages
 # of scripts/setup.sh (scripts/test.sh installs them before it runs this).
 # GLYPHWICK_E2E_BUILD names the build tree (default build/update-e2e, a release build made on
 # first use). An existing tree keeps its build type and compiler launcher, so only the few files
 # that carry the website, the key, the build number and the scripted alerts compile again
-# (scripts/test.sh passes its sanitizer tree); its own values of those four are put back at exit.
+# (scripts/test.sh passes its sanitizer tree); its own values of those four are put back at exit,
+# and release.sh turns the scripted alerts off before anything can be released from the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,6 +58,19 @@ alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 logged() { grep -q -- "$1" "$work/alerts.log" 2>/dev/null; }
 installed_build() { sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$app/Info.json"; }
+# The process whose program is the installed glyphwick (after the swap only the new one is).
+running_from_folder() {
+  local program exe
+  program=$(readlink -f "$app/usr/bin/glyphwick")
+  for exe in /proc/[0-9]*/exe; do
+    if [[ $(readlink "$exe" 2>/dev/null) == "$program" ]]; then
+      exe=${exe#/proc/}
+      next_pid=${exe%/exe}
+      return 0
+    fi
+  done
+  return 1
+}
 
 # Keys, certificates, server.
 key_pub=$(bash scripts/make-signing-key.sh "$work/signing.pem")
@@ -81,11 +97,11 @@ wait_for 20 test -s "$work/port" || fail "the HTTPS server did not start"
 host=127.0.0.1:$(head -n 1 "$work/port")
 
 # The tree's own build type overrides the release script's Release (a later -D wins).
-settings=(-DQUOR_WEBSITE_HOST="$host" -DQUOR_UPDATE_SIGNING_KEY="$key_pub" -DQUOR_REMOTE_SCRIPTED_ALERTS=ON
-  -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE="$build_type")
+settings=(-DQUOR_WEBSITE_HOST="$host" -DQUOR_UPDATE_SIGNING_KEY="$key_pub" -DBUILD_TESTING=ON
+  -DCMAKE_BUILD_TYPE="$build_type")
 
-# Build N, installed into a data folder of its own.
-cmake -S . -B "$build" -DGLYPHWICK_BUILD_NUMBER=$N "${settings[@]}" >/dev/null
+# Build N, with its alerts answered from the environment, installed into a data folder of its own.
+cmake -S . -B "$build" -DGLYPHWICK_BUILD_NUMBER=$N "${settings[@]}" -DQUOR_REMOTE_SCRIPTED_ALERTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target glyphwick glyphwick-cli >&2
 export XDG_DATA_HOME=$work/data
 GLYPHWICK_BUILD=$build bash scripts/install.sh --no-build >/dev/null
@@ -93,9 +109,10 @@ app=$XDG_DATA_HOME/quorGlyphwick.app
 [[ $(installed_build) == "$N" ]] || fail "build $N was not installed"
 cp -a "$app" "$work/build-$N.app"
 
-# Build N+1 published on the website.
+# Build N+1 published on the website (release.sh builds it without the scripted alerts).
 bash scripts/release.sh --key "$work/signing.pem" --build $NEXT --site "$work/site" --base-url "https://$host" \
-  --notes "End-to-end test release." --build-dir "$build" -- "${settings[@]}" 2>/dev/null
+  --notes "End-to-end test release." --build-dir "$build" -- "${settings[@]}" 2>/dev/null ||
+  fail "release.sh could not publish build $NEXT"
 
 # The application's surroundings: its own temporary, configuration and runtime folders, the
 # test authority trusted, English texts, alerts answered "Update" and logged.
@@ -107,16 +124,16 @@ export QUOR_REMOTE_ALERT_LOG=$work/alerts.log QUOR_REMOTE_ANSWER=Update
 # 1. Accepted offer: N quits, N+1 is installed and running, the work folder is gone.
 "$app/AppRun" > "$work/app-$N.log" 2>&1 &
 app_pid=$!
-wait_for 60 logged "^start $N $app_pid" || fail "build $N did not start"
-wait_for 120 logged "^start $NEXT " || fail "build $NEXT was not started"
-next_pid=$(sed -n "s/^start $NEXT \([0-9]*\)$/\1/p" "$work/alerts.log" | head -n 1)
+wait_for 60 logged "^start $N $app_pid" || fail "build $N did not start (or is not build $N)"
+wait_for 120 logged '^quit$' || fail "build $N was not asked to quit"
 logged $'^alert\tNew version of quorGlyphwick: ' || fail "no offer was shown"
-logged '^quit$' || fail "build $N was not asked to quit"
 wait_for 10 gone "$app_pid" || fail "build $N is still running"
 app_pid=
+wait_for 120 running_from_folder || fail "no program was started from the installed folder"
 [[ $(installed_build) == "$NEXT" ]] || fail "the folder does not hold build $NEXT"
-[[ $(readlink -f "/proc/$next_pid/exe") == "$(readlink -f "$app/usr/bin/glyphwick")" ]] ||
-  fail "build $NEXT is not running from the installed folder"
+# The running program's own file (even were the folder changed since) says which build it is.
+running=$("/proc/$next_pid/exe" --version) || fail "the running program did not answer --version"
+[[ $running == *"(build $NEXT)" ]] || fail "the running program is not build $NEXT: $running"
 wait_for 10 bash -c '! compgen -G "$0/quor-update-*" >/dev/null' "$TMPDIR" || fail "the work folder was left behind"
 [[ ! -e $app.old ]] || fail "the old folder was left behind"
 kill "$next_pid"
@@ -142,4 +159,4 @@ kill "$app_pid"
 wait_for 10 gone "$app_pid" || true
 app_pid=
 
-echo "update e2e: $N -> $NEXT ok; tampered refused"
+echo "update e2e: $N -> $NEXT ok, build $NEXT runs; tampered refused"

@@ -175,21 +175,25 @@ void Remote::offerUpdate(bool manual, std::function<void()> done) {
     const Alert alert = offerAlert(appDisplayName(m_config.bundle), latestVersionText(m_status), notes(m_status),
                                    appVersionString(m_config.bundle), manual);
     // The build offered is the one on display, even if a later fetch replaces the status.
-    const qint64 offered = latestBuild();
+    const QJsonObject offered = m_status;
     present(alert, [this, manual, offered, done = std::move(done)](int button) {
         if (button == updateButton)
-            installUpdate();
+            install(offered);
         else if (button == skipButton && !manual)
-            m_settings->setValue(QLatin1String(skippedKey), offered);
+            m_settings->setValue(QLatin1String(skippedKey), QuorRemote::latestBuild(offered));
         if (done)
             done();
     });
 }
 
 void Remote::installUpdate() {
+    install(m_status);
+}
+
+void Remote::install(const QJsonObject& status) {
     if (m_updating)
         return;
-    const auto url = downloadUrl(m_status);
+    const auto url = downloadUrl(status);
     if (!url)
         return;
     const QString appPath = m_config.bundle.path;
@@ -202,7 +206,7 @@ void Remote::installUpdate() {
         return;
     }
     m_updating = true;
-    downloadAndInstall(*url, appPath);
+    downloadAndInstall({*url, signatureText(status), QuorRemote::latestBuild(status)}, appPath);
 }
 
 void Remote::failInstall(const QString& description) {
@@ -212,8 +216,9 @@ void Remote::failInstall(const QString& description) {
     });
 }
 
-void Remote::downloadAndInstall(const QUrl& url, const QString& appPath) {
+void Remote::downloadAndInstall(const Release& release, const QString& appPath) {
     m_updating = true;
+    const QUrl& url = release.url;
     if (url.scheme() != QStringLiteral("https")) {
         failInstall(downloadRefused());
         return;
@@ -237,7 +242,7 @@ void Remote::downloadAndInstall(const QUrl& url, const QString& appPath) {
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, archive, exceeded, writeFailed, appPath] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, archive, exceeded, writeFailed, release, appPath] {
         reply->deleteLater();
         if (*writeFailed) {
             failInstall(archive->errorString());
@@ -255,11 +260,11 @@ void Remote::downloadAndInstall(const QUrl& url, const QString& appPath) {
             failInstall(downloadRefused());
             return;
         }
-        finishDownload(reply, archive, appPath);
+        finishDownload(reply, archive, release, appPath);
     });
 }
 
-void Remote::finishDownload(QNetworkReply* reply, QFile* archive, const QString& appPath) {
+void Remote::finishDownload(QNetworkReply* reply, QFile* archive, const Release& release, const QString& appPath) {
     const QByteArray rest = reply->readAll();
     if (archive->write(rest) != rest.size() || !archive->flush()) {
         failInstall(archive->errorString());
@@ -270,7 +275,7 @@ void Remote::finishDownload(QNetworkReply* reply, QFile* archive, const QString&
     uchar* bytes = size > 0 ? archive->map(0, size) : nullptr;
     const QByteArrayView data(bytes ? reinterpret_cast<const char*>(bytes) : "", bytes ? size : 0);
     if ((size > 0 && !bytes) ||
-        !verifySignature(data, signatureText(m_status), m_config.updateSigningKey)) {
+        !verifySignature(data, release.signature, m_config.updateSigningKey)) {
         failInstall(QStringLiteral("signature invalide"));
         return;
     }
@@ -289,17 +294,23 @@ void Remote::finishDownload(QNetworkReply* reply, QFile* archive, const QString&
         return;
     }
     out.close();
-    if (bytes)
-        archive->unmap(bytes);
 
+    // Unpacked from the bytes verified (the mapping goes with the download's file).
     const QString unpacked = QDir(work).filePath(QStringLiteral("x"));
-    if (auto failure = unpackArchive(m_config.bsdtar, zip, unpacked)) {
+    if (auto failure = unpackArchive(data, unpacked, m_config.unpackLimits)) {
         failInstall(*failure);
         return;
     }
+    if (bytes)
+        archive->unmap(bytes);
     const auto newApp = findApp(unpacked, m_config.bundle.identifier());
     if (!newApp) {
         failInstall(QStringLiteral("application introuvable dans l'archive"));
+        return;
+    }
+    if (auto refused = unpackedBuildRefusal(QuorKit::openBundle(*newApp).value_or(QuorKit::Bundle{}), release.build,
+                                            appBuildNumber(m_config.bundle))) {
+        failInstall(*refused);
         return;
     }
 

@@ -15,6 +15,7 @@
 
 #include "QuorKit/Bundle.h"
 #include "QuorRemote/Alerts.h"
+#include "QuorRemote/Archive.h"
 
 class QFile;
 class QNetworkAccessManager;
@@ -35,16 +36,24 @@ struct Configuration {
     QString settingsFile;     // INI file for the skipped build; empty: the user's settings
     QList<QSslCertificate> extraCaCertificates; // trusted besides the system's authorities
     QString tempFolder;       // where work folders are made
-    QString bsdtar = QStringLiteral("/usr/bin/bsdtar");
     QString shell = QStringLiteral("/bin/sh");
     qint64 processId = 0;     // the process the swap script waits for
     qint64 statusLimit = qint64(1) << 20;  // bytes; a larger status document is a failed fetch
     qint64 archiveLimit = qint64(1) << 30; // bytes; a larger archive is a refused download
+    ArchiveLimits unpackLimits;             // what the archive may unpack to
 
     // The built-in settings: the build's website host and key, the main bundle, QSettings'
     // default store, the authorities in the file named by SSL_CERT_FILE when it is set, the
     // user's temporary folder and this process.
     static Configuration defaults();
+};
+
+// What an offer promises, as its status document said: the archive's address, its signature and
+// the build the archive must hold.
+struct Release {
+    QUrl url;
+    QString signature;
+    qint64 build = 0;
 };
 
 // The settings key of the build the user chose to skip.
@@ -73,9 +82,10 @@ public:
     // Installs the build in `status`, or opens its archive's address in the browser when this
     // program does not run from a writable bundle folder.
     void installUpdate();
-    // Downloads `url`, verifies, unpacks, starts the swap script for `appPath` and quits; any
-    // failure ends in the failure alert.
-    void downloadAndInstall(const QUrl& url, const QString& appPath);
+    // Downloads the release's archive, verifies its signature, unpacks it, checks that the
+    // application in it is the release's build and newer than this one, starts the swap script
+    // for `appPath` and quits; any failure ends in the failure alert, with nothing replaced.
+    void downloadAndInstall(const Release& release, const QString& appPath);
 
     qint64 latestBuild() const;
     const QString& app() const { return m_app; }
@@ -94,8 +104,9 @@ Q_SIGNALS:
 private:
     QNetworkRequest makeRequest(const QUrl& url, int timeoutMs);
     void present(const Alert& alert, std::function<void(int)> answered);
+    void install(const QJsonObject& status);
     void failInstall(const QString& description);
-    void finishDownload(QNetworkReply* reply, QFile* archive, const QString& appPath);
+    void finishDownload(QNetworkReply* reply, QFile* archive, const Release& release, const QString& appPath);
 
     Configuration m_config;
     std::shared_ptr<Presenter> m_presenter;

@@ -88,6 +88,20 @@ qint64 appBuildNumber(const QuorKit::Bundle& bundle) {
     return parseBuildNumber(*text).value_or(0);
 }
 
+std::optional<QString> unpackedBuildRefusal(const QuorKit::Bundle& unpacked, qint64 offered, qint64 running) {
+    const auto text = unpacked.text(QStringLiteral("CFBundleVersion"));
+    const auto build = text ? parseBuildNumber(*text) : std::nullopt;
+    if (!build)
+        return QStringLiteral("version de l'application introuvable dans l'archive");
+    if (*build != offered)
+        return QStringLiteral("l'archive contient la version %1 au lieu de %2").arg(*build).arg(offered);
+    if (*build <= running)
+        return QStringLiteral("la version %1 de l'archive n'est pas plus récente que la version installée (%2)")
+            .arg(*build)
+            .arg(running);
+    return std::nullopt;
+}
+
 QString appVersionString(const QuorKit::Bundle& bundle) {
     return bundle.text(QStringLiteral("CFBundleShortVersionString"))
         .value_or(QString::number(appBuildNumber(bundle)));

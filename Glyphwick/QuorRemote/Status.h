@@ -37,6 +37,11 @@ std::optional<qint64> parseBuildNumber(const QString& text);
 // CFBundleVersion parsed as a build number; 0 when absent, not text or not a number.
 qint64 appBuildNumber(const QuorKit::Bundle& bundle);
 
+// Why the application unpacked from an archive may not replace the running one: its
+// CFBundleVersion must be a build number, equal to the `offered` build and greater than the
+// `running` one. Nothing when it may.
+std::optional<QString> unpackedBuildRefusal(const QuorKit::Bundle& unpacked, qint64 offered, qint64 running);
+
 // CFBundleShortVersionString when it is text, else the decimal text of appBuildNumber.
 QString appVersionString(const QuorKit::Bundle& bundle);
 

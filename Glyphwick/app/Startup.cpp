@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <cstdio>
@@ -34,6 +35,11 @@ Arguments parseArguments(const QStringList& arguments) {
             parsed.results = true;
         } else if (argument == QStringLiteral("--overlay")) {
             parsed.results = parsed.overlay = true;
+        } else if (argument == QStringLiteral("--line") && i + 1 < arguments.size()) {
+            parsed.results = true;
+            parsed.line = arguments[++i].toInt();
+        } else if (argument == QStringLiteral("--same-shapes")) {
+            parsed.results = parsed.sameShapes = true;
         } else if (argument == QStringLiteral("--reading")) {
             parsed.reading = true;
         } else if (argument == QStringLiteral("--refining")) {
@@ -114,6 +120,17 @@ int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const 
         runUntil([&] { return !model->scanning(); }, 1800);
         // Cards are made once the list is laid out.
         runUntil([&] { return view.results()->count() == 0 || view.results()->rowCount() > 0; }, 5);
+        if (arguments.line > 0)
+            model->setShownLine(arguments.line - 1);
+        if (arguments.sameShapes) {
+            const QDeadlineTimer laidOut(300);
+            runUntil([&] { return laidOut.hasExpired(); }, 5);
+            for (auto* list : window->contentItem()->findChildren<QQuickItem*>(QStringLiteral("sameShapesList")))
+                if (list->isVisible()) {
+                    list->setProperty("expanded", true);
+                    break;
+                }
+        }
         if (arguments.overlay) {
             const QDeadlineTimer laidOut(300);
             runUntil([&] { return laidOut.hasExpired(); }, 5);

@@ -20,6 +20,8 @@ struct Arguments {
     bool scan = false;  // --scan: with --screenshot, shoot while a scan runs
     bool results = false; // --results: with --screenshot, shoot once the scan has ended
     bool overlay = false; // --overlay: as --results, with the best result's enlarged overlay open
+    int line = 0;         // --line N: as --results, showing the N-th line's own results (from 1)
+    bool sameShapes = false; // --same-shapes: as --results, the first card's list of same shapes open
     bool reading = false; // --reading: shoot while the picture is being read
     bool refining = false; // --refining: shoot during the scan's second pass
     int tabs = 0;          // --tab N: press Tab N times before shooting (the focus mark)

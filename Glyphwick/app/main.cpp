@@ -1,13 +1,16 @@
 // glyphwick: the desktop window. `glyphwick [PICTURE]` opens the window (or hands PICTURE to
-// the window already open on this display); --screenshot OUT.png [--scan | --refining |
-// --results | --overlay | --reading] [--tab N] [PICTURE] draws the window once into OUT.png and
-// exits (scripts/screenshots.sh).
+// the window already open on this display); `glyphwick --version` prints the version and the
+// build the program was compiled as; --screenshot OUT.png [--scan | --refining | --results |
+// --overlay | --line N | --same-shapes | --reading] [--tab N] [PICTURE] draws the window once
+// into OUT.png and exits (scripts/screenshots.sh).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <cstdio>
+#include <cstring>
 
 #include "QuorKit/AppShell.h"
+#include "QuorKit/BuildInfo.h"
 #include "QuorKit/Bundle.h"
 #include "QuorRemote/quick/UpdateSetup.h"
 #include "app/AppStartup.h"
@@ -18,6 +21,12 @@
 #include "ui/Setup.h"
 
 int main(int argc, char** argv) {
+    // Answered before the window system is reached: scripts ask an installed program its build.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qPrintable(QuorKit::versionLine()));
+            return 0;
+        }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quorGlyphwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quortools.glyphwick"));

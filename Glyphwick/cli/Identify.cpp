@@ -15,8 +15,10 @@
 
 #include "cli/CliCommon.h"
 #include "engine/score.h"
+#include "model/ResultGroups.h"
 #include "model/ResultLabels.h"
 #include "model/ScanModel.h"
+#include "model/TextFilter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +64,92 @@ private:
     int shown_ = -1;
 };
 
+// The results of the first `groups` groups (every result a group of its own without groups).
+std::size_t shownCount(const std::vector<MatchEngine::MatchResult>& results, std::size_t groups) {
+    const auto leads = Glyphwick::groupLeads(results);
+    if (leads.size() <= groups)
+        return results.size();
+    // Up to the lead of the first group left out, members of earlier groups included.
+    const auto lead = Glyphwick::leadOf(results);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (lead[i] < leads[groups])
+            n = i + 1;
+    return n;
+}
+
+// One result as JSON: `rank` its place in the list, `sameShapesAs` (with groups) its group's
+// first face, its own PostScript name for that face.
+QJsonObject resultJson(const MatchEngine::MatchResult& r, std::size_t rank, const std::string* lead) {
+    QJsonArray perLine;
+    for (double v : r.perLine)
+        perLine.append(v);
+    QJsonObject json{{u"rank"_s, qint64(rank)},
+                     {u"postScriptName"_s, QString::fromStdString(r.face.postScriptName)},
+                     {u"family"_s, QString::fromStdString(r.face.family)},
+                     {u"style"_s, QString::fromStdString(r.face.style)},
+                     {u"fullName"_s, QString::fromStdString(r.face.fullName)},
+                     {u"displayName"_s, QString::fromStdString(MatchEngine::displayName(r.face))},
+                     {u"score"_s, r.score},
+                     {u"likeness"_s, r.likeness},
+                     {u"weightRatio"_s, r.weightRatio},
+                     {u"perLine"_s, perLine},
+                     {u"shear"_s, r.shear},
+                     {u"widthRatio"_s, r.widthRatio},
+                     {u"label"_s, Glyphwick::slantWidthLabel(r)},
+                     {u"file"_s, QString::fromStdString(r.face.file)}};
+    if (lead)
+        json.insert(u"sameShapesAs"_s, QString::fromStdString(*lead));
+    return json;
+}
+
+// The first `groups` groups of a list as JSON results.
+QJsonArray resultsJson(const std::vector<MatchEngine::MatchResult>& results, std::size_t groups, bool grouped) {
+    const auto lead = Glyphwick::leadOf(results);
+    QJsonArray json;
+    for (std::size_t i = 0; i < shownCount(results, groups); ++i)
+        json.append(resultJson(results[i], i + 1, grouped ? &results[lead[i]].face.postScriptName : nullptr));
+    return json;
+}
+
+// The first `groups` groups of a list as text: one line per group, numbered, and its other
+// faces on the line below.
+void printResults(const Glyphwick::ScanModel& model, const std::vector<MatchEngine::MatchResult>& results,
+                  std::size_t groups) {
+    const auto lead = Glyphwick::leadOf(results);
+    const std::size_t n = shownCount(results, groups);
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (lead[i] != i)
+            continue;
+        const auto& r = results[i];
+        printOut(QStringLiteral("%1. %2  %3 %  %4  [%5]\n")
+                     .arg(++rank, 3)
+                     .arg(QString::fromStdString(MatchEngine::displayName(r.face)))
+                     .arg(model.shownScore(r) * 100.0, 0, 'f', 1)
+                     .arg(Glyphwick::slantWidthLabel(r))
+                     .arg(QString::fromStdString(r.face.postScriptName)));
+        QStringList members;
+        for (std::size_t k = i + 1; k < n; ++k)
+            if (lead[k] == i)
+                members.append(QString::fromStdString(MatchEngine::displayName(results[k].face)));
+        if (!members.isEmpty())
+            printOut(QStringLiteral("     %1\n").arg(Glyphwick::sameShapesLabel(members)));
+    }
+}
+
+bool onOrOff(const QCommandLineParser& parser, const QString& option, bool& value) {
+    if (!parser.isSet(option))
+        return true;
+    const QString v = parser.value(option);
+    if (v != QLatin1String("on") && v != QLatin1String("off")) {
+        printErr(CliText::tr("--%1 expects on or off.\n").arg(option));
+        return false;
+    }
+    value = v == QLatin1String("on");
+    return true;
+}
+
 } // namespace
 
 int runIdentify(const QStringList& args) {
@@ -74,6 +162,12 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"ranking"_s, CliText::tr("Order of the results: refined (by likeness: overlap, width, slant and "
                                     "stroke weight; the default) or overlap (by the overlap score alone)."),
                       u"ORDER"_s});
+    parser.addOption({u"each-line"_s, CliText::tr("Each line's own ranking besides the combined one, shown when the "
+                                      "lines' best faces differ: on (the default) or off."),
+                      u"on|off"_s});
+    parser.addOption({u"same-shapes"_s, CliText::tr("Faces with the same shapes as a better-ranked one shown with it, as "
+                                        "one result: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
     if (auto stop = parseCommand(parser, args,
@@ -94,6 +188,9 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
+    bool eachLine = true, sameShapes = true;
+    if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes))
+        return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
         printErr(error + u"\n"_s);
@@ -110,6 +207,8 @@ int runIdentify(const QStringList& args) {
     Glyphwick::ScanModel model;
     if (parser.isSet(u"ranking"_s))
         model.setRefineResults(ranking == QLatin1String("refined"));
+    model.setRankEachLine(eachLine);
+    model.setGroupSameShapes(sameShapes);
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {
@@ -136,7 +235,7 @@ int runIdentify(const QStringList& args) {
     const auto& ranked = model.results();
     const auto& lines = model.lines();
     const QString path = parser.positionalArguments().constFirst();
-    const std::size_t shown = std::min(std::size_t(top), ranked.size());
+    const std::size_t shown = shownCount(ranked, std::size_t(top));
     if (!overlayDir.isEmpty()) {
         for (std::size_t i = 0; i < shown; ++i) {
             const auto found = model.overlays().constFind(QString::fromStdString(ranked[i].face.postScriptName));
@@ -155,35 +254,36 @@ int runIdentify(const QStringList& args) {
         }
     }
 
+    // Each compared line's own results (a single compared line's are the combined ones).
+    const auto& lineResults = model.lineResults();
+    const auto ownResults = [&](std::size_t compared) -> const std::vector<MatchEngine::MatchResult>* {
+        if (!eachLine || ranked.empty())
+            return nullptr;
+        if (compared < lineResults.size())
+            return &lineResults[compared];
+        return lineResults.empty() && compared == 0 ? &ranked : nullptr;
+    };
     if (parser.isSet(u"json"_s)) {
         QJsonArray jsonLines;
-        for (const auto& line : lines)
-            jsonLines.append(QJsonObject{
+        std::size_t compared = 0;
+        for (const auto& line : lines) {
+            QJsonObject json{
                 {u"box"_s, QJsonArray{qint64(line.box.x), qint64(line.box.y), qint64(line.box.width), qint64(line.box.height)}},
                 {u"text"_s, QString::fromStdString(line.text)},
-                {u"enabled"_s, line.enabled}});
-        QJsonArray results;
-        for (std::size_t i = 0; i < shown; ++i) {
-            const auto& r = ranked[i];
-            QJsonArray perLine;
-            for (double v : r.perLine)
-                perLine.append(v);
-            results.append(QJsonObject{{u"rank"_s, qint64(i + 1)},
-                                       {u"postScriptName"_s, QString::fromStdString(r.face.postScriptName)},
-                                       {u"family"_s, QString::fromStdString(r.face.family)},
-                                       {u"style"_s, QString::fromStdString(r.face.style)},
-                                       {u"fullName"_s, QString::fromStdString(r.face.fullName)},
-                                       {u"displayName"_s, QString::fromStdString(MatchEngine::displayName(r.face))},
-                                       {u"score"_s, r.score},
-                                       {u"likeness"_s, r.likeness},
-                                       {u"weightRatio"_s, r.weightRatio},
-                                       {u"perLine"_s, perLine},
-                                       {u"shear"_s, r.shear},
-                                       {u"widthRatio"_s, r.widthRatio},
-                                       {u"label"_s, Glyphwick::slantWidthLabel(r)},
-                                       {u"file"_s, QString::fromStdString(r.face.file)}});
+                {u"enabled"_s, line.enabled}};
+            // Every line has its list (empty for a line left out of the scan), so that readers
+            // can tell a scan with the lines' own rankings from one without.
+            if (eachLine)
+                json.insert(u"results"_s, QJsonArray());
+            if (line.enabled && !Glyphwick::trimSpacesAndTabs(line.text).empty()) {
+                if (const auto* own = ownResults(compared))
+                    json.insert(u"results"_s, resultsJson(*own, std::size_t(top), sameShapes));
+                ++compared;
+            }
+            jsonLines.append(json);
         }
-        const QJsonObject root{
+        const QJsonArray results = resultsJson(ranked, std::size_t(top), sameShapes);
+        QJsonObject root{
             {u"picture"_s, QJsonObject{{u"name"_s, QFileInfo(path).fileName()},
                                     {u"width"_s, qint64(model.gray()->w)},
                                     {u"height"_s, qint64(model.gray()->h)}}},
@@ -194,16 +294,17 @@ int runIdentify(const QStringList& args) {
             {u"results"_s, results},
             {u"status"_s, model.statusText()},
         };
+        if (eachLine)
+            root.insert(u"linesDiffer"_s, model.linesDiffer());
         printOut(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
     } else {
-        for (std::size_t i = 0; i < shown; ++i) {
-            const auto& r = ranked[i];
-            printOut(QStringLiteral("%1. %2  %3 %  %4  [%5]\n")
-                         .arg(i + 1, 3)
-                         .arg(QString::fromStdString(MatchEngine::displayName(r.face)))
-                         .arg(model.shownScore(r) * 100.0, 0, 'f', 1)
-                         .arg(Glyphwick::slantWidthLabel(r))
-                         .arg(QString::fromStdString(r.face.postScriptName)));
+        printResults(model, ranked, std::size_t(top));
+        // When the lines' best faces differ, each line's own first results too.
+        if (model.linesDiffer()) {
+            for (std::size_t l = 0; l < lineResults.size(); ++l) {
+                printOut(u"\n"_s + Glyphwick::lineLabel(qsizetype(l), model.lineTexts().value(qsizetype(l)), 40) + u"\n"_s);
+                printResults(model, lineResults[l], std::min<std::size_t>(std::size_t(top), 5));
+            }
         }
         printOut(model.statusText() + u"\n"_s);
     }

@@ -21,12 +21,15 @@ struct Candidate {
 } // namespace
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size) {
+                                   const std::vector<double>& shears, double size, LineScores* lines) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
     if (shears.empty() || targets.empty())
         return std::nullopt;
+    if (lines)
+        lines->assign(targets.size(), std::nullopt);
+    bool drawable = true; // every target has a form the face can draw
     // The face must be able to draw every line in at least one of its forms (as typed, or with
     // the other apostrophe); only the forms it covers, and whose glyphs FreeType loads, are drawn. Many faces have only the
     // typewriter apostrophe: asking them for both forms would drop them from every line that
@@ -38,8 +41,11 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         auto& forms = runs.emplace_back();
         for (const std::string& text : t.texts)
             forms.push_back(fontCovers(*font, text) ? prepareRun(*font, font->shape(text)) : std::nullopt);
-        if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); }))
-            return std::nullopt;
+        if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
+            if (!lines)
+                return std::nullopt;
+            drawable = false;
+        }
     }
     thread_local RenderScratch scratch;
 
@@ -49,8 +55,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         FaceScore current;
         current.shear = shear;
         double overlapSum = 0, ratioSum = 0;
-        bool complete = true;
-        for (std::size_t ti = 0; ti < targets.size() && complete; ++ti) {
+        bool complete = drawable;
+        for (std::size_t ti = 0; ti < targets.size() && (complete || lines); ++ti) {
             const Target& target = targets[ti];
             std::optional<Candidate> best;
             for (std::size_t k = 0; k < target.texts.size(); ++k) {
@@ -64,9 +70,11 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
-            if (!best) {
+            if (lines && best && (!(*lines)[ti] || best->overlap > (*lines)[ti]->overlap))
+                (*lines)[ti] = LineScore{best->overlap, shear, best->ratio};
+            if (!best || !complete) {
                 complete = false;
-                break;
+                continue;
             }
             current.perLine.push_back(best->overlap);
             overlapSum += best->overlap;
@@ -103,13 +111,14 @@ std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
 }
 
 MatchResult makeResult(const Face& face, FaceScore&& s) {
-    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0};
+    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0, {}};
 }
 
 } // namespace
 
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
-                              const ProgressCallback& onProgress, const CancelCheck& isCancelled) {
+                              const ProgressCallback& onProgress, const CancelCheck& isCancelled,
+                              const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const std::vector<Target> coarseTargets = makeTargets(lines, coarseTargetHeight);
     if (coarseTargets.empty() || faces.empty())
@@ -123,7 +132,11 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t i) {
         if (cancelled())
             return;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize);
+        LineScores lineScores;
+        const bool observed = observer && observer->coarse;
+        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr);
+        if (observed)
+            observer->coarse(i, std::move(lineScores));
         std::int64_t done;
         {
             std::lock_guard lock(firstLock);
@@ -148,7 +161,11 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
         if (cancelled())
             return;
-        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize);
+        LineScores lineScores;
+        const bool observed = observer && observer->fine;
+        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize, observed ? &lineScores : nullptr);
+        if (observed)
+            observer->fine(kept[i].face, std::move(lineScores));
         if (s) {
             std::lock_guard lock(secondLock);
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});

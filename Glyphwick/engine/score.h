@@ -32,23 +32,45 @@ struct MatchResult {
     // measured). rank gives likeness = score and weightRatio = 0.
     double likeness = 0;
     double weightRatio = 0;
+    // Set by groupSameShapes (same_shapes.h): the PostScript name of the better-ranked result
+    // whose shapes this face shares, shown as one result under that name; empty otherwise.
+    std::string sameShapesAs;
 
     const std::string& id() const { return face.postScriptName; }
 };
 
+// One target's own best in one face, whatever the other targets do: its best overlap over the
+// shears (the earlier shear on a tie), that shear, and the width ratio there.
+struct LineScore {
+    double overlap = 0;
+    double shear = 0;
+    double widthRatio = 0;
+};
+using LineScores = std::vector<std::optional<LineScore>>; // one per target; absent: no drawing
+
 // Best slant of one face over the targets: absent when, for some target, the face misses a
 // character of every form of its text, or no shear gives every target a drawing. Forms the face
-// cannot draw are left out.
+// cannot draw are left out. With `lines`, also each target's own best (line_rankings.h); the
+// targets the face can draw are then drawn even when another one stops the combined score.
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size);
+                                   const std::vector<double>& shears, double size, LineScores* lines = nullptr);
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
 
+// What rank's passes tell an observer besides their results: each face's own scores per line
+// (line_rankings.h). Called from worker threads, once per face scored.
+struct PassObserver {
+    std::function<void(std::size_t faceIndex, LineScores&&)> coarse; // pass one, by index in faces
+    std::function<void(const Face&, LineScores&&)> fine;             // pass two
+};
+
 // Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
-// the best fineCut at fineSize with the fine shears (tuning.h). Callbacks run on worker threads; either may be empty.
+// the best fineCut at fineSize with the fine shears (tuning.h). Callbacks run on worker threads;
+// either may be empty. An observer does not change the results.
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
-                              const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {});
+                              const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {},
+                              const PassObserver* observer = nullptr);
 
 // The numbers a result's slant and width caption shows: the slant as an angle in degrees
 // (positive leans right) and the width ratio.

@@ -198,6 +198,20 @@ Commandes :
         <translation>Aucune ligne de texte trouvée.
 </translation>
     </message>
+    <message>
+        <source>--%1 expects on or off.
+</source>
+        <translation>--%1 attend on ou off.
+</translation>
+    </message>
+    <message>
+        <source>Each line&apos;s own ranking besides the combined one, shown when the lines&apos; best faces differ: on (the default) or off.</source>
+        <translation>Le classement propre à chaque ligne en plus du classement d&apos;ensemble, montré quand les meilleures polices des lignes diffèrent : on (par défaut) ou off.</translation>
+    </message>
+    <message>
+        <source>Faces with the same shapes as a better-ranked one shown with it, as one result: on (the default) or off.</source>
+        <translation>Les polices aux mêmes formes qu&apos;une mieux classée montrées avec elle, en un seul résultat : on (par défaut) ou off.</translation>
+    </message>
 </context>
 <context>
     <name>ColorLegend</name>
@@ -229,6 +243,17 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>GroupTexts</name>
+    <message>
+        <source>Same shapes: %1</source>
+        <translation>Mêmes formes : %1</translation>
+    </message>
+    <message>
+        <source>Line %1 · %2</source>
+        <translation>Ligne %1 · %2</translation>
+    </message>
+</context>
+<context>
     <name>Glyphwick::Ui::ContentState</name>
     <message>
         <source>Pictures (%1)</source>
@@ -256,6 +281,17 @@ Commandes :
     <message>
         <source>Scan: every font on your computer is laid over the picture.</source>
         <translation>Balaye : chaque police de ton ordinateur est superposée à l&apos;image.</translation>
+    </message>
+</context>
+<context>
+    <name>LineSelector</name>
+    <message>
+        <source>The lines look set in different fonts:</source>
+        <translation>Les lignes semblent composées dans des polices différentes :</translation>
+    </message>
+    <message>
+        <source>All lines</source>
+        <translation>Toutes les lignes</translation>
     </message>
 </context>
 <context>
@@ -510,6 +546,41 @@ Commandes :
     </message>
 </context>
 <context>
+    <name>SameShapesList</name>
+    <message>
+        <source>Hide the faces with the same shapes</source>
+        <translation>Masquer les polices aux mêmes formes</translation>
+    </message>
+    <message>
+        <source>Show the faces with the same shapes</source>
+        <translation>Afficher les polices aux mêmes formes</translation>
+    </message>
+    <message>
+        <source>Copy the name</source>
+        <translation>Copier le nom</translation>
+    </message>
+    <message>
+        <source>Copy the name of %1</source>
+        <translation>Copier le nom de %1</translation>
+    </message>
+    <message>
+        <source>Show the file</source>
+        <translation>Afficher le fichier</translation>
+    </message>
+    <message>
+        <source>Show the file of %1</source>
+        <translation>Afficher le fichier de %1</translation>
+    </message>
+    <message>
+        <source>Open the font</source>
+        <translation>Ouvrir la police</translation>
+    </message>
+    <message>
+        <source>Open the font %1</source>
+        <translation>Ouvrir la police %1</translation>
+    </message>
+</context>
+<context>
     <name>ScanProgressView</name>
     <message>
         <source>Scanning the fonts</source>
@@ -616,6 +687,14 @@ Commandes :
     <message>
         <source>Text recognition unavailable: its models are missing — type the lines&apos; texts or run the set-up again.</source>
         <translation>Reconnaissance du texte indisponible : ses modèles manquent — saisis le texte des lignes ou relance l&apos;installation.</translation>
+    </message>
+    <message>
+        <source>line %1: %2 (%3 %)</source>
+        <translation>ligne %1 : %2 (%3 %)</translation>
+    </message>
+    <message>
+        <source>%1 fonts compared in %2 s — best by line: %3</source>
+        <translation>%1 polices comparées en %2 s — meilleure par ligne : %3</translation>
     </message>
     <message>
         <source>Reading the picture…</source>

@@ -106,6 +106,7 @@ void ScanModel::publishPicture(PreparedPicture prepared, const QString& name) {
     const bool recognitionUnavailable = prepared.extraction.recognitionUnavailable;
     setSourceImage(prepared.picture.image);
     gray_ = std::make_shared<const MatchEngine::GrayRaster>(std::move(prepared.picture.gray));
+    clearLineResults();
     setResults({});
     setOverlays({});
     setOptions(prepared.options);

@@ -27,9 +27,9 @@ constexpr int fileManagerTimeoutMs = 5000;
 std::vector<MatchEngine::MatchResult> ScanModel::filteredResults() const {
     const QString query = filterQuery(filter_);
     if (query.isEmpty())
-        return results_;
+        return shownResults();
     std::vector<MatchEngine::MatchResult> shown;
-    for (const auto& result : results_) {
+    for (const auto& result : shownResults()) {
         if (matchesFilter(shownName(result.face), query))
             shown.push_back(result);
     }

@@ -7,6 +7,7 @@
 
 #include "engine/tuning.h"
 #include "model/MainThread.h"
+#include "model/ResultGroups.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextFilter.h"
@@ -32,6 +33,28 @@ std::vector<MatchEngine::RefLine> selection(const std::vector<MatchEngine::RefLi
         selected.back().text = std::move(text);
     }
     return selected;
+}
+
+// The overlay pictures of the results at `positions` over `lines`: per face, one picture per
+// line that has one. Each result's pictures are independent: they are drawn in parallel, then
+// stored in result order, so a later result with the same name still replaces an earlier one.
+OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine::MatchResult>& results,
+                        const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines) {
+    std::vector<QList<QImage>> lists(positions.size());
+    tbb::parallel_for(std::size_t{0}, positions.size(), [&](std::size_t i) {
+        const auto& result = results[positions[i]];
+        for (const auto& line : lines) {
+            if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
+                QImage picture = toQImage(*overlay);
+                if (!picture.isNull())
+                    lists[i].append(std::move(picture));
+            }
+        }
+    });
+    OverlayMap overlays;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        overlays.insert(QString::fromStdString(results[positions[i]].face.postScriptName), std::move(lists[i]));
+    return overlays;
 }
 
 // Pixels of grey kept around the lines' boxes for the refine stage: more than it looks at.
@@ -83,6 +106,20 @@ struct ScanModel::ScanOutcome {
     Clock::time_point start;
     std::size_t faceCount = 0; // the whole catalogue the scan used
     bool refined = false;      // kept is in likeness order
+    // Each compared line's own kept results and overlays (empty without them), and whether
+    // the lines' answers differ from the combined one.
+    std::vector<std::vector<MatchEngine::MatchResult>> lineKept;
+    std::vector<OverlayMap> lineOverlays;
+    bool linesDiffer = false;
+    QStringList lineTexts;
+
+    void clearResults() {
+        kept.clear();
+        overlays.clear();
+        lineKept.clear();
+        lineOverlays.clear();
+        linesDiffer = false;
+    }
     bool failed = false;       // the engine failed with something other than running out of memory
 };
 
@@ -95,6 +132,7 @@ void ScanModel::startScan() {
     }
     setScanning(true);
     setProgress(0);
+    clearLineResults();
     setResults({});
     setOverlays({});
     setStatusText(StatusText::scanning(qsizetype(faces_.size())));
@@ -109,12 +147,13 @@ void ScanModel::startScan() {
         if (!refine)
             refine = RefineInput{{}, selected};
     }
+    const ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes)};
     const Clock::time_point start = Clock::now();
     QThreadPool::globalInstance()->start(
         [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,
-         engine = engine_, refine = std::move(refine), start]() mutable {
+         engine = engine_, refine = std::move(refine), stages, start]() mutable {
             performScan(std::move(model), scan, std::move(selected), std::move(faces), std::move(flag), std::move(engine),
-                        std::move(refine), start);
+                        std::move(refine), stages, start);
         });
 }
 
@@ -128,7 +167,7 @@ void ScanModel::cancelScan() {
 
 void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            std::optional<RefineInput> refine, Clock::time_point start) {
+                            std::optional<RefineInput> refine, ScanStages stages, Clock::time_point start) {
     // The model went away before this worker started: nothing at all happens.
     if (flag->isAbandoned())
         return;
@@ -143,42 +182,51 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             });
         };
         const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
-        std::vector<MatchEngine::MatchResult> ranked = engine.rank(selection, faces, onProgress, isCancelled);
-        if (ranked.size() > keptResults)
-            ranked.resize(keptResults);
-        if (refine) {
-            ranked = engine.refine(refine->lines, refine->gray, std::move(ranked));
-            outcome->refined = true;
-        }
-        outcome->kept = std::move(ranked);
+        MatchEngine::Ranking ranking = stages.eachLine ? engine.rankLines(selection, faces, onProgress, isCancelled)
+                                                       : MatchEngine::Ranking{engine.rank(selection, faces, onProgress, isCancelled), {}};
+        // Kept: the first 120 ranked (or groups of them), refined when asked, grouped when asked.
+        // Each line's own list the same way, over that line alone.
+        const auto keep = [&](const std::vector<MatchEngine::MatchResult>& ranked, std::optional<std::size_t> line) {
+            const auto lines = [&](const std::vector<MatchEngine::RefLine>& all) {
+                return line ? std::vector<MatchEngine::RefLine>{all[*line]} : all;
+            };
+            ResultStage refined, grouped;
+            if (refine)
+                refined = [&](auto results) { return engine.refine(lines(refine->lines), refine->gray, std::move(results)); };
+            if (stages.sameShapes)
+                grouped = [&](auto results) { return engine.groupSameShapes(lines(selection), std::move(results)); };
+            return keepGroups(ranked, keptResults, refined, grouped);
+        };
+        outcome->kept = keep(ranking.combined, std::nullopt);
+        outcome->refined = refine.has_value();
+        for (std::size_t l = 0; l < ranking.lines.size() && l < selection.size(); ++l)
+            outcome->lineKept.push_back(keep(ranking.lines[l], l));
+        outcome->linesDiffer = MatchEngine::linesDiffer(outcome->kept, outcome->lineKept, outcome->refined);
+        for (const auto& line : selection)
+            outcome->lineTexts.append(QString::fromStdString(line.text));
 
         // A cancelled scan still makes the overlays of what it got; one that has been superseded
         // or whose model is gone would make them for nobody.
         const bool outdated = flag->isAbandoned() || flag->currentScan() != scan;
-        const std::size_t withOverlays = outdated ? 0 : std::min(resultsWithOverlays, outcome->kept.size());
-        // Each result's pictures are independent: they are drawn in parallel, then stored in
-        // result order, so a later result with the same name still replaces an earlier one.
-        std::vector<QList<QImage>> lists(withOverlays);
-        tbb::parallel_for(std::size_t{0}, withOverlays, [&](std::size_t i) {
-            const auto& result = outcome->kept[i];
-            for (const auto& line : selection) {
-                if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
-                    QImage picture = toQImage(*overlay);
-                    if (!picture.isNull())
-                        lists[i].append(std::move(picture));
-                }
-            }
-        });
-        for (std::size_t i = 0; i < withOverlays; ++i)
-            outcome->overlays.insert(QString::fromStdString(outcome->kept[i].face.postScriptName), std::move(lists[i]));
+        // The first 60 groups' leads get overlays (every result without groups).
+        const auto leads = [&](const std::vector<MatchEngine::MatchResult>& kept) {
+            auto positions = groupLeads(kept);
+            positions.resize(outdated ? 0 : std::min(resultsWithOverlays, positions.size()));
+            return positions;
+        };
+        outcome->overlays = makeOverlays(engine, outcome->kept, leads(outcome->kept), selection);
+        // Each line's own list shows that line's picture, once the lines differ.
+        if (outcome->linesDiffer) {
+            for (std::size_t l = 0; l < outcome->lineKept.size(); ++l)
+                outcome->lineOverlays.push_back(
+                    makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]), {selection[l]}));
+        }
     } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.
-        outcome->kept.clear();
-        outcome->overlays.clear();
+        outcome->clearResults();
     } catch (...) {
         // Any other failure is reported as one; nothing of this scan is published.
-        outcome->kept.clear();
-        outcome->overlays.clear();
+        outcome->clearResults();
         outcome->failed = true;
     }
     postToMain([model = std::move(model), scan, outcome] {
@@ -216,13 +264,17 @@ void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {
     if (found)
         best = outcome.kept.front();
     resultsRefined_ = outcome.refined;
+    publishLineResults(std::move(outcome.lineKept), std::move(outcome.lineOverlays), std::move(outcome.lineTexts),
+                       outcome.linesDiffer);
     setResults(std::move(outcome.kept));
     setOverlays(std::move(outcome.overlays));
     setScanning(false);
     setProgress(1);
     const double seconds = std::chrono::duration<double>(Clock::now() - outcome.start).count();
     scanSeconds_ = seconds;
-    if (best) {
+    if (best && linesDiffer_) {
+        setStatusText(StatusText::scanFinishedByLine(qsizetype(outcome.faceCount), seconds, lineBests()));
+    } else if (best) {
         setStatusText(StatusText::scanFinished(qsizetype(outcome.faceCount), seconds,
                                                QString::fromStdString(MatchEngine::displayName(best->face)),
                                                shownScore(*best)));

@@ -1,6 +1,7 @@
 #include "model/ScanModel.h"
 
 #include "engine/refine.h"
+#include "engine/same_shapes.h"
 
 #include "model/StatusText.h"
 
@@ -14,7 +15,7 @@ bool sameLine(const MatchEngine::RefLine& a, const MatchEngine::RefLine& b) {
 bool sameResult(const MatchEngine::MatchResult& a, const MatchEngine::MatchResult& b) {
     return a.face == b.face && a.face.file == b.face.file && a.face.index == b.face.index && a.score == b.score &&
            a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio && a.likeness == b.likeness &&
-           a.weightRatio == b.weightRatio;
+           a.weightRatio == b.weightRatio && a.sameShapesAs == b.sameShapesAs;
 }
 
 template <class T, class Same>
@@ -36,6 +37,10 @@ ScanEngine ScanEngine::standard() {
         [](const auto& lines, const auto& gray, auto results) {
             return MatchEngine::refine(lines, gray, std::move(results));
         },
+        [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+            return MatchEngine::rankLines(lines, faces, onProgress, isCancelled);
+        },
+        [](const auto& lines, auto results) { return MatchEngine::groupSameShapes(lines, std::move(results)); },
     };
 }
 

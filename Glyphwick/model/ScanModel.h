@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/line_rankings.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
 #include "engine/score.h"
@@ -46,6 +48,15 @@ struct ScanEngine {
                                                         const MatchEngine::GrayRaster&,
                                                         std::vector<MatchEngine::MatchResult>)>
         refine;
+    // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
+    std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
+                                       const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&)>
+        rankLines;
+    // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
+    // lines. Empty: no groups.
+    std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
+                                                        std::vector<MatchEngine::MatchResult>)>
+        groupSameShapes;
 
     static ScanEngine standard();
 };
@@ -80,6 +91,11 @@ class ScanModel : public QObject {
     Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
+    Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)
+    Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
+    Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
+    Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
+    Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
     // A picture is being read in the background (loadInBackground): from the request to its
     // publication or failure.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -87,7 +103,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool extracting READ extracting NOTIFY extractingChanged)
 
 public:
-    // A scan keeps the first 120 ranked faces and draws the overlays of the first 60.
+    // A scan keeps the first 120 ranked faces and draws the overlays of the first 60 (with
+    // same-shapes groups: the faces of the first 120 groups, the overlays of the first 60).
     static constexpr std::size_t keptResults = 120;
     static constexpr std::size_t resultsWithOverlays = 60;
 
@@ -136,6 +153,43 @@ public:
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
     void setRefineResults(bool refine);
+
+    // ---- additions beyond the described results (each switchable; read when a scan starts) ----
+    // Whether a scan of two or more lines also ranks each line on its own (line_rankings.h).
+    bool rankEachLine() const { return rankEachLine_; }
+    void setRankEachLine(bool rank);
+    // Whether results with the same shapes as a better one join its group (same_shapes.h):
+    // one card under the better name; the 120 / 60 limits then count groups.
+    bool groupSameShapes() const { return groupSameShapes_; }
+    void setGroupSameShapes(bool group);
+    // Each compared line's own results (in the order of the compared lines), with its overlay
+    // pictures (one per result of the first 60 groups, when the lines differ); empty when the
+    // last scan made none.
+    const std::vector<std::vector<MatchEngine::MatchResult>>& lineResults() const { return lineResults_; }
+    const std::vector<OverlayMap>& lineOverlays() const { return lineOverlays_; }
+    // The compared lines' texts, as the scan used them.
+    const QStringList& lineTexts() const { return lineTexts_; }
+    // Whether the lines' own first faces differ from the combined one (linesDiffer in
+    // line_rankings.h): the results then offer each line's own list.
+    bool linesDiffer() const { return linesDiffer_; }
+    // "Line 1 · Hotel Par…" for each compared line, while the lines differ; else empty.
+    QStringList lineLabels() const;
+    // The list the results show: -1 the combined one, else a compared line's own (by position
+    // among the compared lines). Back to -1 when the results change.
+    int shownLine() const { return shownLine_; }
+    void setShownLine(int line);
+    const std::vector<MatchEngine::MatchResult>& shownResults() const;
+    const OverlayMap& shownOverlays() const;
+
+    // One card of the shown results: a result and the ones with its shapes that joined it.
+    struct ResultGroup {
+        MatchEngine::MatchResult lead;
+        std::vector<MatchEngine::MatchResult> members; // in their order, best first
+        qsizetype position = 0;                        // among all groups of the shown list, from 0
+    };
+    // The shown results in groups, narrowed by filter: a group is listed when the name of its
+    // lead or of one of its members contains the filter query.
+    std::vector<ResultGroup> filteredGroups() const;
 
     // ---- plain fields ----
     // The loaded picture's grey raster; null before the first picture.
@@ -206,12 +260,21 @@ Q_SIGNALS:
     void faceCountChanged();
     void filterChanged();
     void refineResultsChanged();
+    void rankEachLineChanged();
+    void groupSameShapesChanged();
+    void lineResultsChanged();
+    void shownLineChanged();
     void loadingChanged();
     void extractingChanged();
 
 private:
     struct ScanOutcome;
     struct RefineInput;
+    // The additions a scan runs, as switched when it starts and offered by the engine.
+    struct ScanStages {
+        bool eachLine = false;
+        bool sameShapes = false;
+    };
     // The latest load and extraction started. A worker compares its own ticket with these to
     // stop early once superseded; the main thread compares again before it publishes anything.
     struct WorkTickets {
@@ -261,7 +324,7 @@ private:
     void setExtracting(bool extracting);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
-                            std::optional<RefineInput> refine, Clock::time_point start);
+                            std::optional<RefineInput> refine, ScanStages stages, Clock::time_point start);
     void reportProgress(std::uint64_t scan, std::int64_t done, std::int64_t total);
     void finishScan(std::uint64_t scan, ScanOutcome& outcome);
 
@@ -273,6 +336,13 @@ private:
     void setProgress(double progress);
     void setStatusText(const QString& text);
     void setFaceCount(qsizetype count);
+    // Each compared line's own kept results, their overlays, the lines' texts and whether the
+    // lines differ, as a scan's completion publishes them; the combined list is shown again.
+    void publishLineResults(std::vector<std::vector<MatchEngine::MatchResult>> lists, std::vector<OverlayMap> overlays,
+                            QStringList texts, bool differ);
+    void clearLineResults() { publishLineResults({}, {}, {}, false); }
+    // The name and shown score of each compared line's first result, for the end message.
+    std::vector<std::pair<QString, double>> lineBests() const;
 
     ScanEngine engine_;
 
@@ -289,6 +359,13 @@ private:
     QString filter_;
     bool refineResults_ = true;
     bool resultsRefined_ = false;
+    bool rankEachLine_ = true;
+    bool groupSameShapes_ = true;
+    std::vector<std::vector<MatchEngine::MatchResult>> lineResults_;
+    std::vector<OverlayMap> lineOverlays_;
+    QStringList lineTexts_;
+    bool linesDiffer_ = false;
+    int shownLine_ = -1;
 
     // Shared with the extractions that run on it in the background.
     std::shared_ptr<const MatchEngine::GrayRaster> gray_;

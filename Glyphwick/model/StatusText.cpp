@@ -1,6 +1,7 @@
 #include "model/StatusText.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <charconv>
 
 namespace Glyphwick::StatusText {
@@ -75,6 +76,15 @@ QString scanFinished(qsizetype faceCount, double seconds, const QString& bestNam
     // One pass over the placeholders, so that a face name holding "%2" stays as it is.
     return StatusTexts::tr("%1 fonts compared in %2 s — best: %3 (%4 %)")
         .arg(QString::number(faceCount), oneDecimal(seconds), bestName, oneDecimal(bestScore * 100.0));
+}
+
+QString scanFinishedByLine(qsizetype faceCount, double seconds, const std::vector<std::pair<QString, double>>& bests) {
+    QStringList parts;
+    for (std::size_t i = 0; i < bests.size(); ++i)
+        parts.append(StatusTexts::tr("line %1: %2 (%3 %)")
+                         .arg(QString::number(i + 1), bests[i].first, oneDecimal(bests[i].second * 100.0)));
+    return StatusTexts::tr("%1 fonts compared in %2 s — best by line: %3")
+        .arg(QString::number(faceCount), oneDecimal(seconds), parts.join(QStringLiteral(", ")));
 }
 
 QString noFontCoversText() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 // Every message of the main window's status line, in French or English by the language flag
 // at the moment it is made.
@@ -20,6 +22,9 @@ QString refining();                                        // the scan's first p
 QString scanCancelled();                                   // cancelScan
 // finishScan with results: faces of the catalogue, seconds, best face's name and score (0...1).
 QString scanFinished(qsizetype faceCount, double seconds, const QString& bestName, double bestScore);
+// finishScan when the lines' own first faces differ: each compared line's best face and its
+// score (0...1), in line order.
+QString scanFinishedByLine(qsizetype faceCount, double seconds, const std::vector<std::pair<QString, double>>& bests);
 QString noFontCoversText();                                // finishScan without results
 QString scanFailed();                                      // finishScan after an engine failure
 QString copied(const QString& name);                       // copyFontName

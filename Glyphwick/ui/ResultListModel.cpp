@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/catalogue.h"
+#include "model/ResultGroups.h"
 #include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 #include "ui/PictureStore.h"
@@ -46,6 +47,12 @@ ResultListModel::ResultListModel(ScanModel* model, std::shared_ptr<PictureStore>
     : QAbstractListModel(parent), model_(model), store_(std::move(store)) {
     connect(model, &ScanModel::resultsChanged, this, [this] { rebuild(Change::Results); });
     connect(model, &ScanModel::filterChanged, this, [this] { rebuild(Change::Filter); });
+    // Another line's list: other rows and other pictures.
+    connect(model, &ScanModel::shownLineChanged, this, [this] {
+        publishOverlays();
+        rebuild(Change::Results);
+        Q_EMIT overlaysPublished();
+    });
     connect(model, &ScanModel::overlaysChanged, this, [this] {
         publishOverlays();
         // The rows stay; only their pictures change.
@@ -62,7 +69,7 @@ void ResultListModel::publishOverlays() {
     overlayFaces_.clear();
     QHash<QString, QImage> pictures;
     const ScanModel* model = model_.data();
-    const OverlayMap overlays = model ? model->overlays() : OverlayMap();
+    const OverlayMap overlays = model ? model->shownOverlays() : OverlayMap();
     for (auto it = overlays.begin(); it != overlays.end(); ++it) {
         const qsizetype face = overlayFaces_.size();
         overlayFaces_.insert(it.key(), face);
@@ -76,25 +83,15 @@ void ResultListModel::rebuild(Change change) {
     if (!model_)
         return;
     const int before = count();
-    // The listed results are the unfiltered ones in their order, some left out: walking both
-    // lists together gives each listed result its position among all of them.
-    std::vector<Row> next;
-    const auto& all = model_->results();
-    std::size_t at = 0;
-    bool increasing = true; // every listed result found, each after the one before
-    for (auto& result : model_->filteredResults()) {
-        while (at < all.size() && !(all[at].face == result.face && all[at].score == result.score))
-            ++at;
-        increasing = increasing && at < all.size();
-        next.push_back({std::move(result), qsizetype(at)});
-        if (at < all.size())
-            ++at;
-    }
+    // The listed groups are the unfiltered ones in their order, some left out, each with its
+    // position among all of them.
+    std::vector<Row> next = model_->filteredGroups();
+    const std::size_t all = model_->shownResults().size(); // at least the number of groups
     filter_ = model_->filter();
 
     // Rows are removed and inserted, never reset: a view that is still making cards for rows
     // that go away then lets them go cleanly, and the cards of rows that stay are kept.
-    if (change == Change::Results || !increasing) {
+    if (change == Change::Results) {
         if (!rows_.empty()) {
             beginRemoveRows({}, 0, count() - 1);
             rows_.clear();
@@ -109,7 +106,7 @@ void ResultListModel::rebuild(Change change) {
         // A new filter over the same results: old and new rows are both in the results' order,
         // so the rows that leave are removed (last runs first), then the ones that come are
         // inserted where they belong.
-        std::vector<bool> listed(all.size(), false);
+        std::vector<bool> listed(all, false);
         for (const Row& row : next)
             listed[std::size_t(row.position)] = true;
         const auto stays = [&](int row) {
@@ -160,7 +157,18 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 std::optional<MatchEngine::MatchResult> ResultListModel::resultAt(int row) const {
     if (row < 0 || row >= count())
         return std::nullopt;
-    return rows_[std::size_t(row)].result;
+    return rows_[std::size_t(row)].lead;
+}
+
+std::optional<MatchEngine::Face> ResultListModel::faceAt(int row, int member) const {
+    if (row < 0 || row >= count())
+        return std::nullopt;
+    const Row& r = rows_[std::size_t(row)];
+    if (member < 0)
+        return r.lead.face;
+    if (std::size_t(member) >= r.members.size())
+        return std::nullopt;
+    return r.members[std::size_t(member)].face;
 }
 
 QList<QUrl> ResultListModel::overlayUrls(const QString& postScriptName) const {
@@ -169,7 +177,7 @@ QList<QUrl> ResultListModel::overlayUrls(const QString& postScriptName) const {
     const qsizetype face = overlayFaces_.value(postScriptName, -1);
     if (!model || face < 0)
         return urls;
-    const qsizetype n = model->overlays().value(postScriptName).size();
+    const qsizetype n = model->shownOverlays().value(postScriptName).size();
     for (qsizetype i = 0; i < n; ++i)
         urls << QUrl(QStringLiteral("image://%1/%2")
                          .arg(QLatin1String(PictureProvider::name), overlayKey(overlayVersion_, face, i)));
@@ -181,7 +189,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!model || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row& row = rows_[std::size_t(index.row())];
-    const auto& result = row.result;
+    const auto& result = row.lead;
     switch (role) {
     case RankRole:
         return index.row() + 1;
@@ -207,6 +215,15 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
             return QVariant::fromValue(QList<QUrl>());
         return QVariant::fromValue(urls);
     }
+    case SameShapesRole:
+    case MembersRole: {
+        QStringList names;
+        for (const auto& member : row.members)
+            names.append(QString::fromStdString(MatchEngine::displayName(member.face)));
+        if (role == MembersRole)
+            return names;
+        return names.isEmpty() ? QString() : sameShapesLabel(names);
+    }
     default:
         return {};
     }
@@ -221,22 +238,36 @@ QHash<int, QByteArray> ResultListModel::roleNames() const {
             {ScoreRole, "score"},
             {ScoreTextRole, "scoreText"},
             {ScoreColorRole, "scoreColor"},
-            {OverlaysRole, "overlays"}};
+            {OverlaysRole, "overlays"},
+            {SameShapesRole, "sameShapes"},
+            {MembersRole, "members"}};
 }
 
 void ResultListModel::copyFontName(int row) {
-    if (model_ && row >= 0 && row < count())
-        model_->copyFontName(rows_[std::size_t(row)].result.face);
+    copyMemberName(row, -1);
 }
 
 void ResultListModel::revealFontFile(int row) {
-    if (model_ && row >= 0 && row < count())
-        model_->revealFontFile(rows_[std::size_t(row)].result.face);
+    revealMemberFile(row, -1);
 }
 
 void ResultListModel::openFontFile(int row) {
-    if (model_ && row >= 0 && row < count())
-        model_->openFontFile(rows_[std::size_t(row)].result.face);
+    openMemberFile(row, -1);
+}
+
+void ResultListModel::copyMemberName(int row, int member) {
+    if (const auto face = faceAt(row, member); face && model_)
+        model_->copyFontName(*face);
+}
+
+void ResultListModel::revealMemberFile(int row, int member) {
+    if (const auto face = faceAt(row, member); face && model_)
+        model_->revealFontFile(*face);
+}
+
+void ResultListModel::openMemberFile(int row, int member) {
+    if (const auto face = faceAt(row, member); face && model_)
+        model_->openFontFile(*face);
 }
 
 } // namespace Glyphwick::Ui

@@ -11,9 +11,7 @@
 
 #include "engine/score.h"
 
-namespace Glyphwick {
-class ScanModel;
-}
+#include "model/ScanModel.h"
 
 namespace Glyphwick::Ui {
 
@@ -32,10 +30,12 @@ bool isBestCard(qsizetype index, const QString& filter);
 // unfiltered results (by `positionInResults`, from 0) and its face has at least one picture.
 bool showsOverlayStrip(qsizetype positionInResults, qsizetype pictures, qsizetype withOverlays);
 
-// The model's results as the list shows them: narrowed by the filter, ranked from 1 in the
-// narrowed list, the first one "best" while the filter is empty, with the score's text and
-// colour and the URLs of each face's overlay pictures (only for the first 60 of the unfiltered
-// results). Rows follow the results and the filter; the overlay pictures follow the overlays.
+// The model's shown results (the combined list or a line's own) as the list shows them: one
+// row per group of faces with the same shapes (each result a group of its own without them),
+// narrowed by the filter, ranked from 1 in the narrowed list, the first one "best" while the
+// filter is empty, with the lead's score text and colour, the URLs of its overlay pictures (only
+// for the first 60 groups of the unfiltered list) and the other faces of its group. Rows follow
+// the results, the shown line and the filter; the overlay pictures follow the overlays.
 class ResultListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -53,6 +53,8 @@ public:
         ScoreTextRole,
         ScoreColorRole,
         OverlaysRole,
+        SameShapesRole, // "Same shapes: …", empty for a face alone
+        MembersRole,    // the display names of the group's other faces, best first
     };
 
     ResultListModel(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent = nullptr);
@@ -62,7 +64,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(rows_.size()); }
 
-    // The result listed at `row`; absent outside the list.
+    // The result leading the group listed at `row`; absent outside the list.
     std::optional<MatchEngine::MatchResult> resultAt(int row) const;
     // The URLs of the current overlay pictures of a face, in line order (empty without any).
     QList<QUrl> overlayUrls(const QString& postScriptName) const;
@@ -71,6 +73,10 @@ public:
     Q_INVOKABLE void copyFontName(int row);
     Q_INVOKABLE void revealFontFile(int row);
     Q_INVOKABLE void openFontFile(int row);
+    // The same on the `member`-th other face of a row's group (from 0).
+    Q_INVOKABLE void copyMemberName(int row, int member);
+    Q_INVOKABLE void revealMemberFile(int row, int member);
+    Q_INVOKABLE void openMemberFile(int row, int member);
 
 Q_SIGNALS:
     void countChanged();
@@ -83,10 +89,9 @@ private:
     void rebuild(Change change);
     void publishOverlays();
 
-    struct Row {
-        MatchEngine::MatchResult result;
-        qsizetype position = 0; // in the unfiltered results
-    };
+    using Row = ScanModel::ResultGroup; // position: among the unfiltered groups
+    // The face of a row (member -1) or of one of its group's other faces; absent outside.
+    std::optional<MatchEngine::Face> faceAt(int row, int member) const;
 
     QPointer<ScanModel> model_;
     std::shared_ptr<PictureStore> store_;

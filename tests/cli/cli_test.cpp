@@ -29,9 +29,10 @@ struct CliRun {
 };
 
 // Runs glyphwick-cli in `language`, seeing the fonts of the fontconfig file `fonts`, with the
-// environment's `extraEnv` entries (NAME=VALUE) added.
+// environment's `extraEnv` entries (NAME=VALUE) added; given up after `seconds` (a guard against
+// a hang, not a speed requirement).
 CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", const QString& fonts = testFonts,
-           const QStringList& extraEnv = {}) {
+           const QStringList& extraEnv = {}, int seconds = 60) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("LANGUAGE");
@@ -45,7 +46,7 @@ CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", con
         env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
     process.start(cli, args);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(seconds * 1000))
         return {-1, {}, "timed out"};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -89,6 +90,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"mask", "a.png"},
         {"fonts", "a.png"},
         {"fonts", "--no-such-option"},
+        {"identify", "a.png", "--each-line", "maybe"},
+        {"identify", "a.png", "--same-shapes", "yes"},
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).exitCode, 2) << args.join(' ').toStdString();
@@ -258,6 +261,80 @@ TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
     // One overlay per printed result and line.
     EXPECT_EQ(QDir(overlays).entryList({"*.png"}).size(), 6);
     EXPECT_TRUE(QFile::exists(overlays + "/001-LiberationSerif-Bold-line1.png"));
+}
+
+// The results of a JSON output without the group of each face.
+QJsonArray withoutGroups(QJsonArray results) {
+    for (auto&& value : results) {
+        QJsonObject r = value.toObject();
+        r.remove("sameShapesAs");
+        value = r;
+    }
+    return results;
+}
+
+TEST(CliIdentify, APosterOfThreeFacesAnswersEachLine) {
+    const QString poster = QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
+    const QStringList texts{"--text", "Hotel Paradis", "--text", "Open every night", "--text", "since 1926"};
+    // Three lines over every test face, several times: more than the usual minute under sanitizers.
+    const auto slowRun = [](const QStringList& args) { return run(args, "en_US.UTF-8", testFonts, {}, 900); };
+    const CliRun r = slowRun(QStringList{"identify", poster, "--json", "--top", "5"} + texts);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(root["linesDiffer"].toBool());
+    const QJsonArray lines = root["lines"].toArray();
+    ASSERT_EQ(lines.size(), 3);
+    const char* expected[] = {"DejaVuSerif-Bold", "LiberationSans", "DejaVuSans-Bold"};
+    for (int l = 0; l < 3; ++l) {
+        const QJsonArray own = lines[l].toObject()["results"].toArray();
+        ASSERT_FALSE(own.isEmpty()) << l;
+        EXPECT_EQ(own[0].toObject()["postScriptName"].toString(), expected[l]) << l;
+        EXPECT_EQ(own[0].toObject()["perLine"].toArray().size(), 1);
+        EXPECT_EQ(own[0].toObject()["sameShapesAs"].toString(), expected[l]);
+    }
+    EXPECT_TRUE(root["status"].toString().contains(" — best by line: line 1: DejaVu Serif Bold (")) << root["status"].toString().toStdString();
+
+    // Switched off: the combined results as they were, without the additions' fields.
+    const CliRun off =
+        slowRun(QStringList{"identify", poster, "--json", "--top", "5", "--each-line", "off", "--same-shapes", "off"} + texts);
+    ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+    const QJsonObject plain = QJsonDocument::fromJson(off.out.toUtf8()).object();
+    EXPECT_FALSE(plain.contains("linesDiffer"));
+    for (const auto& line : plain["lines"].toArray())
+        EXPECT_FALSE(line.toObject().contains("results"));
+    for (const auto& result : plain["results"].toArray())
+        EXPECT_FALSE(result.toObject().contains("sameShapesAs"));
+    EXPECT_EQ(plain["results"].toArray(), withoutGroups(root["results"].toArray()));
+    EXPECT_TRUE(plain["status"].toString().contains(" — best: ")) << plain["status"].toString().toStdString();
+
+    // As text: each line's own first results after the combined ones.
+    const CliRun text = slowRun(QStringList{"identify", poster, "--top", "2"} + texts);
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.contains("\nLine 2 \u00b7 Open every night\n  1. Liberation Sans  ")) << text.out.toStdString();
+}
+
+TEST(CliIdentify, FacesWithTheSameShapesAreOneResult) {
+    QTemporaryDir dir;
+    const QString poster = writeTextPoster(dir, "DejaVu Sans", true);
+    const QStringList args{"identify", poster, "--text", "Quiet Fox", "--text", "jumped 42", "--top", "3"};
+    const CliRun r = run(args + QStringList{"--json"}, "en_US.UTF-8", QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray results = QJsonDocument::fromJson(r.out.toUtf8()).object()["results"].toArray();
+    // Three groups: DejaVu Sans Bold with its renamed copy, then two more faces.
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results[0].toObject()["postScriptName"].toString(), "DejaVuSans-Bold");
+    EXPECT_EQ(results[1].toObject()["postScriptName"].toString(), "GlyphwickTwin-Bold");
+    EXPECT_EQ(results[1].toObject()["sameShapesAs"].toString(), "DejaVuSans-Bold");
+    EXPECT_EQ(results[0].toObject()["sameShapesAs"].toString(), "DejaVuSans-Bold");
+    EXPECT_EQ(results[2].toObject()["sameShapesAs"].toString(), results[2].toObject()["postScriptName"].toString());
+    for (const char* language : {"en_US.UTF-8", "fr_FR.UTF-8"}) {
+        const CliRun text = run(args, language, QStringLiteral(GLYPHWICK_TWINS_FONTCONFIG_FILE));
+        EXPECT_TRUE(text.out.startsWith("  1. DejaVu Sans Bold  ")) << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains(QString::fromUtf8(std::string_view(language).starts_with("fr")
+                                                            ? "\n     Mêmes formes : Glyphwick Twin Bold\n  2. "
+                                                            : "\n     Same shapes: Glyphwick Twin Bold\n  2. ")))
+            << text.out.toStdString();
+    }
 }
 
 TEST(CliIdentify, NothingToCompareOrNoFaceCoversTheText) {

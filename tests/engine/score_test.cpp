@@ -12,34 +12,13 @@
 #include "engine/prepared_run.h"
 #include "engine/score.h"
 #include "engine/tuning.h"
+#include "drawn_lines.h"
 
 // These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
 using namespace MatchEngine;
+using namespace EngineTest;
 
 namespace {
-
-Face faceNamed(const std::string& postScriptName) {
-    for (const Face& face : installedFaces())
-        if (face.postScriptName == postScriptName)
-            return face;
-    throw std::runtime_error("test face missing: " + postScriptName);
-}
-
-// A picture line: the text drawn in a face, as the silhouette of a picture would hold it.
-RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size, double shear = 0) {
-    const auto font = Font::create(postScriptName, size);
-    if (!font)
-        throw std::runtime_error("cannot open " + postScriptName);
-    const auto mask = renderTextMask(text, *font, shear, size);
-    if (!mask)
-        throw std::runtime_error("no ink for " + text);
-    RefLine line;
-    line.mask = *mask;
-    line.box = Rect{0, 0, double(mask->w), double(mask->h)};
-    line.text = text;
-    return line;
-}
-
 
 // scoreFace written out with the straightforward renderer: full canvas, crop, resample, overlap.
 std::optional<FaceScore> straightforwardScore(const Face& face, const std::vector<Target>& targets,
@@ -236,16 +215,6 @@ TEST(ScoreFace, AGlyphFreeTypeCannotLoadLeavesTheFaceOutOfTheLine) {
 
 std::vector<RefLine> sampleLines() {
     return {lineDrawnIn("LiberationSerif-Bold", "Rank me", 90), lineDrawnIn("LiberationSerif-Bold", "again 7", 90)};
-}
-
-bool sameResults(const std::vector<MatchResult>& a, const std::vector<MatchResult>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].face == b[i].face) || a[i].score != b[i].score || a[i].perLine != b[i].perLine ||
-            a[i].shear != b[i].shear || a[i].widthRatio != b[i].widthRatio)
-            return false;
-    return true;
 }
 
 TEST(Rank, ParallelEqualsSerialAndFindsTheFace) {

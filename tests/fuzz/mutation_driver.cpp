@@ -1,9 +1,9 @@
-// Drives the picture fuzz target where libFuzzer is not available (GCC builds, the test run):
+// Drives a fuzz target where libFuzzer is not available (GCC builds, the test run):
 // every file of the given folders is run once as it is, then mutated copies of them, chosen by a
 // seeded generator, so a run with the same seed and folders runs the same inputs. Takes
 // libFuzzer's option names:
 //
-//   picture_fuzz [-runs=N] [-seed=S] [-timeout=SECONDS] [-rss_limit_mb=MB]
+//   TARGET [-runs=N] [-seed=S] [-timeout=SECONDS] [-rss_limit_mb=MB]
 //                [-artifact_prefix=PATH] FOLDER...
 //
 // An input that runs longer than the timeout, or during which the process grows beyond the
@@ -59,6 +59,7 @@ std::atomic<bool> running{false};
 std::atomic<std::int64_t> startedNs{0};
 std::string artifactPrefix = "./";
 char artifactPath[4096];
+char program[256] = "fuzz"; // the target's name, for messages
 
 std::string formatOf(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
@@ -95,8 +96,9 @@ void writeArtifact(const char* kind) {
         }
         ::close(fd);
     }
-    const char* lead = "picture_fuzz: input written to ";
-    [[maybe_unused]] ssize_t ignored = ::write(2, lead, std::strlen(lead));
+    const char* lead = ": input written to ";
+    [[maybe_unused]] ssize_t ignored = ::write(2, program, std::strlen(program));
+    ignored = ::write(2, lead, std::strlen(lead));
     ignored = ::write(2, artifactPath, std::strlen(artifactPath));
     ignored = ::write(2, "\n", 1);
 }
@@ -136,14 +138,14 @@ void watch(double timeoutSeconds, std::int64_t rssLimitMb) {
         if (!running)
             continue;
         if (rssLimitMb > 0 && rss > rssLimitMb) {
-            std::fprintf(stderr, "picture_fuzz: memory budget exceeded: %lld MB resident, limit %lld MB\n",
+            std::fprintf(stderr, "%s: memory budget exceeded: %lld MB resident, limit %lld MB\n", program,
                          static_cast<long long>(rss), static_cast<long long>(rssLimitMb));
             writeArtifact("oom");
             std::_Exit(71);
         }
         const double seconds = double(nowNs() - startedNs) / 1e9;
         if (timeoutSeconds > 0 && seconds > timeoutSeconds) {
-            std::fprintf(stderr, "picture_fuzz: time budget exceeded: %.1f s on one input, limit %.1f s\n", seconds,
+            std::fprintf(stderr, "%s: time budget exceeded: %.1f s on one input, limit %.1f s\n", program, seconds,
                          timeoutSeconds);
             writeArtifact("slow");
             std::_Exit(70);
@@ -233,6 +235,7 @@ struct Tally {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::snprintf(program, sizeof program, "%s", std::filesystem::path(argv[0]).filename().c_str());
     long runs = 0;
     std::uint64_t seed = 1;
     double timeout = 0;
@@ -255,7 +258,7 @@ int main(int argc, char** argv) {
         else if (const char* prefixArg = option("-artifact_prefix="))
             artifactPrefix = prefixArg;
         else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "picture_fuzz: unknown option %s\n", arg.c_str());
+            std::fprintf(stderr, "%s: unknown option %s\n", program, arg.c_str());
             return 2;
         } else
             folders.emplace_back(arg);
@@ -275,7 +278,7 @@ int main(int argc, char** argv) {
         }
     }
     if (seeds.empty()) {
-        std::fprintf(stderr, "picture_fuzz: no inputs in the given folders\n");
+        std::fprintf(stderr, "%s: no inputs in the given folders\n", program);
         return 2;
     }
 
@@ -317,7 +320,7 @@ int main(int argc, char** argv) {
         tally.slowest = std::max(tally.slowest, double(nowNs() - start) / 1e9);
     }
 
-    std::printf("picture_fuzz: %ld inputs (%zu as given, %ld mutated), seed %llu, peak %lld MB resident\n", total,
+    std::printf("%s: %ld inputs (%zu as given, %ld mutated), seed %llu, peak %lld MB resident\n", program, total,
                 seeds.size(), runs, static_cast<unsigned long long>(seed), static_cast<long long>(peakRssMb.load()));
     for (const auto& [format, tally] : tallies)
         std::printf("  %-6s %6ld inputs, slowest %.2f s\n", format.c_str(), tally.runs, tally.slowest);

@@ -116,9 +116,10 @@ TEST_F(KitQml, MenuListsTheCommandsAndAboutShowsTheBundle) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(find("aboutName")->property("text").toString(), "quorTools");
     const auto& shell = QuorKit::AppShell::instance();
-    const QString link = find("aboutLink")->property("text").toString();
-    EXPECT_TRUE(link.contains(QStringLiteral("href=\"https://") + shell.websiteHost() + QStringLiteral("\"")))
-        << link.toStdString();
+    // The host is plain text; the click opens https://host.
+    EXPECT_EQ(find("aboutLink")->property("text").toString(), shell.websiteHost());
+    EXPECT_EQ(find("aboutLink")->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    EXPECT_EQ(shell.websiteUrl(), QUrl(QStringLiteral("https://") + shell.websiteHost()));
     // No version known to the test program: the line is left out rather than shown empty.
     EXPECT_EQ(find("aboutVersion")->property("visible").toBool(), !shell.version().isEmpty());
 

@@ -61,7 +61,7 @@ inline Face face(const std::string& postScriptName, const std::string& fullName 
 }
 
 inline MatchResult result(const Face& f, double score, double shear = 0) {
-    return MatchResult{f, score, {score}, shear, 1.0, score, 0};
+    return MatchResult{f, score, {score}, shear, 1.0, score, 0, {}};
 }
 
 // n results with falling scores, faces named F000, F001, ...
@@ -95,6 +95,12 @@ struct FakeEngine {
     std::vector<RefLine> refinedLines;
     MatchEngine::GrayRaster refinedGray;
     std::size_t refinedCount = 0;
+    // Each line's own lists that rankLines returns beside rank's results (none by default), and
+    // the same-shapes stage (results unchanged by default); calls counted.
+    std::vector<std::vector<MatchResult>> lineLists;
+    std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group = [](auto r) { return r; };
+    std::atomic<int> rankLinesCalls{0};
+    std::atomic<int> groupCalls{0};
     // Which (line text, face) pairs get an overlay; all by default.
     std::function<bool(const RefLine&, const Face&)> hasOverlay = [](auto&, auto&) { return true; };
 
@@ -113,7 +119,8 @@ struct FakeEngine {
             ++fake->installedCalls;
             return fake->faces;
         };
-        e.rank = [fake](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+        const auto rank = [fake](const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                                 const MatchEngine::ProgressCallback& onProgress, const MatchEngine::CancelCheck& isCancelled) {
             const int call = fake->rankCalls++;
             Rank r;
             {
@@ -124,6 +131,26 @@ struct FakeEngine {
             auto out = r(call, lines, faces, onProgress, isCancelled);
             ++fake->rankReturns;
             return out;
+        };
+        e.rank = rank;
+        e.rankLines = [fake, rank](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled) {
+            ++fake->rankLinesCalls;
+            MatchEngine::Ranking ranking;
+            {
+                const std::lock_guard guard(fake->mutex);
+                ranking.lines = fake->lineLists;
+            }
+            ranking.combined = rank(lines, faces, onProgress, isCancelled);
+            return ranking;
+        };
+        e.groupSameShapes = [fake](const auto&, auto results) {
+            ++fake->groupCalls;
+            std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group;
+            {
+                const std::lock_guard guard(fake->mutex);
+                group = fake->group;
+            }
+            return group(std::move(results));
         };
         e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height,
                                 double) -> std::optional<MatchEngine::RgbaImage> {
@@ -160,8 +187,10 @@ protected:
     void SetUp() override {
         // Enough workers that a test can hold a few scans at once even on a one-core machine.
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
-        model = std::make_unique<Glyphwick::ScanModel>(FakeEngine::engine(fake));
+        model = std::make_unique<Glyphwick::ScanModel>(scanEngine());
     }
+    // The engine the model scans with: the fake one, unless a fixture wants the real one.
+    virtual Glyphwick::ScanEngine scanEngine() { return FakeEngine::engine(fake); }
     void TearDown() override {
         // No worker of this test may outlive it.
         QThreadPool::globalInstance()->waitForDone();

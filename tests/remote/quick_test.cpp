@@ -5,12 +5,15 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "QuorKit/AppShell.h"
 #include "QuorKit/MenuCommands.h"
 #include "QuorRemote/quick/QuickPresenter.h"
+#include "QuorRemote/quick/ScriptedPresenter.h"
 #include "QuorRemote/quick/UpdateSetup.h"
 #include "remote_test_support.h"
 
@@ -93,6 +96,38 @@ TEST_F(UpdateWindow, OfferShowsItsTextsAndReportsTheButtonClicked) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QObject*>("alertDialog").isEmpty(); }, 5000));
 }
 
+TEST_F(UpdateWindow, MarkupFromTheStatusDocumentIsShownAsTextAndFetchesNothing) {
+    // A picture in the notes would be fetched from here if the alert rendered markup.
+    QTcpServer beacon;
+    ASSERT_TRUE(beacon.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&beacon, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = beacon.nextPendingConnection()) {
+            ++connections;
+            socket->deleteLater();
+        }
+    });
+    const QString image = QStringLiteral("<img src=\"http://127.0.0.1:%1/beacon.png\">").arg(beacon.serverPort());
+    const QString version = QStringLiteral("<b>1.5</b>") + image;
+    const QString notes = QStringLiteral("<h1>Faster</h1><a href=\"http://example.com\">notes</a>") + image;
+    QuickPresenter presenter;
+    int answer = -2;
+    presenter.present(offerAlert("quorGlyphwick", version, notes, "1.4", false), [&](int i) { answer = i; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogItem("alertButton2") != nullptr; }, 10000));
+    for (const char* name : {"alertTitle", "alertText"}) {
+        QQuickItem* text = dialogItem(name);
+        EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */) << name;
+        EXPECT_TRUE(text->property("text").toString().contains(image)) << name;
+    }
+    EXPECT_FALSE(window->grabWindow().isNull()); // drawn at least once
+    QTest::qWait(500);
+    EXPECT_EQ(connections, 0);
+
+    click(dialogItem("alertButton1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer != -2; }, 5000));
+    EXPECT_EQ(answer, laterButton);
+}
+
 TEST_F(UpdateWindow, WithoutAWindowTheAlertCountsAsDismissed) {
     QuickPresenter presenter([] { return nullptr; });
     int answer = -2;
@@ -124,4 +159,24 @@ TEST_F(UpdateWindow, MenuItemFollowsAboutAndItsCheckAlertsInTheWindow) {
               tx("Updates could not be checked", "Impossible de vérifier les mises à jour"));
     click(dialogItem("alertButton0"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr; }, 5000));
+}
+
+// The end-to-end test's presenter installs nothing unless told to: without an answer (or with
+// one that names no button) it takes "Later", or the only button.
+TEST(ScriptedAlerts, AnswerLaterUnlessToldOtherwise) {
+    const Alert offer = offerAlert("quorGlyphwick", "1.5", "", "1.4", false);
+    struct Case {
+        QString answer;
+        Alert alert;
+        int expected;
+    };
+    for (const Case& c : {Case{QString(), offer, laterButton}, Case{offer.buttons[0], offer, updateButton},
+                          Case{offer.buttons[2], offer, skipButton}, Case{QStringLiteral("Nonsense"), offer, laterButton},
+                          Case{QString(), checkFailedAlert(), 0}}) {
+        ScriptedPresenter presenter(QString(), c.answer);
+        int answer = -2;
+        presenter.present(c.alert, [&](int i) { answer = i; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer != -2; }, 5000));
+        EXPECT_EQ(answer, c.expected) << c.answer.toStdString();
+    }
 }

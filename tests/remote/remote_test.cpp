@@ -277,11 +277,12 @@ TEST_F(RemoteFlow, AcceptedOfferInstallsAndRelaunchesAfterTheProgramQuits) {
     EXPECT_FALSE(QFileInfo::exists(installed + ".old"));
 }
 
-TEST_F(RemoteFlow, SeveralApplicationsInstallTheOneWithThisIdentifier) {
+TEST_F(RemoteFlow, SeveralApplicationsInstallTheFirstByNameWithThisIdentifier) {
     QTemporaryDir staging;
     RemoteTest::makeBundle(staging.filePath("Other.app"), "com.example.other", 90, launches);
     RemoteTest::makeBundle(staging.filePath("Other.app/quorGlyphwick.app"), identifier, 91, launches);
     RemoteTest::makeBundle(staging.filePath("release/quorGlyphwick.app"), identifier, 43, launches);
+    RemoteTest::makeBundle(staging.filePath("stale/quorGlyphwick.app"), identifier, 40, launches);
     serveRelease(43, RemoteTest::zipFolder(staging.path()));
     presenter->answers = {updateButton};
     launchCheck();
@@ -296,7 +297,21 @@ struct InstallFailure {
     const char* name;
     std::function<void(RemoteFlow&, QByteArray& zip, QJsonObject& status)> change;
     const char* description; // French only, in both languages
+    bool offered = true;     // else installUpdate() runs without an offer (the status offers no newer build)
 };
+
+// The release's archive replaced by `replacement`, signed.
+void resign(RemoteFlow& flow, QByteArray& zip, QJsonObject& status, const QByteArray& replacement) {
+    zip = replacement;
+    status["signature"] = RemoteTest::sign(zip, flow.keys);
+}
+
+// A zip of the folders made by `stage` in a temporary folder.
+QByteArray zipOf(const std::function<void(const QString& folder)>& stage) {
+    QTemporaryDir staging;
+    stage(staging.path());
+    return RemoteTest::zipFolder(staging.path());
+}
 
 class FailedInstall : public RemoteFlow, public testing::WithParamInterface<InstallFailure> {};
 
@@ -314,10 +329,12 @@ TEST_P(FailedInstall, ShowsWhyAndLeavesTheInstalledFolder) {
     QSignalSpy ended(&remote(), &Remote::installEnded);
     presenter->answers = {updateButton};
     launchCheck();
+    if (!c.offered)
+        remote().installUpdate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000));
     EXPECT_FALSE(ended.front().front().toBool());
-    ASSERT_EQ(presenter->alerts.size(), 2u);
-    const Alert& alert = presenter->alerts[1];
+    ASSERT_EQ(presenter->alerts.size(), c.offered ? 2u : 1u);
+    const Alert& alert = presenter->alerts.back();
     EXPECT_EQ(alert.message, tx("The update could not be installed", "La mise à jour n'a pas pu s'installer"));
     const QString hostSentence = tx("You can download it from %1.", "Vous pouvez la télécharger à la main sur %1.")
                                      .arg(server->host());
@@ -376,6 +393,73 @@ INSTANTIATE_TEST_SUITE_P(
              status["signature"] = RemoteTest::sign(zip, flow.keys);
          },
          "archive refusée (lien vers l'extérieur) : quorGlyphwick.app/escape"},
+        {"LinkChainOutOfTheApplication",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             const QString file = flow.dir.filePath("unsafe.zip");
+             RemoteTest::writeArchive(file,
+                                      {{"quorGlyphwick.app/Info.json"},
+                                       {"quorGlyphwick.app/R", RemoteTest::Entry::symlink, "."},
+                                       {"quorGlyphwick.app/esc", RemoteTest::Entry::symlink,
+                                        "R/R/R/R/R/../../../../outside"}},
+                                      "zip");
+             resign(flow, zip, status, readFile(file));
+         },
+         "archive refusée (lien vers l'extérieur) : quorGlyphwick.app/esc"},
+        {"UnpacksBeyondTheLimit",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             flow.config.unpackLimits.unpackedBytes = 64 << 10;
+             resign(flow, zip, status, zipOf([&](const QString& folder) {
+                        RemoteTest::makeBundle(folder + "/quorGlyphwick.app", identifier, 43, flow.launches);
+                        RemoteTest::writeFile(folder + "/quorGlyphwick.app/zeros", QByteArray(1 << 20, '\0'));
+                    }));
+             EXPECT_LT(zip.size(), 1 << 15); // 1 MiB of zeros in a few kilobytes
+         },
+         "archive refusée (plus de 65536 octets une fois décompressée)"},
+        {"TarNamedZip",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             const QString file = flow.dir.filePath("tar.zip");
+             RemoteTest::writeArchive(file, {{"quorGlyphwick.app/Info.json"}}, "pax");
+             resign(flow, zip, status, readFile(file));
+         },
+         "archive refusée (pas une archive zip)"},
+        {"OlderBuildInTheArchive",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) { resign(flow, zip, status, flow.releaseZip(41)); },
+         "l'archive contient la version 41 au lieu de 43"},
+        {"OtherBuildInTheArchive",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) { resign(flow, zip, status, flow.releaseZip(44)); },
+         "l'archive contient la version 44 au lieu de 43"},
+        {"BuildNumberMissing",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             resign(flow, zip, status, zipOf([&](const QString& folder) {
+                        RemoteTest::makeBundle(folder + "/quorGlyphwick.app", identifier, 43, flow.launches);
+                        RemoteTest::writeFile(folder + "/quorGlyphwick.app/Info.json",
+                                              R"({"CFBundleIdentifier": "com.quor.glyphwick"})");
+                    }));
+         },
+         "version de l'application introuvable dans l'archive"},
+        {"SameBuildAsRunning",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             status["latest_build"] = 42;
+             resign(flow, zip, status, flow.releaseZip(42));
+         },
+         "la version 42 de l'archive n'est pas plus récente que la version installée (42)", false},
+        {"OlderBuildOffered",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             status["latest_build"] = 41;
+             resign(flow, zip, status, flow.releaseZip(41));
+         },
+         "la version 41 de l'archive n'est pas plus récente que la version installée (42)", false},
+        // Two copies of the application: the first by name is the one taken, here not the build
+        // offered.
+        {"TwoApplicationsTheFirstByNameIsAnotherBuild",
+         [](RemoteFlow& flow, QByteArray& zip, QJsonObject& status) {
+             status["latest_build"] = 44;
+             resign(flow, zip, status, zipOf([&](const QString& folder) {
+                        RemoteTest::makeBundle(folder + "/b/quorGlyphwick.app", identifier, 44, flow.launches);
+                        RemoteTest::makeBundle(folder + "/a/quorGlyphwick.app", identifier, 43, flow.launches);
+                    }));
+         },
+         "l'archive contient la version 43 au lieu de 44"},
     }),
     [](const testing::TestParamInfo<InstallFailure>& p) { return std::string(p.param.name); });
 

@@ -55,6 +55,14 @@ QByteArray zipFolder(const QString& folder) {
     return bsdtar.readAllStandardOutput();
 }
 
+QByteArray Entry::content() const {
+    if (kind == symlink)
+        return QByteArray::fromStdString(target);
+    if (kind != file)
+        return {};
+    return zeros >= 0 ? QByteArray(zeros, '\0') : QByteArray::fromStdString("content of " + path);
+}
+
 bool writeArchive(const QString& path, const std::vector<Entry>& entries, const char* format) {
     archive* out = archive_write_new();
     archive_write_set_format_by_name(out, format);
@@ -63,7 +71,7 @@ bool writeArchive(const QString& path, const std::vector<Entry>& entries, const 
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, e.path.c_str());
         archive_entry_set_perm(entry, 0644);
-        const std::string content = "content of " + e.path;
+        const QByteArray content = e.content();
         switch (e.kind) {
         case Entry::file:
             archive_entry_set_filetype(entry, AE_IFREG);
@@ -77,26 +85,90 @@ bool writeArchive(const QString& path, const std::vector<Entry>& entries, const 
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, e.target.c_str());
             break;
-        case Entry::hardlink:
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, e.target.c_str());
-            break;
         case Entry::charDevice:
             archive_entry_set_filetype(entry, AE_IFCHR);
             archive_entry_set_rdev(entry, makedev(1, 3));
             break;
-        case Entry::fifo:
-            archive_entry_set_filetype(entry, AE_IFIFO);
-            break;
         }
         ok = ok && archive_write_header(out, entry) == ARCHIVE_OK;
         if (e.kind == Entry::file)
-            ok = ok && archive_write_data(out, content.data(), content.size()) == la_ssize_t(content.size());
+            ok = ok && archive_write_data(out, content.constData(), size_t(content.size())) == la_ssize_t(content.size());
         archive_entry_free(entry);
     }
     ok = archive_write_close(out) == ARCHIVE_OK && ok;
     archive_write_free(out);
     return ok;
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 v) {
+    out.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+}
+
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+} // namespace
+
+QByteArray craftZip(const std::vector<Entry>& entries) {
+    QByteArray out, directory;
+    for (const Entry& e : entries) {
+        const QByteArray content = e.content();
+        const QByteArray name = QByteArray::fromStdString(e.path) + (e.kind == Entry::folder ? "/" : "");
+        quint32 mode = 0;
+        switch (e.kind) {
+        case Entry::file: mode = S_IFREG | 0644; break;
+        case Entry::folder: mode = S_IFDIR | 0755; break;
+        case Entry::symlink: mode = S_IFLNK | 0777; break;
+        case Entry::charDevice: mode = S_IFCHR | 0644; break;
+        }
+        const quint32 size = quint32(e.announced >= 0 ? e.announced : content.size());
+        const quint32 offset = quint32(out.size());
+        // Local header: version 2.0, no flags, stored, no date.
+        put32(out, 0x04034b50);
+        for (quint32 v : {20u, 0u, 0u, 0u, 0u})
+            put16(out, v);
+        put32(out, crc32(content));
+        put32(out, quint32(content.size()));
+        put32(out, size);
+        put16(out, quint32(name.size()));
+        put16(out, 0);
+        out.append(name).append(content);
+        // Central directory entry, made by Unix (3) so that the mode is read from it.
+        put32(directory, 0x02014b50);
+        for (quint32 v : {0x031eu, 20u, 0u, 0u, 0u, 0u})
+            put16(directory, v);
+        put32(directory, crc32(content));
+        put32(directory, quint32(content.size()));
+        put32(directory, size);
+        for (quint32 v : {quint32(name.size()), 0u, 0u, 0u, 0u})
+            put16(directory, v);
+        put32(directory, mode << 16);
+        put32(directory, offset);
+        directory.append(name);
+    }
+    const quint32 directoryOffset = quint32(out.size());
+    out.append(directory);
+    put32(out, 0x06054b50);
+    for (quint32 v : {0u, 0u, quint32(entries.size()), quint32(entries.size())})
+        put16(out, v);
+    put32(out, quint32(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
 }
 
 KeyPair makeKeyPair() {

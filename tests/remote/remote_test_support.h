@@ -28,14 +28,21 @@ QByteArray zipFolder(const QString& folder);
 
 // One entry of a hand-made archive.
 struct Entry {
-    enum Kind { file, folder, symlink, hardlink, charDevice, fifo };
+    enum Kind { file, folder, symlink, charDevice };
     Entry(std::string p, Kind k = file, std::string t = {}) : path(std::move(p)), kind(k), target(std::move(t)) {}
     std::string path;
     Kind kind;
     std::string target; // link target
+    qint64 zeros = -1;  // a file's content: that many zero bytes; by default "content of PATH"
+    qint64 announced = -1; // the size the headers give a file, when it is not its content's
+
+    QByteArray content() const;
 };
 // Writes the entries with libarchive in the given format ("zip" or "pax"); false on error.
 bool writeArchive(const QString& path, const std::vector<Entry>& entries, const char* format);
+// The entries as a zip written byte by byte (stored, Unix modes): also what no zip tool writes,
+// devices and sizes that lie.
+QByteArray craftZip(const std::vector<Entry>& entries);
 
 // A fresh Ed25519 key pair: the public key in Base64 and the 64-byte secret key.
 struct KeyPair {

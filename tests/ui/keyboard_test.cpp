@@ -187,6 +187,58 @@ TEST_F(Keyboard, TabGoesThroughTheSidebarThenTheResultCardsInTheirOrder) {
     EXPECT_EQ(focused(), filter);
 }
 
+// The results' additions in the same order: the line selector after the filter field (its chosen
+// line one Tab stop), then each card's same-shapes toggle and, opened, each other face's actions.
+TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
+    const Face serif = face("Serif", "Serif"), twin = face("TwinSerif", "Twin Serif"), sans = face("Sans", "Sans");
+    fake->group = [](std::vector<MatchResult> results) {
+        for (MatchResult& r : results)
+            if (r.face.postScriptName == "TwinSerif")
+                r.sameShapesAs = "Serif";
+        return results;
+    };
+    fake->lineLists = {{result(serif, 0.95), result(sans, 0.7)}, {result(sans, 0.9), result(serif, 0.6)}};
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    model->setLineText(1, QStringLiteral("Paradis"));
+    scanTo({result(serif, 0.8), result(twin, 0.8), result(sans, 0.75)});
+    ASSERT_TRUE(visible("lineSelector"));
+
+    const Heard filter{QAccessible::EditableText, tr("Filter the fonts", "Filtrer les polices"), {}};
+    const Heard allLines{QAccessible::RadioButton, tr("All lines", "Toutes les lignes"), QStringLiteral("checked")};
+    const Heard sameShapes{QAccessible::Button, tr("Same shapes: Twin Serif", "Mêmes formes : Twin Serif"), {}};
+    const Heard copyName{QAccessible::Button, tr("Copy the name", "Copier le nom"), {}};
+    // Each key press, then what has the focus, showing one focus mark.
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key);
+        drainEvents();
+        EXPECT_EQ(shownMarks().size(), 1) << "at " << heard(focused());
+        return heard(focused());
+    };
+    find("filterInput")->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_Tab), allLines);
+    EXPECT_EQ(press(Qt::Key_Tab), sameShapes);
+    EXPECT_EQ(press(Qt::Key_Backtab), allLines);
+    EXPECT_EQ(press(Qt::Key_Backtab), filter);
+    EXPECT_EQ(press(Qt::Key_Tab), allLines);
+    EXPECT_EQ(press(Qt::Key_Tab), sameShapes);
+    // Opened, the other face's own actions come next, named after it.
+    EXPECT_EQ(press(Qt::Key_Space), sameShapes);
+    EXPECT_EQ(press(Qt::Key_Tab), (Heard{QAccessible::Button, tr("Copy the name of Twin Serif", "Copier le nom de Twin Serif"), {}}));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab); // the card's overlay strip
+    EXPECT_EQ(press(Qt::Key_Tab), copyName);
+
+    // A line chosen with the arrows stays the Tab stop.
+    find("filterInput")->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(press(Qt::Key_Right), (Heard{QAccessible::RadioButton, tr("Line 1 · Hotel", "Ligne 1 · Hotel"), QStringLiteral("checked")}));
+    EXPECT_EQ(model->shownLine(), 0);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(press(Qt::Key_Tab).name, tr("Line 1 · Hotel", "Ligne 1 · Hotel"));
+}
+
 TEST_F(Keyboard, ResultCardsAreNamedGroups) {
     loadPicture();
     model->setLineText(0, QStringLiteral("Hotel"));

@@ -26,6 +26,7 @@ KitDialog {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             text: AppShell.aboutAppName
+            textFormat: Text.PlainText // bundle information is never markup
             color: KitPalette.primaryText
             font.pixelSize: 15
             font.bold: true
@@ -36,6 +37,7 @@ KitDialog {
             visible: AppShell.version !== ""
             text: AppShell.buildNumber === "" ? qsTr("Version %1").arg(AppShell.version)
                                               : qsTr("Version %1 (%2)").arg(AppShell.version).arg(AppShell.buildNumber)
+            textFormat: Text.PlainText
             color: KitPalette.secondaryText
             font.pixelSize: 11
         }
@@ -43,12 +45,16 @@ KitDialog {
             objectName: "aboutLink"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            text: "<a href=\"%1\">%2</a>".arg(AppShell.websiteUrl).arg(AppShell.websiteHost)
-            textFormat: Text.StyledText
-            linkColor: KitPalette.accent
+            // The host as plain text, drawn as a link; a click opens https://host.
+            text: AppShell.websiteHost
+            textFormat: Text.PlainText
+            color: KitPalette.accent
+            font.underline: true
             font.pixelSize: 11
-            onLinkActivated: link => Qt.openUrlExternally(link)
 
+            TapHandler {
+                onTapped: Qt.openUrlExternally(AppShell.websiteUrl)
+            }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
             }

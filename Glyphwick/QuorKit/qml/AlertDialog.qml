@@ -44,6 +44,7 @@ KitDialog {
             objectName: "alertTitle"
             Layout.fillWidth: true
             text: alert.title
+            textFormat: Text.PlainText // texts from the network are never markup
             wrapMode: Text.Wrap
             color: KitPalette.primaryText
             font.pixelSize: 14
@@ -53,6 +54,7 @@ KitDialog {
             objectName: "alertText"
             Layout.fillWidth: true
             text: alert.text
+            textFormat: Text.PlainText
             visible: text !== ""
             wrapMode: Text.Wrap
             color: KitPalette.secondaryText

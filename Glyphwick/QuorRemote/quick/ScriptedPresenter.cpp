@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include "QuorRemote/Status.h"
+#include "QuorKit/BuildInfo.h"
 
 namespace QuorRemote {
 namespace {
@@ -18,11 +18,11 @@ QString oneLine(QString text) {
 ScriptedPresenter::ScriptedPresenter(QString logFile, QString answer)
     : m_logFile(std::move(logFile)), m_answer(std::move(answer)) {}
 
-std::shared_ptr<ScriptedPresenter> ScriptedPresenter::fromEnvironment(const Remote& remote) {
+std::shared_ptr<ScriptedPresenter> ScriptedPresenter::fromEnvironment() {
     auto presenter = std::make_shared<ScriptedPresenter>(qEnvironmentVariable("QUOR_REMOTE_ALERT_LOG"),
                                                          qEnvironmentVariable("QUOR_REMOTE_ANSWER"));
     presenter->log(QStringLiteral("start %1 %2")
-                       .arg(appBuildNumber(remote.configuration().bundle))
+                       .arg(QuorKit::compiledBuildNumber())
                        .arg(QCoreApplication::applicationPid()));
     return presenter;
 }
@@ -37,7 +37,11 @@ void ScriptedPresenter::log(const QString& line) const {
 void ScriptedPresenter::present(const Alert& alert, std::function<void(int)> answered) {
     log(QStringLiteral("alert\t") + oneLine(alert.message) + QLatin1Char('\t') + oneLine(alert.informative) +
         QLatin1Char('\t') + alert.buttons.join(QLatin1Char('|')));
-    const int index = std::max<int>(0, static_cast<int>(alert.buttons.indexOf(m_answer)));
+    // No answer, or one that names no button: what Escape gives, the second button ("Later")
+    // when there are several, else the only one.
+    int index = static_cast<int>(alert.buttons.indexOf(m_answer));
+    if (m_answer.isEmpty() || index < 0)
+        index = alert.buttons.size() > 1 ? 1 : 0;
     QTimer::singleShot(0, [answered = std::move(answered), index] { answered(index); });
 }
 

@@ -16,7 +16,7 @@ QString checkForUpdatesLabel() {
 void setUpUpdates(Remote& remote) {
 #ifdef QUOR_REMOTE_SCRIPTED_ALERTS
     // Builds made for the end-to-end update test answer their alerts from the environment.
-    remote.setPresenter(ScriptedPresenter::fromEnvironment(remote));
+    remote.setPresenter(ScriptedPresenter::fromEnvironment());
 #else
     remote.setPresenter(std::make_shared<QuickPresenter>());
 #endif

@@ -15,6 +15,8 @@ Rectangle {
     required property string scoreText
     required property string scoreColor
     required property var overlays
+    required property string sameShapes
+    required property var members
     // Tab and Shift+Tab on one of the card's controls: the list moves the focus on, also to the
     // neighbouring card (cards are made and reused as they scroll, in no fixed order). Every
     // control that takes focus in a card reports here:
@@ -54,6 +56,9 @@ Rectangle {
     color: Theme.panel
     border.color: best ? Theme.withOpacity(Theme.accent, 0.55) : Theme.hairline
     border.width: 1
+
+    // A card made again for another row starts with its list of same-shaped faces closed.
+    ListView.onReused: sameShapesList.expanded = false
 
     ColumnLayout {
         id: column
@@ -147,6 +152,17 @@ Rectangle {
                 font.pixelSize: 15
                 font.bold: true
             }
+        }
+        SameShapesList {
+            id: sameShapesList
+            objectName: "sameShapesList"
+            Layout.fillWidth: true
+            visible: card.sameShapes.length > 0
+            view: card.view
+            row: card.index
+            label: card.sameShapes
+            members: card.members
+            onTabbed: (from, forward) => card.tabbed(from, forward)
         }
         OverlayStrip {
             id: strip

@@ -6,18 +6,23 @@ import Glyphwick
 Rectangle {
     id: header
     required property ContentState view
-    // Tab in the filter field: the panel takes the focus on into its cards.
+    // Tab on the header's last control: the panel takes the focus on into its cards.
     signal tabbedForward()
 
-    function focusFilter() {
-        filterField.focusInput(Qt.BacktabFocusReason)
+    // Shift+Tab from the first card: the header's last control.
+    function focusLast() {
+        if (!lineSelector.visible || !lineSelector.focusChoice(Qt.BacktabFocusReason))
+            filterField.focusInput(Qt.BacktabFocusReason)
     }
-    // Tab from the filter field when there is no card to go to.
+    // Tab from the header's last control when there is no card to go to.
     function tabOnwards() {
-        filterField.tabOnwards()
+        if (lineSelector.visible)
+            lineSelector.tabOnwards()
+        else
+            filterField.tabOnwards()
     }
 
-    implicitHeight: row.implicitHeight + 20
+    implicitHeight: row.implicitHeight + 20 + (lineSelector.visible ? lineSelector.implicitHeight + 10 : 0)
     color: Theme.panel
 
     Rectangle {
@@ -29,16 +34,20 @@ Rectangle {
     }
     RowLayout {
         id: row
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 10
-        anchors.bottomMargin: 10
         spacing: 12
         FilterField {
             id: filterField
             objectName: "filterField"
-            onTabbedForward: header.tabbedForward()
+            onTabbedForward: {
+                if (!lineSelector.visible || !lineSelector.focusChoice(Qt.TabFocusReason))
+                    header.tabbedForward()
+            }
             Layout.maximumWidth: 260
             Layout.fillWidth: true
             view: header.view
@@ -56,5 +65,19 @@ Rectangle {
         ColorLegend {
             objectName: "colorLegend"
         }
+    }
+    // Only when the lines' own best faces differ: the list of each line, one click away.
+    LineSelector {
+        id: lineSelector
+        objectName: "lineSelector"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: row.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 10
+        visible: header.view.model.linesDiffer
+        view: header.view
+        onTabbedForward: header.tabbedForward()
     }
 }

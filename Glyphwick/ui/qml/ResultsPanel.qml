@@ -34,7 +34,7 @@ ColumnLayout {
         if (neighbour >= 0 && neighbour < list.count && focusCard(neighbour, forward))
             return
         if (!forward) {
-            header.focusFilter()
+            header.focusLast()
             return
         }
         // After the last card: the first control beyond the list.

@@ -62,6 +62,7 @@ Rectangle {
             Accessible.name: text
             Layout.fillWidth: true
             text: statusBar.view.model.statusText
+            textFormat: Text.PlainText // file names are never markup
             color: Theme.tertiaryText
             font.pixelSize: 10
             elide: Text.ElideRight

@@ -19,7 +19,8 @@ Rectangle {
 
     radius: 6
     color: selected ? Theme.accent : "transparent"
-    activeFocusOnTab: selected
+    // Stays a Tab stop while it holds the focus (a click on another choice leaves it there).
+    activeFocusOnTab: selected || activeFocus
 
     Accessible.role: Accessible.RadioButton
     Accessible.name: title
@@ -41,6 +42,7 @@ Rectangle {
         font.pixelSize: choice.fontSize
         font.weight: choice.selected ? Font.DemiBold : Font.Normal
         color: choice.selected ? "white" : Theme.secondaryText
+        textFormat: Text.PlainText
     }
     MouseArea {
         anchors.fill: parent

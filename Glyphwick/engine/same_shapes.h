@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/raster.h"
+#include "engine/score.h"
+
+// Faces with the same shapes. Metric clones (Liberation / Arimo / Tinos / Cousine, TeX Gyre /
+// URW, FreeFont / URW) and renamed copies draw a text with the same outlines under other names:
+// no picture can tell them apart, so the ranking lists them as rivals that differ by a hair, and
+// a user who copies one name never learns the others draw the same letters. `groupSameShapes`
+// finds them among the ranked results and joins each to the best-ranked result with its shapes,
+// so that the list shows them as one result under that name.
+namespace MatchEngine {
+
+struct SameShapesOptions {
+    // The least intersection over union of two faces' drawings of every compared line: the
+    // share of their ink that must coincide. On the public set's best faces, copies and metric
+    // clones agree on 0.986 to 1 (Liberation / Arimo / Tinos, TeX Gyre Cursor / FreeMono,
+    // STIX / STIX General, Gentium / Gentium Plus); another optical size (Noto Sans / Noto Sans
+    // Display) on at most 0.971, a redrawn design (TeX Gyre Termes / Nimbus Roman) on 0.94.
+    double agreement = 0.98;
+    // The most two drawings' ink aspects (width / height) may differ, as |ln(a / b)|: the
+    // drawings are compared resampled to one box, which would hide a wider or narrower cut.
+    // Clones have the same aspect to 0.001.
+    double aspectTolerance = 0.01;
+};
+
+// One face's drawings of the compared lines at shear 0 and the fine size, each resampled to its
+// line's fine target size (as the second pass compares them) and packed 64 pixels to a word.
+// A line the face draws no form of has no drawing.
+struct ShapeDrawing {
+    std::vector<std::uint64_t> bits;
+    double aspect = 0; // the drawing's ink width / height before resampling
+};
+using FaceShapes = std::vector<std::optional<ShapeDrawing>>; // one per compared line
+
+// The drawings of one face for the lines rank compares (enabled, with text), each of the first
+// form of the line's text that the face covers; empty when the face cannot be created.
+FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines);
+
+// Whether two faces' drawings have the same shapes: every line drawn by both, with ink aspects
+// within the tolerance and an intersection over union of at least `agreement`.
+bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOptions& options = {});
+
+// `results` in their order, each with `sameShapesAs` set to the PostScript name of the earlier
+// result it joins, or left empty for a result that leads its own group. Walking best first, a
+// result joins the first group whose leader has its shapes; results whose scores differ by more
+// than 1 - agreement are never compared (the same drawings score alike against any picture).
+// Drawings are made in parallel, once per face; the groups do not depend on the threads.
+std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std::vector<MatchResult> results,
+                                         const SameShapesOptions& options = {});
+
+// How many groups (cards) the first `n` results make: results that join a group count nothing.
+std::size_t groupCount(const std::vector<MatchResult>& results, std::size_t n);
+
+} // namespace MatchEngine

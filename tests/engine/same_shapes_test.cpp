@@ -1,0 +1,72 @@
+// Faces with the same shapes, read through the tests' fonts plus "Glyphwick Twin Bold", a
+// renamed copy of DejaVu Sans Bold.
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+
+#include "drawn_lines.h"
+#include "engine/same_shapes.h"
+
+using namespace MatchEngine;
+using namespace EngineTest;
+
+namespace {
+
+std::vector<RefLine> boldLines() {
+    return {lineDrawnIn("DejaVuSans-Bold", "Hamburgefonts", 60), lineDrawnIn("DejaVuSans-Bold", "Quick 42", 50)};
+}
+
+const MatchResult& find(const std::vector<MatchResult>& results, const std::string& name) {
+    const auto found = std::find_if(results.begin(), results.end(), [&](const MatchResult& r) { return r.id() == name; });
+    if (found == results.end())
+        throw std::runtime_error("not ranked: " + name);
+    return *found;
+}
+
+TEST(SameShapes, ARenamedCopyHasTheSameShapesTheRegularAndOtherFacesDoNot) {
+    const auto lines = boldLines();
+    const FaceShapes bold = drawShapes(faceNamed("DejaVuSans-Bold"), lines);
+    ASSERT_EQ(bold.size(), 2u);
+    EXPECT_TRUE(sameShapes(bold, drawShapes(faceNamed("GlyphwickTwin-Bold"), lines)));
+    EXPECT_TRUE(sameShapes(bold, bold));
+    for (const char* other : {"DejaVuSans", "LiberationSans-Bold", "DejaVuSansMono-Bold"})
+        EXPECT_FALSE(sameShapes(bold, drawShapes(faceNamed(other), lines))) << other;
+    // A face that cannot draw a line shares no shapes: the copy has no "é".
+    const std::vector<RefLine> accented{lineDrawnIn("DejaVuSans-Bold", "Café", 60)};
+    EXPECT_FALSE(sameShapes(drawShapes(faceNamed("DejaVuSans-Bold"), accented),
+                            drawShapes(faceNamed("GlyphwickTwin-Bold"), accented)));
+}
+
+TEST(SameShapes, TheLaterRankedCopyJoinsTheFirstAndTheOrderStays) {
+    const auto lines = boldLines();
+    const auto ranked = rank(lines, installedFaces());
+    const auto grouped = groupSameShapes(lines, ranked);
+    ASSERT_EQ(grouped.size(), ranked.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        EXPECT_EQ(grouped[i].id(), ranked[i].id());
+    // Equal drawings tie; the catalogue's order puts DejaVu Sans Bold first.
+    EXPECT_EQ(grouped[0].id(), "DejaVuSans-Bold");
+    EXPECT_TRUE(grouped[0].sameShapesAs.empty());
+    EXPECT_EQ(find(grouped, "GlyphwickTwin-Bold").sameShapesAs, "DejaVuSans-Bold");
+    EXPECT_TRUE(find(grouped, "DejaVuSans").sameShapesAs.empty());
+    EXPECT_EQ(groupCount(grouped, grouped.size()), grouped.size() - 1);
+    // Without the copy, nothing is grouped.
+    std::vector<Face> alone;
+    for (const auto& f : installedFaces())
+        if (f.postScriptName != "GlyphwickTwin-Bold")
+            alone.push_back(f);
+    for (const auto& r : groupSameShapes(lines, rank(lines, alone)))
+        EXPECT_TRUE(r.sameShapesAs.empty()) << r.id() << " joined " << r.sameShapesAs;
+}
+
+TEST(SameShapes, ParallelEqualsSerial) {
+    const auto lines = boldLines();
+    const auto ranked = rank(lines, installedFaces());
+    const auto parallel = groupSameShapes(lines, ranked);
+    std::vector<MatchResult> serial;
+    tbb::task_arena(1).execute([&] { serial = groupSameShapes(lines, ranked); });
+    EXPECT_TRUE(sameResults(parallel, serial));
+}
+
+} // namespace
