@@ -68,6 +68,20 @@ def main():
         return 1
     print(f"application: {app.name}, {app.childCount} window(s)")
     dump(app)
+    # Without a window manager the X server sends keys to the window under the pointer: the
+    # pointer goes to the window's middle first (through AT-SPI too).
+    frame = app[0] if app.childCount > 0 else None
+    if frame is not None:
+        extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2, extents.y + 12, pyatspi.MOUSE_ABS)
+        time.sleep(0.4)
+    # A screen reader's own way in: focus the first push button through AT-SPI.
+    first = pyatspi.findDescendant(app, lambda node: node.getRoleName() == "push button")
+    if first is not None:
+        print(f"\nfocus asked of {describe(first)}: {first.queryComponent().grabFocus()}")
+        time.sleep(0.4)
+        node = focused(app)
+        print(f"  then: {describe(node) if node is not None else 'nothing focused'}")
     print(f"\nTab {tabs} times:")
     tab = 23  # the Tab key's X keycode
     for i in range(tabs):
