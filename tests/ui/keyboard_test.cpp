@@ -308,6 +308,8 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     QTest::keyClick(window, Qt::Key_Left);
     drainEvents();
     EXPECT_EQ(model->options().recover, 5);
+    // The lines found again with the new options (in the background, as the window does).
+    settle();
 
     // A line's check box: Space and Return toggle it.
     ASSERT_TRUE(tabTo(QAccessible::CheckBox, tr("Comparer la ligne 1", "Compare line 1")));
