@@ -204,10 +204,10 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     scanTo({result(serif, 0.8), result(twin, 0.8), result(sans, 0.75)});
     ASSERT_TRUE(visible("lineSelector"));
 
-    const Heard filter{QAccessible::EditableText, tr("Filter the fonts", "Filtrer les polices"), {}};
-    const Heard allLines{QAccessible::RadioButton, tr("All lines", "Toutes les lignes"), QStringLiteral("checked")};
-    const Heard sameShapes{QAccessible::Button, tr("Same shapes: Twin Serif", "Mêmes formes : Twin Serif"), {}};
-    const Heard copyName{QAccessible::Button, tr("Copy the name", "Copier le nom"), {}};
+    const Heard filter{QAccessible::EditableText, tr("Filtrer les polices", "Filter the fonts"), {}};
+    const Heard allLines{QAccessible::RadioButton, tr("Toutes les lignes", "All lines"), QStringLiteral("checked")};
+    const Heard sameShapes{QAccessible::Button, tr("Mêmes formes : Twin Serif", "Same shapes: Twin Serif"), {}};
+    const Heard copyName{QAccessible::Button, tr("Copier le nom", "Copy the name"), {}};
     // Each key press, then what has the focus, showing one focus mark.
     const auto press = [&](Qt::Key key) {
         QTest::keyClick(window, key);
@@ -224,7 +224,7 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     EXPECT_EQ(press(Qt::Key_Tab), sameShapes);
     // Opened, the other face's own actions come next, named after it.
     EXPECT_EQ(press(Qt::Key_Space), sameShapes);
-    EXPECT_EQ(press(Qt::Key_Tab), (Heard{QAccessible::Button, tr("Copy the name of Twin Serif", "Copier le nom de Twin Serif"), {}}));
+    EXPECT_EQ(press(Qt::Key_Tab), (Heard{QAccessible::Button, tr("Copier le nom de Twin Serif", "Copy the name of Twin Serif"), {}}));
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab); // the card's overlay strip
@@ -233,10 +233,10 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     // A line chosen with the arrows stays the Tab stop.
     find("filterInput")->forceActiveFocus(Qt::TabFocusReason);
     press(Qt::Key_Tab);
-    EXPECT_EQ(press(Qt::Key_Right), (Heard{QAccessible::RadioButton, tr("Line 1 · Hotel", "Ligne 1 · Hotel"), QStringLiteral("checked")}));
+    EXPECT_EQ(press(Qt::Key_Right), (Heard{QAccessible::RadioButton, tr("Ligne 1 · Hotel", "Line 1 · Hotel"), QStringLiteral("checked")}));
     EXPECT_EQ(model->shownLine(), 0);
     press(Qt::Key_Backtab);
-    EXPECT_EQ(press(Qt::Key_Tab).name, tr("Line 1 · Hotel", "Ligne 1 · Hotel"));
+    EXPECT_EQ(press(Qt::Key_Tab).name, tr("Ligne 1 · Hotel", "Line 1 · Hotel"));
 }
 
 TEST_F(Keyboard, ResultCardsAreNamedGroups) {
