@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the README's pictures of the window from the application itself: the welcome view,
-# the preview of docs/sample-poster.svg with its lines, a scan under way, and, from a whole scan
+# the preview of docs/sample-poster.svg with its lines (and while it is read, and with the
+# keyboard's focus mark on a control), a scan under way and in its second pass, and, from a whole scan
 # of docs/sample-sign.svg over the tests' fonts (tests/fonts.conf.in: DejaVu, Liberation and the
 # fixture fonts), the results and the enlarged overlay of the best one. Runs on Qt's offscreen
 # platform with the software renderer, so it needs no display.
@@ -17,6 +18,9 @@ app="$build/Glyphwick/app/glyphwick"
 "$app" --screenshot docs/window-welcome.png
 "$app" --screenshot docs/window-preview.png docs/sample-poster.svg
 "$app" --screenshot docs/window-scanning.png --scan docs/sample-poster.svg
+"$app" --screenshot docs/window-reading.png --reading docs/sample-poster.svg
+"$app" --screenshot docs/window-refining.png --refining docs/sample-poster.svg
+"$app" --screenshot docs/window-focus.png --tab 6 docs/sample-poster.svg
 
 # The scans that finish see only the tests' fonts, so that the pictures do not depend on what
 # this machine has installed.
@@ -28,4 +32,5 @@ sed -e "s|@GLYPHWICK_DEJAVU_DIR@|/usr/share/fonts/truetype/dejavu|g" \
     -e "s|@CMAKE_CURRENT_BINARY_DIR@|$PWD/$fonts|g" tests/fonts.conf.in >"$fonts/fonts.conf"
 FONTCONFIG_FILE="$PWD/$fonts/fonts.conf" "$app" --screenshot docs/window-results.png --results docs/sample-sign.svg
 FONTCONFIG_FILE="$PWD/$fonts/fonts.conf" "$app" --screenshot docs/window-overlay.png --overlay docs/sample-sign.svg
-echo "screenshots: docs/window-{welcome,preview,scanning,results,overlay}.png" >&2
+FONTCONFIG_FILE="$PWD/$fonts/fonts.conf" "$app" --screenshot docs/window-focus-card.png --results --tab 14 docs/sample-sign.svg
+echo "screenshots: docs/window-{welcome,preview,reading,focus,scanning,refining,results,focus-card,overlay}.png" >&2

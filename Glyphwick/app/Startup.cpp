@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -39,6 +40,17 @@ Arguments parseArguments(const QStringList& arguments) {
             parsed.line = arguments[++i].toInt();
         } else if (argument == QStringLiteral("--same-shapes")) {
             parsed.results = parsed.sameShapes = true;
+        } else if (argument == QStringLiteral("--reading")) {
+            parsed.reading = true;
+        } else if (argument == QStringLiteral("--refining")) {
+            parsed.refining = true;
+        } else if (argument == QStringLiteral("--tab")) {
+            bool number = false;
+            parsed.tabs = i + 1 < arguments.size() ? arguments[++i].toInt(&number) : 0;
+            if (!number || parsed.tabs < 0 || parsed.tabs > 500) {
+                parsed.error = QStringLiteral("glyphwick: --tab needs a number of presses (0 to 500)");
+                return parsed;
+            }
         } else if (argument.startsWith(QStringLiteral("--"))) {
             parsed.error = QStringLiteral("glyphwick: unknown option %1").arg(argument);
             return parsed;
@@ -83,7 +95,23 @@ int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const 
     if (!window || !model)
         return 1;
     runUntil([&] { return window->isExposed() && model->faceCount() > 0; }, 60);
-    if (arguments.scan && model->hasPicture()) {
+    if (arguments.reading) {
+        // While the picture is read: a moment for the busy state to be drawn.
+        const QDeadlineTimer drawn(150);
+        runUntil([&] { return drawn.hasExpired() || !model->loading(); }, 5);
+        const QImage shot = window->grabWindow();
+        runUntil([&] { return !model->loading(); }, 600);
+        if (shot.isNull() || !shot.save(arguments.screenshot)) {
+            std::fprintf(stderr, "glyphwick: cannot write %s\n", qPrintable(arguments.screenshot));
+            return 4;
+        }
+        return 0;
+    }
+    runUntil([&] { return !model->loading(); }, 600);
+    if (arguments.refining && model->hasPicture()) {
+        model->startScan();
+        runUntil([&] { return !model->scanning() || model->progress() >= 1; }, 1800);
+    } else if (arguments.scan && model->hasPicture()) {
         model->startScan();
         // A moment into the scan, so that the bar shows some progress.
         runUntil([&] { return !model->scanning() || model->progress() >= 0.3; }, 600);
@@ -112,8 +140,19 @@ int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const 
     // Pictures load asynchronously: give them a moment to reach the screen.
     const QDeadlineTimer settle(800);
     runUntil([&] { return settle.hasExpired(); }, 5);
+    for (int i = 0; i < arguments.tabs; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+        QCoreApplication::processEvents();
+    }
+    if (arguments.tabs > 0) {
+        const QDeadlineTimer moved(300);
+        runUntil([&] { return moved.hasExpired(); }, 5);
+    }
     const QImage shot = window->grabWindow();
-    if (arguments.scan)
+    if (arguments.scan || arguments.refining)
         model->cancelScan();
     if (shot.isNull() || !shot.save(arguments.screenshot)) {
         std::fprintf(stderr, "glyphwick: cannot write %s\n", qPrintable(arguments.screenshot));

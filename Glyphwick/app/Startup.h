@@ -22,6 +22,9 @@ struct Arguments {
     bool overlay = false; // --overlay: as --results, with the best result's enlarged overlay open
     int line = 0;         // --line N: as --results, showing the N-th line's own results (from 1)
     bool sameShapes = false; // --same-shapes: as --results, the first card's list of same shapes open
+    bool reading = false; // --reading: shoot while the picture is being read
+    bool refining = false; // --refining: shoot during the scan's second pass
+    int tabs = 0;          // --tab N: press Tab N times before shooting (the focus mark)
     QString error;      // a usage error, when the arguments make no sense
 };
 
@@ -34,8 +37,8 @@ Arguments parseArguments(const QStringList& arguments);
 // one cleared); the shell's activation request brings `window` to the front.
 void connectShell(Ui::ContentState& view, QQuickWindow* window);
 
-// Waits for the window to show what the arguments ask (the picture loaded, a scan under way or
-// ended, the enlarged overlay open),
+// Waits for the window to show what the arguments ask (the picture being read or loaded, a scan
+// under way, in its second pass or ended, the enlarged overlay open, the focus moved by Tab),
 // writes its picture and returns the exit code.
 int takeScreenshot(QQmlApplicationEngine& engine, Ui::ContentState& view, const Arguments& arguments);
 

@@ -1,8 +1,8 @@
 // glyphwick: the desktop window. `glyphwick [PICTURE]` opens the window (or hands PICTURE to
 // the window already open on this display); `glyphwick --version` prints the version and the
-// build the program was compiled as; --screenshot OUT.png [--scan | --results | --overlay |
-// --line N | --same-shapes] [PICTURE] draws the window once into OUT.png and exits
-// (scripts/screenshots.sh).
+// build the program was compiled as; --screenshot OUT.png [--scan | --refining | --results |
+// --overlay | --line N | --same-shapes | --reading] [--tab N] [PICTURE] draws the window once
+// into OUT.png and exits (scripts/screenshots.sh).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

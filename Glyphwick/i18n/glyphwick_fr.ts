@@ -256,14 +256,6 @@ Commandes :
         <source>Open a picture</source>
         <translation>Ouvrir une image</translation>
     </message>
-    <message>
-        <source>Pictures (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</source>
-        <translation>Images (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)</translation>
-    </message>
-    <message>
-        <source>All files (*)</source>
-        <translation>Tous les fichiers (*)</translation>
-    </message>
 </context>
 <context>
     <name>FilterField</name>
@@ -367,6 +359,17 @@ Commandes :
     <message>
         <source>Line %1 · %2</source>
         <translation>Ligne %1 · %2</translation>
+    </message>
+</context>
+<context>
+    <name>Glyphwick::Ui::ContentState</name>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Images (%1)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
     </message>
 </context>
 <context>
@@ -814,6 +817,14 @@ Commandes :
     <message>
         <source>%1 fonts compared in %2 s — best by line: %3</source>
         <translation>%1 polices comparées en %2 s — meilleure par ligne : %3</translation>
+    </message>
+    <message>
+        <source>Reading the picture…</source>
+        <translation>Lecture de l&apos;image…</translation>
+    </message>
+    <message>
+        <source>Comparing the closest fonts more finely…</source>
+        <translation>Comparaison plus fine des polices les plus proches…</translation>
     </message>
 </context>
 <context>

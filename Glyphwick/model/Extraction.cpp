@@ -1,8 +1,11 @@
 // Extraction: the silhouette, the lines and their texts, published on the model.
+#include <QThreadPool>
 #include <new>
 
 #include "engine/binarize.h"
 #include "engine/straighten.h"
+#include "engine/segment.h"
+#include "model/MainThread.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextRecognition.h"
@@ -11,18 +14,14 @@ namespace Glyphwick {
 
 std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEngine::GrayRaster& gray,
                                                                   const MatchEngine::ExtractOptions& options,
-                                                                  bool recognize) const {
+                                                                  bool recognize, bool straighten) {
     try {
         Extraction out;
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
-        out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straightenLines_);
+        out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straighten);
         if (recognize) {
             out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));
-        } else {
-            // The user's corrections survive a change of threshold or polarity, by position only.
-            for (std::size_t i = 0; i < out.lines.size() && i < lines_.size(); ++i)
-                out.lines[i].text = lines_[i].text;
         }
         // The silhouette's own bytes become the preview: no second full-size raster.
         auto preview = MatchEngine::maskImage(std::move(mask));
@@ -34,7 +33,12 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
     }
 }
 
-void ScanModel::publishExtraction(Extraction extraction) {
+void ScanModel::publishExtraction(Extraction extraction, bool carryTexts) {
+    if (carryTexts) {
+        // The user's corrections survive a change of threshold or polarity, by position only.
+        for (std::size_t i = 0; i < extraction.lines.size() && i < lines_.size(); ++i)
+            extraction.lines[i].text = lines_[i].text;
+    }
     const bool noLine = extraction.lines.empty();
     setLines(std::move(extraction.lines));
     if (!extraction.preview.isNull())
@@ -48,9 +52,44 @@ void ScanModel::publishExtraction(Extraction extraction) {
 void ScanModel::extractLines(bool recognize) {
     if (!gray_ || sourceImage_.isNull())
         return;
-    // Out of memory on a huge picture: the lines and the preview stay as they were.
-    if (auto extraction = computeExtraction(*gray_, options_, recognize))
-        publishExtraction(std::move(*extraction));
+    if (!loadInBackground_) {
+        // Out of memory on a huge picture: the lines and the preview stay as they were.
+        if (auto extraction = computeExtraction(*gray_, options_, recognize, straightenLines_))
+            publishExtraction(std::move(*extraction), !recognize);
+        return;
+    }
+    // On a worker, over the same grey raster; the texts are carried over when it is published,
+    // so that an edit made meanwhile is kept. A newer extraction or load supersedes this one.
+    const std::uint64_t ticket = ++tickets_->extraction;
+    setExtracting(true);
+    QThreadPool::globalInstance()->start([model = QPointer<ScanModel>(this), tickets = tickets_, ticket,
+                                          gray = gray_, options = options_, recognize,
+                                          straighten = straightenLines_] {
+        if (tickets->extraction != ticket)
+            return;
+        auto extraction = std::make_shared<std::optional<Extraction>>(computeExtraction(*gray, options, recognize, straighten));
+        if (tickets->extraction != ticket)
+            return;
+        postToMain([model, ticket, extraction, recognize] {
+            if (model)
+                model->finishExtraction(ticket, std::move(*extraction), recognize);
+        });
+    });
+}
+
+void ScanModel::finishExtraction(std::uint64_t ticket, std::optional<Extraction> extraction, bool recognize) {
+    if (ticket != tickets_->extraction)
+        return;
+    setExtracting(false);
+    if (extraction)
+        publishExtraction(std::move(*extraction), !recognize);
+}
+
+void ScanModel::setExtracting(bool extracting) {
+    if (extracting_ == extracting)
+        return;
+    extracting_ = extracting;
+    Q_EMIT extractingChanged();
 }
 
 } // namespace Glyphwick

@@ -2,7 +2,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThreadPool>
 
+#include "model/MainThread.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 
@@ -55,46 +57,123 @@ std::optional<DecodedPicture> decodeOffer(const PictureOffer& offer) {
 
 void ScanModel::loadFile(const QUrl& url) {
     const QString name = lastPathComponent(url);
+    const QString failure = StatusText::unreadableFile(name);
+    if (loadInBackground_) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        startLoad(
+            name,
+            [path]() -> std::optional<DecodedPicture> {
+                if (path.isEmpty())
+                    return std::nullopt;
+                return decodePictureFile(path);
+            },
+            {failure, failure});
+        return;
+    }
     std::optional<DecodedPicture> picture;
     if (url.isLocalFile())
         picture = decodePictureFile(url.toLocalFile());
     if (!picture || !adoptPicture(std::move(*picture), name))
-        setStatusText(StatusText::unreadableFile(name));
+        setStatusText(failure);
 }
 
 void ScanModel::setPicture(const QImage& image, const QString& name) {
+    if (loadInBackground_) {
+        startLoad(name, [image] { return decodedPicture(image); },
+                  {StatusText::unreadablePicture(), StatusText::unreadablePicture()});
+        return;
+    }
     auto picture = decodedPicture(image);
     if (!picture || !adoptPicture(std::move(*picture), name))
         setStatusText(StatusText::unreadablePicture());
 }
 
-bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
-    auto options = options_;
+std::optional<ScanModel::PreparedPicture> ScanModel::preparePicture(DecodedPicture picture,
+                                                                    MatchEngine::ExtractOptions options,
+                                                                    bool recognize, bool straighten) {
     options.lightOnDark = meanSuggestsLightOnDark(picture.gray);
     // The extraction is made before anything is published, so that a picture too large to
     // process leaves the previous picture, lines and results in place.
-    auto extraction = computeExtraction(picture.gray, options, recognizeOnLoad_);
+    auto extraction = computeExtraction(picture.gray, options, recognize, straighten);
     if (!extraction)
-        return false;
-    if (!recognizeOnLoad_) {
-        // Texts carried over by position belong to the previous picture.
-        for (auto& line : extraction->lines)
-            line.text.clear();
-    }
-    const qint64 w = picture.gray.w;
-    const qint64 h = picture.gray.h;
-    const bool recognitionUnavailable = extraction->recognitionUnavailable;
-    setSourceImage(picture.image);
-    gray_ = std::move(picture.gray);
+        return std::nullopt;
+    return PreparedPicture{std::move(picture), options, std::move(*extraction)};
+}
+
+void ScanModel::publishPicture(PreparedPicture prepared, const QString& name) {
+    const qint64 w = prepared.picture.gray.w;
+    const qint64 h = prepared.picture.gray.h;
+    const bool recognitionUnavailable = prepared.extraction.recognitionUnavailable;
+    setSourceImage(prepared.picture.image);
+    gray_ = std::make_shared<const MatchEngine::GrayRaster>(std::move(prepared.picture.gray));
     clearLineResults();
     setResults({});
     setOverlays({});
-    setOptions(options);
-    publishExtraction(std::move(*extraction));
+    setOptions(prepared.options);
+    // A picture's lines never keep the texts of the picture before.
+    publishExtraction(std::move(prepared.extraction), false);
     // After the extraction: the load message replaces the one an empty extraction sets; lines
     // left without their texts for want of the recogniser's models say so instead.
     setStatusText(recognitionUnavailable ? StatusText::recognitionUnavailable() : StatusText::loaded(name, w, h));
+}
+
+bool ScanModel::adoptPicture(DecodedPicture picture, const QString& name) {
+    auto prepared = preparePicture(std::move(picture), options_, recognizeOnLoad_, straightenLines_);
+    if (!prepared)
+        return false;
+    publishPicture(std::move(*prepared), name);
     return true;
+}
+
+void ScanModel::startLoad(const QString& name, std::function<std::optional<DecodedPicture>()> decode,
+                          LoadFailure failure) {
+    const std::uint64_t ticket = ++tickets_->load;
+    // An extraction still running works on the picture this load replaces: its outcome would
+    // be stale.
+    ++tickets_->extraction;
+    setExtracting(false);
+    if (!loading_)
+        statusBeforeLoad_ = statusText_;
+    setLoading(true);
+    setStatusText(StatusText::readingPicture());
+    QThreadPool::globalInstance()->start([model = QPointer<ScanModel>(this), tickets = tickets_, ticket,
+                                          decode = std::move(decode), options = options_,
+                                          recognize = recognizeOnLoad_, straighten = straightenLines_, name, failure = std::move(failure)] {
+        const auto superseded = [&] { return tickets->load != ticket; };
+        bool decoded = false;
+        std::optional<PreparedPicture> prepared;
+        if (!superseded()) {
+            if (auto picture = decode()) {
+                decoded = true;
+                if (!superseded())
+                    prepared = preparePicture(std::move(*picture), options, recognize, straighten);
+            }
+        }
+        if (superseded())
+            return;
+        // Shared: the queued call may be copied.
+        auto outcome = std::make_shared<std::optional<PreparedPicture>>(std::move(prepared));
+        postToMain([model, ticket, outcome, decoded, name, failure] {
+            if (model)
+                model->finishLoad(ticket, std::move(*outcome), decoded, name, failure);
+        });
+    });
+}
+
+void ScanModel::finishLoad(std::uint64_t ticket, std::optional<PreparedPicture> prepared, bool decoded,
+                           const QString& name, const LoadFailure& failure) {
+    if (ticket != tickets_->load)
+        return; // a newer load runs: it alone publishes
+    setLoading(false);
+    // An extraction asked for while this load ran works on the picture before it.
+    ++tickets_->extraction;
+    setExtracting(false);
+    if (prepared) {
+        publishPicture(std::move(*prepared), name);
+        return;
+    }
+    const auto& message = decoded ? failure.unusable : failure.undecodable;
+    setStatusText(message ? *message : statusBeforeLoad_);
 }
 
 void ScanModel::pasteFromClipboard() {
@@ -106,7 +185,13 @@ void ScanModel::pasteFromClipboard() {
             return;
         }
     }
-    if (const auto offer = pictureOffer(mime)) {
+    const auto offer = pictureOffer(mime);
+    if (offer && loadInBackground_) {
+        startLoad(StatusText::clipboardPictureName(), [offer = *offer] { return decodeOffer(offer); },
+                  {StatusText::nothingOnClipboard(), StatusText::unreadablePicture()});
+        return;
+    }
+    if (offer) {
         if (auto picture = decodeOffer(*offer)) {
             if (!adoptPicture(std::move(*picture), StatusText::clipboardPictureName()))
                 setStatusText(StatusText::unreadablePicture());
@@ -134,11 +219,20 @@ bool ScanModel::handleDrop(const QMimeData* data) {
         this,
         [this, offer = std::move(*offer)] {
             // A drop that turns out to be no picture does nothing and says nothing.
-            if (auto picture = decodeOffer(offer))
+            if (loadInBackground_)
+                startLoad(StatusText::droppedPictureName(), [offer] { return decodeOffer(offer); }, {});
+            else if (auto picture = decodeOffer(offer))
                 adoptPicture(std::move(*picture), StatusText::droppedPictureName());
         },
         Qt::QueuedConnection);
     return true;
+}
+
+void ScanModel::setLoading(bool loading) {
+    if (loading_ == loading)
+        return;
+    loading_ = loading;
+    Q_EMIT loadingChanged();
 }
 
 } // namespace Glyphwick

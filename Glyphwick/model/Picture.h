@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "engine/overlay.h"
@@ -38,6 +39,10 @@ std::optional<DecodedPicture> decodePictureFile(const QString& path, qint64 maxP
 
 // Decodes picture data held in memory (a drop, the clipboard); same rules as for files.
 std::optional<DecodedPicture> decodePictureData(const QByteArray& data, qint64 maxPixels = maxPicturePixels);
+
+// The file name suffixes of every kind of picture the decoders above read here (lower case,
+// without the dot: "png", "heic", "pdf", ...), for the open dialog's filter.
+QStringList pictureFileSuffixes();
 
 // Adopts a picture that is already decoded (a picture object on the clipboard or in a drop):
 // absent when it is null or larger than maxPicturePixels.

@@ -1,13 +1,13 @@
 // Scan orchestration: the selection, the worker thread, progress, cancellation and completion.
 #include <tbb/parallel_for.h>
 
-#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <new>
 
 #include "engine/straighten.h"
 #include "engine/tuning.h"
+#include "model/MainThread.h"
 #include "model/ResultGroups.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
@@ -19,15 +19,6 @@ namespace {
 constexpr std::size_t keptResults = ScanModel::keptResults;
 constexpr std::size_t resultsWithOverlays = ScanModel::resultsWithOverlays;
 using MatchEngine::overlayHeight;
-
-// Queues work on the main thread. The application object outlives every scan worker (it waits
-// for the global thread pool when it goes), so it is the context; the work itself checks that
-// the model still exists.
-template <class Work>
-void postToMain(Work&& work) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::QueuedConnection);
-}
 
 // Copies of the enabled lines whose text is not blank, each with its text trimmed of spaces
 // and tabs; the model's own lines keep theirs.
@@ -258,6 +249,10 @@ void ScanModel::reportProgress(std::uint64_t scan, std::int64_t done, std::int64
     // Workers report from several threads, so a report may overtake an earlier one: the bar
     // never moves back.
     setProgress(std::max(progress_, double(done) / double(total)));
+    // The first pass is done; the second, over the closest faces, reports nothing until the
+    // scan ends: the status line says that it runs.
+    if (done >= total && scanning_)
+        setStatusText(StatusText::refining());
 }
 
 void ScanModel::finishScan(std::uint64_t scan, ScanOutcome& outcome) {

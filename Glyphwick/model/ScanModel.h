@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,9 +78,12 @@ struct ScanEngine {
 // The observable state behind the main window: the loaded picture and its grey raster, the
 // detected lines with their texts, the extraction options, a scan's state and progress, the
 // ranked results with their overlay pictures, and the status line. Every field is read and
-// written on the main thread only; every operation runs there, does its work before returning
-// and reports trouble only through statusText. A scan runs on a worker thread and comes back to
-// the main thread through queued calls.
+// written on the main thread only; every operation runs there and reports trouble only through
+// statusText. A scan runs on a worker thread and comes back to the main thread through queued
+// calls. Picture intake and extraction do their work before returning, unless loadInBackground
+// is set (the window sets it): then decoding, the grey raster, the silhouette and the text
+// recognition run on a worker thread too, and their outcome is published on the main thread,
+// in the same order, when they end; a newer load or extraction supersedes an older one.
 class ScanModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QImage sourceImage READ sourceImage NOTIFY sourceImageChanged)
@@ -110,6 +114,11 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
+    // A picture is being read in the background (loadInBackground): from the request to its
+    // publication or failure.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The lines are being extracted again in the background (options changed, "Read again").
+    Q_PROPERTY(bool extracting READ extracting NOTIFY extractingChanged)
 
 public:
     // A scan keeps the first 120 ranked faces and draws the overlays of the first 60 (with
@@ -139,6 +148,8 @@ public:
     // besides the overlap); the results, overlays and end message then follow that order and
     // show the likeness. Read when a scan starts.
     bool refineResults() const { return refineResults_; }
+    bool loading() const { return loading_; }
+    bool extracting() const { return extracting_; }
     // The number a result of `results` shows as its percentage: its likeness when the scan that
     // made them refined them, else its score.
     double shownScore(const MatchEngine::MatchResult& result) const {
@@ -210,7 +221,8 @@ public:
     std::vector<ResultGroup> filteredGroups() const;
 
     // ---- plain fields ----
-    const std::optional<MatchEngine::GrayRaster>& gray() const { return gray_; }
+    // The loaded picture's grey raster; null before the first picture.
+    const MatchEngine::GrayRaster* gray() const { return gray_.get(); }
     const std::vector<MatchEngine::Face>& faces() const { return faces_; }
     const std::shared_ptr<CancelFlag>& cancelFlag() const { return cancelFlag_; }
     // Whether adopting a picture recognises its lines' texts (true, as the window needs). Off,
@@ -219,6 +231,11 @@ public:
     void setRecognizeOnLoad(bool recognize) { recognizeOnLoad_ = recognize; }
     // The wall time of the last scan that finished, as its end message counts it; 0 before.
     double scanSeconds() const { return scanSeconds_; }
+    // Whether picture intake and extraction run on a worker thread (off: they finish before
+    // the call returns, as the command line needs). Either way they publish the same fields,
+    // in the same order, with the same values.
+    bool loadInBackground() const { return loadInBackground_; }
+    void setLoadInBackground(bool background) { loadInBackground_ = background; }
 
     // Builds the font catalogue once (again only while it is empty) and publishes its size: the
     // installed faces at once, the font folders' as each folder's reading (started here, off the
@@ -230,6 +247,8 @@ public:
     // ---- picture intake ----
     // Reads the picture at a local file URL (PNG, JPEG, HEIC, PDF, ...) and adopts it; other
     // schemes and unreadable files give the unreadable-picture message and change nothing else.
+    // In the background, `loading` is set and the status says the picture is being read until
+    // the picture is published or found unreadable.
     Q_INVOKABLE void loadFile(const QUrl& url);
     // Adopts a decoded picture: bitmap, grey raster, polarity, extraction with recognition, and
     // the load message naming `name`. Empties results and overlays; a running scan goes on.
@@ -280,6 +299,8 @@ Q_SIGNALS:
     void sampleLongTextChanged();
     void lineResultsChanged();
     void shownLineChanged();
+    void loadingChanged();
+    void extractingChanged();
 
 private:
     struct ScanOutcome;
@@ -290,6 +311,12 @@ private:
         bool sameShapes = false;
         MatchEngine::RankOptions rank;
     };
+    // The latest load and extraction started. A worker compares its own ticket with these to
+    // stop early once superseded; the main thread compares again before it publishes anything.
+    struct WorkTickets {
+        std::atomic<std::uint64_t> load{0};
+        std::atomic<std::uint64_t> extraction{0};
+    };
     using Clock = std::chrono::steady_clock;
 
     // What one extraction makes: the lines (with texts) and the silhouette picture.
@@ -298,13 +325,40 @@ private:
         QImage preview; // null when the silhouette has no pixels
         bool recognitionUnavailable = false; // lines to read, but the recogniser has no models
     };
-    // Binarisation, segmentation and (recognize) recognition of a grey raster, or the current
-    // texts carried over by position; absent when memory runs out on a huge picture.
-    std::optional<Extraction> computeExtraction(const MatchEngine::GrayRaster& gray,
-                                                const MatchEngine::ExtractOptions& options, bool recognize) const;
-    void publishExtraction(Extraction extraction);
+    // Binarisation, segmentation (straightened lines when `straighten`) and (recognize)
+    // recognition of a grey raster, on any thread; without recognition the lines' texts are
+    // empty. Absent when memory runs out on a huge picture.
+    static std::optional<Extraction> computeExtraction(const MatchEngine::GrayRaster& gray,
+                                                       const MatchEngine::ExtractOptions& options, bool recognize,
+                                                       bool straighten);
+    // Publishes an extraction, with the current texts carried over by position first when
+    // `carryTexts` is set (an extraction without recognition).
+    void publishExtraction(Extraction extraction, bool carryTexts);
+    // A decoded picture made ready to publish, on any thread: its polarity, its extraction.
+    struct PreparedPicture {
+        DecodedPicture picture;
+        MatchEngine::ExtractOptions options;
+        Extraction extraction;
+    };
+    static std::optional<PreparedPicture> preparePicture(DecodedPicture picture, MatchEngine::ExtractOptions options,
+                                                         bool recognize, bool straighten);
+    void publishPicture(PreparedPicture prepared, const QString& name);
     // Adopts a decoded picture; false, with nothing changed, when it is too large to process.
     bool adoptPicture(DecodedPicture picture, const QString& name);
+    // How a load ends when it yields no picture: the message (none: the status shown before
+    // the load comes back).
+    struct LoadFailure {
+        std::optional<QString> undecodable; // the data are no picture
+        std::optional<QString> unusable;    // a picture, too large to process
+    };
+    // Decodes and prepares a picture on a worker thread, then publishes it (or its failure) on
+    // the main thread unless a newer load came since. `decode` runs on the worker.
+    void startLoad(const QString& name, std::function<std::optional<DecodedPicture>()> decode, LoadFailure failure);
+    void finishLoad(std::uint64_t ticket, std::optional<PreparedPicture> prepared, bool decoded, const QString& name,
+                    const LoadFailure& failure);
+    void finishExtraction(std::uint64_t ticket, std::optional<Extraction> extraction, bool recognize);
+    void setLoading(bool loading);
+    void setExtracting(bool extracting);
     static void performScan(QPointer<ScanModel> model, std::uint64_t scan, std::vector<MatchEngine::RefLine> selection,
                             std::vector<MatchEngine::Face> faces, std::shared_ptr<CancelFlag> flag, ScanEngine engine,
                             std::optional<RefineInput> refine, ScanStages stages, Clock::time_point start);
@@ -355,7 +409,8 @@ private:
     bool linesDiffer_ = false;
     int shownLine_ = -1;
 
-    std::optional<MatchEngine::GrayRaster> gray_;
+    // Shared with the extractions that run on it in the background.
+    std::shared_ptr<const MatchEngine::GrayRaster> gray_;
     std::vector<MatchEngine::Face> faces_;
     std::vector<MatchEngine::ListedFace> installed_;
     bool installedListed_ = false;
@@ -363,6 +418,14 @@ private:
     std::shared_ptr<CancelFlag> cancelFlag_ = std::make_shared<CancelFlag>();
     bool recognizeOnLoad_ = true;
     double scanSeconds_ = 0;
+    bool loadInBackground_ = false;
+    bool loading_ = false;
+    bool extracting_ = false;
+    // The status shown before the running load, put back when it ends without a message.
+    QString statusBeforeLoad_;
+    // The latest load and extraction started, shared with the workers so that a superseded
+    // one stops early.
+    std::shared_ptr<WorkTickets> tickets_ = std::make_shared<WorkTickets>();
 };
 
 } // namespace Glyphwick

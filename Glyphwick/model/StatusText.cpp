@@ -44,6 +44,10 @@ QString nothingOnClipboard() {
     return StatusTexts::tr("Nothing usable on the clipboard.");
 }
 
+QString readingPicture() {
+    return StatusTexts::tr("Reading the picture…");
+}
+
 QString noLineDetected() {
     return StatusTexts::tr("No line of text detected — adjust the threshold or the polarity.");
 }
@@ -58,6 +62,10 @@ QString enterLineText() {
 
 QString scanning(qsizetype faceCount) {
     return StatusTexts::tr("Scanning %1 fonts…").arg(QString::number(faceCount));
+}
+
+QString refining() {
+    return StatusTexts::tr("Comparing the closest fonts more finely…");
 }
 
 QString scanCancelled() {

@@ -13,10 +13,12 @@ QString unreadableFile(const QString& fileName);           // loadFile: the file
 QString unreadablePicture();                               // setPicture: no bitmap
 QString loaded(const QString& name, qint64 w, qint64 h);   // setPicture
 QString nothingOnClipboard();                              // pasteFromClipboard
+QString readingPicture();                                  // a load in the background, until it ends
 QString noLineDetected();                                  // extractLines found no line
 QString recognitionUnavailable();                          // extractLines: the recogniser's models are missing
 QString enterLineText();                                   // startScan: nothing to compare
 QString scanning(qsizetype faceCount);                     // startScan
+QString refining();                                        // the scan's first pass is done: the second runs
 QString scanCancelled();                                   // cancelScan
 // finishScan with results: faces of the catalogue, seconds, best face's name and score (0...1).
 QString scanFinished(qsizetype faceCount, double seconds, const QString& bestName, double bestScore);

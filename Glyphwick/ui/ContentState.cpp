@@ -1,11 +1,13 @@
 #include "ui/ContentState.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QQuickWindow>
 #include <cmath>
 
 #include "engine/catalogue.h"
+#include "model/Picture.h"
 #include "model/ResultLabels.h"
 #include "model/ScanModel.h"
 #include "ui/LineListModel.h"
@@ -52,6 +54,19 @@ bool acceptsDrop(const QMimeData* data) {
     });
 }
 
+QStringList pictureNameFilters(const QStringList& suffixes) {
+    QStringList patterns;
+    for (const QString& suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return {ContentState::tr("Pictures (%1)").arg(patterns.join(u' ')), ContentState::tr("All files (*)")};
+}
+
+QUrl folderOf(const QUrl& file) {
+    if (!file.isLocalFile())
+        return {};
+    return QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
+}
+
 ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)), lines_(new LineListModel(model, store_, this)),
       results_(new ResultListModel(model, store_, this)),
@@ -68,6 +83,9 @@ ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store
     connect(model, &ScanModel::resultsChanged, this, &ContentState::paneChanged);
     connect(model, &ScanModel::linesChanged, this, &ContentState::canScanChanged);
     connect(model, &ScanModel::progressChanged, this, &ContentState::progressChanged);
+    connect(model, &ScanModel::scanningChanged, this, &ContentState::progressChanged);
+    connect(model, &ScanModel::loadingChanged, this, &ContentState::busyChanged);
+    connect(model, &ScanModel::extractingChanged, this, &ContentState::busyChanged);
     // The sheet draws the pictures the model holds now: a new set of overlays redraws it.
     connect(results_, &ResultListModel::overlaysPublished, this, [this] {
         if (zoomed_)
@@ -143,6 +161,33 @@ int ContentState::progressPercentage() const {
     return model_ ? progressPercent(model_->progress()) : 0;
 }
 
+bool ContentState::refining() const {
+    return model_ && model_->scanning() && model_->progress() >= 1;
+}
+
+bool ContentState::busy() const {
+    return model_ && (model_->loading() || model_->extracting());
+}
+
+QStringList ContentState::nameFilters() const {
+    return pictureNameFilters(pictureFileSuffixes());
+}
+
+void ContentState::rememberFolderOf(const QUrl& url) {
+    const QUrl folder = folderOf(url);
+    if (folder.isEmpty() || folder == openFolder_)
+        return;
+    openFolder_ = folder;
+    Q_EMIT openFolderChanged();
+}
+
+void ContentState::openChosenFile(const QUrl& url) {
+    if (!model_ || url.isEmpty())
+        return;
+    rememberFolderOf(url);
+    model_->loadFile(url);
+}
+
 void ContentState::setPendingFile(std::function<QUrl()> take, std::function<void()> clear) {
     takePending_ = std::move(take);
     clearPending_ = std::move(clear);
@@ -155,8 +200,10 @@ void ContentState::appeared() {
     model_->ensureFaces();
     if (takePending_) {
         const QUrl url = takePending_();
-        if (!url.isEmpty())
+        if (!url.isEmpty()) {
+            rememberFolderOf(url);
             model_->loadFile(url);
+        }
     }
 }
 
@@ -207,6 +254,7 @@ void ContentState::openRoutedFile(const QUrl& url) {
         return;
     if (clearPending_)
         clearPending_();
+    rememberFolderOf(url);
     model_->loadFile(url);
 }
 
@@ -241,6 +289,8 @@ bool ContentState::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         setDropTargeted(false);
+        if (drop->mimeData() && drop->mimeData()->hasUrls() && !drop->mimeData()->urls().isEmpty())
+            rememberFolderOf(drop->mimeData()->urls().first());
         if (model_ && model_->handleDrop(drop->mimeData()))
             drop->acceptProposedAction();
         else

@@ -34,6 +34,10 @@ double clampedProgress(double progress);
 int progressPercent(double progress);
 // Whether a drag carries something a drop can use: file URLs or picture data.
 bool acceptsDrop(const QMimeData* data);
+// The open dialog's filters: "Pictures (*.a *.b ...)" over the given suffixes, then all files.
+QStringList pictureNameFilters(const QStringList& suffixes);
+// The folder that holds the file at a local URL (empty for other URLs), for the open dialog.
+QUrl folderOf(const QUrl& file);
 
 // The main view's own state beside the model: whether a drag is over the window, picture or
 // silhouette, the step and the centre pane, the URLs of the model's pictures; the drops on the
@@ -59,6 +63,14 @@ class ContentState : public QObject {
     Q_PROPERTY(QUrl displayedPictureUrl READ displayedPictureUrl NOTIFY picturesChanged)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressChanged)
     Q_PROPERTY(int progressPercent READ progressPercentage NOTIFY progressChanged)
+    // The scan's second pass runs: the first is done (progress full), the scan not yet ended.
+    Q_PROPERTY(bool refining READ refining NOTIFY progressChanged)
+    // The picture is being read, or its lines extracted again, in the background.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The open dialog: every kind of picture the decoders read, and where the last picture
+    // came from (empty before the first).
+    Q_PROPERTY(QStringList pictureNameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QUrl openFolder READ openFolder NOTIFY openFolderChanged)
     // The result whose enlarged overlay is shown: its texts from the copy taken when it was
     // opened, its pictures looked up in the model's current overlays.
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomedChanged)
@@ -95,6 +107,10 @@ public:
     QUrl displayedPictureUrl() const;
     double progressFraction() const;
     int progressPercentage() const;
+    bool refining() const;
+    bool busy() const;
+    QStringList nameFilters() const;
+    QUrl openFolder() const { return openFolder_; }
     bool zoomed() const { return zoomed_.has_value(); }
     QString zoomedName() const;
     QString zoomedSlantWidthLabel() const;
@@ -117,6 +133,8 @@ public:
     Q_INVOKABLE void closeZoom();
     // Copies the shown result's name.
     Q_INVOKABLE void copyZoomedName();
+    // The file chosen in the open dialog: loaded, and its folder remembered for the next time.
+    Q_INVOKABLE void openChosenFile(const QUrl& url);
 
 public Q_SLOTS:
     // The shell's open-file announcement: a file URL is loaded (and the waiting one cleared);
@@ -135,6 +153,8 @@ Q_SIGNALS:
     void picturesChanged();
     void progressChanged();
     void zoomedChanged();
+    void busyChanged();
+    void openFolderChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,6 +163,9 @@ private:
     void setDropTargeted(bool targeted);
     void publishPicture();
     void publishSilhouette();
+    // The open dialog starts in the folder of the last picture asked for (opened, dropped or
+    // handed over by the system).
+    void rememberFolderOf(const QUrl& url);
 
     QPointer<ScanModel> model_;
     std::shared_ptr<PictureStore> store_;
@@ -160,6 +183,7 @@ private:
         double shownScore = 0;
     };
     std::optional<Zoomed> zoomed_;
+    QUrl openFolder_;
     std::function<QUrl()> takePending_;
     std::function<void()> clearPending_;
 };

@@ -24,6 +24,9 @@ struct WindowMenuTexts {
 } // namespace
 
 ContentState* setUp(QQmlApplicationEngine& engine, ScanModel& model) {
+    // The window never waits for a picture: it is read, and its lines found and read, on a
+    // worker thread while the window goes on drawing.
+    model.setLoadInBackground(true);
     auto store = std::make_shared<PictureStore>();
     engine.addImageProvider(QLatin1String(PictureProvider::name), new PictureProvider(store));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

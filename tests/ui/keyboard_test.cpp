@@ -46,10 +46,6 @@ Heard heard(QObject* object) {
     return out;
 }
 
-QString tr(const char* english, const char* french) {
-    return QuorKit::prefersFrench() ? QString::fromUtf8(french) : QString::fromUtf8(english);
-}
-
 class Keyboard : public Window {
 protected:
     void SetUp() override {
@@ -123,9 +119,9 @@ protected:
         return false;
     }
 
-    const Heard open{QAccessible::Button, tr("Open…", "Ouvrir…"), {}};
-    const Heard paste{QAccessible::Button, tr("Paste", "Coller"), {}};
-    const Heard scan{QAccessible::Button, tr("Scan", "Balayer"), {}};
+    const Heard open{QAccessible::Button, tr("Ouvrir…", "Open…"), {}};
+    const Heard paste{QAccessible::Button, tr("Coller", "Paste"), {}};
+    const Heard scan{QAccessible::Button, tr("Balayer", "Scan"), {}};
     const Heard menu{QAccessible::Button, QStringLiteral("Menu"), {}};
 };
 
@@ -135,9 +131,9 @@ TEST_F(Keyboard, TabGoesThroughTheWelcomeInReadingOrder) {
         open,
         paste,
         menu,
-        {QAccessible::Button, tr("Drop a picture here", "Dépose une image ici"), {}},
-        {QAccessible::Button, tr("Choose a picture…", "Choisir une image…"), {}},
-        {QAccessible::Button, tr("Paste a screenshot", "Coller une capture"), {}},
+        {QAccessible::Button, tr("Dépose une image ici", "Drop a picture here"), {}},
+        {QAccessible::Button, tr("Choisir une image…", "Choose a picture…"), {}},
+        {QAccessible::Button, tr("Coller une capture", "Paste a screenshot"), {}},
     };
     EXPECT_EQ(tabRound(), expected);
 }
@@ -150,15 +146,15 @@ TEST_F(Keyboard, TabGoesThroughTheSidebarThenTheResultCardsInTheirOrder) {
         paste,
         scan,
         menu,
-        {QAccessible::RadioButton, tr("Picture", "Image"), QStringLiteral("checked")},
-        {QAccessible::RadioButton, tr("Dark on light", "Sombre sur clair"), QStringLiteral("checked")},
-        {QAccessible::Slider, tr("Threshold", "Seuil"), QStringLiteral("0.40 of 0.00..0.85")},
-        {QAccessible::Slider, tr("Bevel", "Biseau"), QStringLiteral("6.00 of 0.00..14.00")},
-        {QAccessible::Button, tr("Read again", "Relire le texte"), {}},
-        {QAccessible::CheckBox, tr("Compare line 1", "Comparer la ligne 1"), QStringLiteral("checked")},
-        {QAccessible::EditableText, tr("Text of line 1", "Texte de la ligne 1"), {}},
-        {QAccessible::CheckBox, tr("Compare line 2", "Comparer la ligne 2"), QStringLiteral("checked")},
-        {QAccessible::EditableText, tr("Text of line 2", "Texte de la ligne 2"), {}},
+        {QAccessible::RadioButton, tr("Image", "Picture"), QStringLiteral("checked")},
+        {QAccessible::RadioButton, tr("Sombre sur clair", "Dark on light"), QStringLiteral("checked")},
+        {QAccessible::Slider, tr("Seuil", "Threshold"), QStringLiteral("0.40 of 0.00..0.85")},
+        {QAccessible::Slider, tr("Biseau", "Bevel"), QStringLiteral("6.00 of 0.00..14.00")},
+        {QAccessible::Button, tr("Relire le texte", "Read again"), {}},
+        {QAccessible::CheckBox, tr("Comparer la ligne 1", "Compare line 1"), QStringLiteral("checked")},
+        {QAccessible::EditableText, tr("Texte de la ligne 1", "Text of line 1"), {}},
+        {QAccessible::CheckBox, tr("Comparer la ligne 2", "Compare line 2"), QStringLiteral("checked")},
+        {QAccessible::EditableText, tr("Texte de la ligne 2", "Text of line 2"), {}},
     };
     std::vector<Heard> preview = sidebar;
     preview.push_back(scan); // the preview's own Scan button
@@ -170,13 +166,13 @@ TEST_F(Keyboard, TabGoesThroughTheSidebarThenTheResultCardsInTheirOrder) {
     scanTo(ModelTest::results(12));
     window->contentItem()->forceActiveFocus();
     std::vector<Heard> withResults = sidebar;
-    withResults.push_back({QAccessible::EditableText, tr("Filter the fonts", "Filtrer les polices"), {}});
+    withResults.push_back({QAccessible::EditableText, tr("Filtrer les polices", "Filter the fonts"), {}});
     for (int i = 0; i < 12; ++i) {
         if (i != 1) // F001 has no overlay picture, so no strip
-            withResults.push_back({QAccessible::Button, tr("Enlarge the overlay", "Agrandir la superposition"), {}});
-        withResults.push_back({QAccessible::Button, tr("Copy the name", "Copier le nom"), {}});
-        withResults.push_back({QAccessible::Button, tr("Show the file", "Afficher le fichier"), {}});
-        withResults.push_back({QAccessible::Button, tr("Open the font", "Ouvrir la police"), {}});
+            withResults.push_back({QAccessible::Button, tr("Agrandir la superposition", "Enlarge the overlay"), {}});
+        withResults.push_back({QAccessible::Button, tr("Copier le nom", "Copy the name"), {}});
+        withResults.push_back({QAccessible::Button, tr("Afficher le fichier", "Show the file"), {}});
+        withResults.push_back({QAccessible::Button, tr("Ouvrir la police", "Open the font"), {}});
     }
     EXPECT_EQ(tabRound(), withResults);
 
@@ -208,10 +204,10 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     scanTo({result(serif, 0.8), result(twin, 0.8), result(sans, 0.75)});
     ASSERT_TRUE(visible("lineSelector"));
 
-    const Heard filter{QAccessible::EditableText, tr("Filter the fonts", "Filtrer les polices"), {}};
-    const Heard allLines{QAccessible::RadioButton, tr("All lines", "Toutes les lignes"), QStringLiteral("checked")};
-    const Heard sameShapes{QAccessible::Button, tr("Same shapes: Twin Serif", "Mêmes formes : Twin Serif"), {}};
-    const Heard copyName{QAccessible::Button, tr("Copy the name", "Copier le nom"), {}};
+    const Heard filter{QAccessible::EditableText, tr("Filtrer les polices", "Filter the fonts"), {}};
+    const Heard allLines{QAccessible::RadioButton, tr("Toutes les lignes", "All lines"), QStringLiteral("checked")};
+    const Heard sameShapes{QAccessible::Button, tr("Mêmes formes : Twin Serif", "Same shapes: Twin Serif"), {}};
+    const Heard copyName{QAccessible::Button, tr("Copier le nom", "Copy the name"), {}};
     // Each key press, then what has the focus, showing one focus mark.
     const auto press = [&](Qt::Key key) {
         QTest::keyClick(window, key);
@@ -228,7 +224,7 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     EXPECT_EQ(press(Qt::Key_Tab), sameShapes);
     // Opened, the other face's own actions come next, named after it.
     EXPECT_EQ(press(Qt::Key_Space), sameShapes);
-    EXPECT_EQ(press(Qt::Key_Tab), (Heard{QAccessible::Button, tr("Copy the name of Twin Serif", "Copier le nom de Twin Serif"), {}}));
+    EXPECT_EQ(press(Qt::Key_Tab), (Heard{QAccessible::Button, tr("Copier le nom de Twin Serif", "Copy the name of Twin Serif"), {}}));
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab); // the card's overlay strip
@@ -237,10 +233,10 @@ TEST_F(Keyboard, TabGoesThroughTheLineSelectorAndTheSameShapesLists) {
     // A line chosen with the arrows stays the Tab stop.
     find("filterInput")->forceActiveFocus(Qt::TabFocusReason);
     press(Qt::Key_Tab);
-    EXPECT_EQ(press(Qt::Key_Right), (Heard{QAccessible::RadioButton, tr("Line 1 · Hotel", "Ligne 1 · Hotel"), QStringLiteral("checked")}));
+    EXPECT_EQ(press(Qt::Key_Right), (Heard{QAccessible::RadioButton, tr("Ligne 1 · Hotel", "Line 1 · Hotel"), QStringLiteral("checked")}));
     EXPECT_EQ(model->shownLine(), 0);
     press(Qt::Key_Backtab);
-    EXPECT_EQ(press(Qt::Key_Tab).name, tr("Line 1 · Hotel", "Ligne 1 · Hotel"));
+    EXPECT_EQ(press(Qt::Key_Tab).name, tr("Ligne 1 · Hotel", "Line 1 · Hotel"));
 }
 
 TEST_F(Keyboard, ResultCardsAreNamedGroups) {
@@ -257,7 +253,7 @@ TEST_F(Keyboard, ResultCardsAreNamedGroups) {
     EXPECT_EQ(iface->role(), QAccessible::Grouping);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("F001"));
     EXPECT_EQ(iface->text(QAccessible::Description),
-              tr("Rank 2, 99.9 %, slanted +0°  ·  width ×1.00", "Rang 2, 99.9 %, penchée +0°  ·  chasse ×1.00"));
+              tr("Rang 2, 99.9 %, penchée +0°  ·  chasse ×1.00", "Rank 2, 99.9 %, slanted +0°  ·  width ×1.00"));
 }
 
 TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
@@ -266,7 +262,7 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     ASSERT_TRUE(dialog);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         window->contentItem()->forceActiveFocus();
-        ASSERT_TRUE(tabTo(QAccessible::Button, tr("Open…", "Ouvrir…")));
+        ASSERT_TRUE(tabTo(QAccessible::Button, tr("Ouvrir…", "Open…")));
         QTest::keyClick(window, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); })) << key;
         QMetaObject::invokeMethod(dialog, "reject");
@@ -274,7 +270,7 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     }
     // So does the empty picture box.
     window->contentItem()->forceActiveFocus();
-    ASSERT_TRUE(tabTo(QAccessible::Button, tr("Drop a picture here", "Dépose une image ici")));
+    ASSERT_TRUE(tabTo(QAccessible::Button, tr("Dépose une image ici", "Drop a picture here")));
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }));
     QMetaObject::invokeMethod(dialog, "reject");
@@ -283,8 +279,8 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     loadPicture();
     const bool lightOnDark = model->options().lightOnDark;
     // The polarity: the arrow keys choose the other segment, and the focus follows it.
-    ASSERT_TRUE(tabTo(QAccessible::RadioButton, lightOnDark ? tr("Light on dark", "Clair sur sombre")
-                                                             : tr("Dark on light", "Sombre sur clair")));
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, lightOnDark ? tr("Clair sur sombre", "Light on dark")
+                                                             : tr("Sombre sur clair", "Dark on light")));
     QTest::keyClick(window, lightOnDark ? Qt::Key_Right : Qt::Key_Left);
     drainEvents();
     EXPECT_EQ(model->options().lightOnDark, !lightOnDark);
@@ -295,14 +291,14 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
 
     // The picture/silhouette switch.
     window->contentItem()->forceActiveFocus();
-    ASSERT_TRUE(tabTo(QAccessible::RadioButton, tr("Picture", "Image")));
+    ASSERT_TRUE(tabTo(QAccessible::RadioButton, tr("Image", "Picture")));
     QTest::keyClick(window, Qt::Key_Right);
     drainEvents();
     EXPECT_EQ(view->preview(), ContentState::PreviewMode::Silhouette);
     EXPECT_EQ(heard(focused()), (Heard{QAccessible::RadioButton, QStringLiteral("Silhouette"), QStringLiteral("checked")}));
 
     // The threshold moves by a hundredth per arrow key; the bevel by a pixel.
-    ASSERT_TRUE(tabTo(QAccessible::Slider, tr("Threshold", "Seuil")));
+    ASSERT_TRUE(tabTo(QAccessible::Slider, tr("Seuil", "Threshold")));
     QTest::keyClick(window, Qt::Key_Right);
     QTest::keyClick(window, Qt::Key_Right);
     drainEvents();
@@ -312,9 +308,11 @@ TEST_F(Keyboard, SpaceReturnAndEnterPressAndArrowsMoveSlidersAndSwitches) {
     QTest::keyClick(window, Qt::Key_Left);
     drainEvents();
     EXPECT_EQ(model->options().recover, 5);
+    // The lines found again with the new options (in the background, as the window does).
+    settle();
 
     // A line's check box: Space and Return toggle it.
-    ASSERT_TRUE(tabTo(QAccessible::CheckBox, tr("Compare line 1", "Comparer la ligne 1")));
+    ASSERT_TRUE(tabTo(QAccessible::CheckBox, tr("Comparer la ligne 1", "Compare line 1")));
     QTest::keyClick(window, Qt::Key_Space);
     drainEvents();
     EXPECT_FALSE(model->lines()[0].enabled);

@@ -61,7 +61,7 @@ protected:
         QTest::keyClick(window, Qt::Key_End);
         for (const QChar c : text)
             QTest::keyClick(window, c.toLatin1());
-        drainEvents();
+        settle();
     }
     // Pastes `text` into line i's text field, replacing what it held.
     void pasteInto(int i, const QString& text) {
@@ -72,7 +72,7 @@ protected:
         QGuiApplication::clipboard()->setText(text);
         QTest::keySequence(window, QKeySequence::SelectAll);
         QTest::keySequence(window, QKeySequence::Paste);
-        drainEvents();
+        settle();
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons, {});
@@ -114,7 +114,7 @@ TEST_F(Lines, ThresholdDragMovesTheLabelAndExtractsOnceOnRelease) {
     QStringList labels;
     for (int step = 1; step <= 20; ++step) {
         mouse(QEvent::MouseMove, pointFor(slider, 0.40 + 0.01 * step), Qt::LeftButton);
-        drainEvents();
+        settle();
         EXPECT_EQ(valueOf("thresholdRow"), thresholdText(model->thresholdBias()));
         labels << valueOf("thresholdRow");
     }
@@ -124,7 +124,7 @@ TEST_F(Lines, ThresholdDragMovesTheLabelAndExtractsOnceOnRelease) {
     EXPECT_GE(labels.size(), 15) << "the label follows the handle: " << labels.join(u' ').toStdString();
 
     mouse(QEvent::MouseButtonRelease, pointFor(slider, 0.60), Qt::NoButton);
-    drainEvents();
+    settle();
     EXPECT_EQ(extractions.count(), 1);
     EXPECT_EQ(valueOf("thresholdRow"), "0.60");
     EXPECT_NEAR(model->options().thresholdBias, 0.60, 1e-9);
@@ -136,7 +136,7 @@ TEST_F(Lines, ThresholdDragMovesTheLabelAndExtractsOnceOnRelease) {
     // From the keyboard: each arrow press moves the slider, each release extracts once.
     slider->forceActiveFocus();
     QTest::keyClick(window, Qt::Key_Left);
-    drainEvents();
+    settle();
     EXPECT_FALSE(slider->property("pressed").toBool());
     EXPECT_LT(model->thresholdBias(), 0.60);
     EXPECT_EQ(valueOf("thresholdRow"), thresholdText(model->thresholdBias()));
@@ -154,18 +154,18 @@ TEST_F(Lines, BevelShowsWholePixelsAndExtractsOnceOnRelease) {
     mouse(QEvent::MouseButtonPress, pointFor(slider, 6), Qt::LeftButton);
     for (double v = 6.3; v <= 14.5; v += 0.7) {
         mouse(QEvent::MouseMove, pointFor(slider, v), Qt::LeftButton);
-        drainEvents();
+        settle();
         const QString label = valueOf("bevelRow");
         EXPECT_TRUE(wholePixels.match(label).hasMatch()) << label.toStdString();
         EXPECT_EQ(label, bevelText(model->recover()));
     }
     mouse(QEvent::MouseMove, pointFor(slider, 0), Qt::LeftButton);
-    drainEvents();
+    settle();
     EXPECT_EQ(valueOf("bevelRow"), "0 px");
     EXPECT_EQ(extractions.count(), 0);
     // The slider moves in whole steps: let go nearer 2 than 3, it stays at 2.
     mouse(QEvent::MouseButtonRelease, pointFor(slider, 2.3), Qt::NoButton);
-    drainEvents();
+    settle();
     EXPECT_EQ(model->recover(), 2);
     EXPECT_EQ(valueOf("bevelRow"), "2 px");
     EXPECT_EQ(extractions.count(), 1);
@@ -195,9 +195,11 @@ TEST_F(Lines, PolaritySwitchExtractsAtOnceAndKeepsTypedTextsByPosition) {
 
     // Choosing the current polarity changes nothing.
     click(darkOnLight);
+    settle();
     EXPECT_EQ(extractions.count(), 0);
 
     click(lightOnDark);
+    settle();
     EXPECT_TRUE(model->options().lightOnDark);
     EXPECT_TRUE(lightOnDark->property("selected").toBool());
     EXPECT_EQ(extractions.count(), 1);
@@ -208,7 +210,7 @@ TEST_F(Lines, PolaritySwitchExtractsAtOnceAndKeepsTypedTextsByPosition) {
         EXPECT_EQ(model->lines()[i].text, i < 2 ? typed[i] : "") << i;
 
     click(darkOnLight);
-    drainEvents();
+    settle();
     EXPECT_EQ(extractions.count(), 2);
     ASSERT_EQ(model->lines().size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -233,7 +235,7 @@ TEST_F(Lines, ReadAgainReplacesTypedTextsWithTheRecognisedOnes) {
     EXPECT_EQ(button->property("tip").toString(), french ? QStringLiteral("Relire le texte de l'image (OCR)")
                                                          : QStringLiteral("Read the text of the picture again (OCR)"));
     click(button);
-    drainEvents();
+    settle();
     ASSERT_EQ(model->lines().size(), 2u);
     EXPECT_EQ(model->lines()[0].text, "Hotel");
     EXPECT_EQ(model->lines()[1].text, "Paradis");
@@ -297,7 +299,7 @@ TEST_F(Lines, WithoutLinesTheHeaderIsUpperCaseAndTheEmptyTextShows) {
     QImage blank(400, 200, QImage::Format_RGB32);
     blank.fill(Qt::white);
     model->setPicture(blank, QStringLiteral("blank.png"));
-    drainEvents();
+    settle();
     ASSERT_TRUE(model->lines().empty());
     const bool french = QuorKit::prefersFrench();
     EXPECT_EQ(text("linesHeader"), french ? QStringLiteral("LIGNES DÉTECTÉES (0)") : QStringLiteral("DETECTED LINES (0)"));
@@ -344,7 +346,7 @@ TEST_F(Lines, TextFieldsKeepLongControlAndRightToLeftTexts) {
     mouse(QEvent::MouseButtonPress, pointFor(slider, 0.40), Qt::LeftButton);
     mouse(QEvent::MouseMove, pointFor(slider, 0.50), Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, pointFor(slider, 0.50), Qt::NoButton);
-    drainEvents();
+    settle();
     ASSERT_GE(model->lines().size(), 1u);
     EXPECT_EQ(QString::fromStdString(model->lines()[0].text), longText);
     EXPECT_EQ(fieldText(0), longText);

@@ -127,7 +127,7 @@ TEST_F(Results, PreviewScanButtonNeedsALine) {
     QImage blank(300, 120, QImage::Format_RGB32);
     blank.fill(Qt::white);
     model->setPicture(blank, QStringLiteral("blank.png"));
-    drainEvents();
+    settle();
     ASSERT_EQ(centre(), "previewPane");
     ASSERT_TRUE(model->lines().empty());
     EXPECT_FALSE(find("previewScanButton")->isEnabled());

@@ -1,6 +1,7 @@
 // The window's rules that live in C++: centre pane and step, progress, what a drag may carry,
 // the cards' score text and colour, best card and overlay strip, the brand artwork and its
-// fallback, the bundled symbols and the picture store with the sizes it hands out.
+// fallback, the bundled symbols, the picture store with the sizes it hands out, and the open
+// dialog's filters and folder.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "model/Picture.h"
 #include "ui/BrandArtwork.h"
 #include "ui/ContentState.h"
 #include "ui/PictureStore.h"
@@ -208,6 +210,23 @@ TEST(PictureStoreTest, ShownSizeScalesDownToWhatIsAskedAndNeverUp) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownSize(c.picture, c.requested), c.shown) << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(OpenDialog, FiltersListEveryDecodedKindAndTheFolderComesFromTheFile) {
+    // Pictures first, from the decoders themselves: Qt's readers (SVG included), libheif's and PDF.
+    const QStringList suffixes = Glyphwick::pictureFileSuffixes();
+    for (const char* suffix : {"png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "svg", "heic", "avif", "pdf"})
+        EXPECT_TRUE(suffixes.contains(QLatin1String(suffix))) << suffix;
+    EXPECT_EQ(suffixes.count(QStringLiteral("png")), 1);
+    const QStringList filters = pictureNameFilters({QStringLiteral("png"), QStringLiteral("pdf")});
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral(" (*.png *.pdf)"))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].endsWith(QStringLiteral(" (*)"))) << filters[1].toStdString();
+
+    EXPECT_EQ(folderOf(QUrl::fromLocalFile(QStringLiteral("/home/ada/Pictures/sign.png"))),
+              QUrl::fromLocalFile(QStringLiteral("/home/ada/Pictures")));
+    EXPECT_TRUE(folderOf(QUrl(QStringLiteral("https://example.com/sign.png"))).isEmpty());
+    EXPECT_TRUE(folderOf(QUrl()).isEmpty());
 }
 
 } // namespace

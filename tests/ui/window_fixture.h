@@ -100,9 +100,16 @@ protected:
         textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white).save(path);
         return path;
     }
+    // Waits until the picture read and the extraction running in the background (as the window
+    // runs them) are published.
+    void settle() {
+        ASSERT_TRUE(waitUntil([&] { return !model->loading() && !model->extracting(); }));
+        drainEvents();
+    }
     void loadPicture(const QString& text = QStringLiteral("Hotel")) {
         model->setPicture(textPicture({text, QStringLiteral("Paradis")}, Qt::black, Qt::white),
                           QStringLiteral("poster.png"));
+        settle();
         ASSERT_TRUE(model->hasPicture());
         ASSERT_FALSE(model->lines().empty());
         drainEvents();
@@ -116,6 +123,8 @@ protected:
             QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, {});
             QCoreApplication::sendEvent(window, &drop);
             lastDropAccepted = drop.isAccepted();
+            drainEvents();
+            settle();
         } else {
             QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
             QCoreApplication::sendEvent(window, &enter);

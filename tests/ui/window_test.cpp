@@ -221,6 +221,7 @@ TEST_F(Window, BadDropsLeaveTheWindowUsable) {
 
     // Still usable: a good file loads.
     QuorKit::AppShell::instance().routeOpenedFile(QUrl::fromLocalFile(writePicture(QStringLiteral("good.png"))));
+    settle();
     EXPECT_TRUE(model->hasPicture());
 }
 
@@ -231,18 +232,20 @@ TEST_F(Window, ShellFilesAreLoadedOnceEach) {
     int loads = 0;
     QObject::connect(model.get(), &Glyphwick::ScanModel::sourceImageChanged, [&] { ++loads; });
 
-    // While the window is open: loaded at once through the signal, the waiting file cleared.
+    // While the window is open: loaded through the signal, the waiting file cleared.
     shell.routeOpenedFile(QUrl::fromLocalFile(first));
+    settle();
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(shell.pendingOpenURL().isEmpty());
     EXPECT_TRUE(model->statusText().contains(QStringLiteral("first.png")));
     // A second file replaces the first.
     shell.routeOpenedFile(QUrl::fromLocalFile(second));
+    settle();
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(model->statusText().contains(QStringLiteral("second.png")));
     // Appearing again loads nothing more.
     view->appeared();
-    drainEvents();
+    settle();
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(fake->installedCalls, 1);
 }
@@ -500,6 +503,59 @@ TEST_F(Components, BrandLogoFallsBackToTheMarkAndTheName) {
     auto art = make("BrandLogo { logoHeight: 20 }");
     EXPECT_NEAR(art->implicitWidth(), 20 * art->property("aspect").toDouble(), 1e-9);
     EXPECT_FALSE(art->findChild<QQuickItem*>(QStringLiteral("brandLogoFallback"))->isVisible());
+}
+
+// A picture is read on a worker: the call returns at once, the picture box is busy and the status
+// line says the picture is being read until it is shown; the open dialog then starts in its folder.
+TEST_F(Window, APictureIsReadWithoutHoldingTheWindow) {
+    const QString path = writePicture(QStringLiteral("sign.png"));
+    view->openChosenFile(QUrl::fromLocalFile(path));
+    EXPECT_TRUE(view->busy());
+    EXPECT_TRUE(visible("pictureBoxBusy"));
+    EXPECT_EQ(text("statusText"), tr("Lecture de l'image…", "Reading the picture…"));
+    settle();
+    EXPECT_FALSE(visible("pictureBoxBusy"));
+    EXPECT_TRUE(model->hasPicture());
+    EXPECT_TRUE(text("statusText").contains(QStringLiteral("sign.png")));
+
+    QObject* dialog = window->findChild<QObject*>(QStringLiteral("openDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->property("nameFilters").toStringList().isEmpty());
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(dir.path()));
+    QMetaObject::invokeMethod(dialog, "reject");
+    drainEvents();
+}
+
+// The second pass reports no progress: an activity moves along the full bar and the status line
+// names the pass until the scan ends.
+TEST_F(Window, TheSecondPassShowsThatItRuns) {
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    Gate gate;
+    fake->setRank([&gate](int, auto&, auto&, auto& onProgress, auto&) {
+        onProgress(2, 2);
+        gate.wait();
+        return ModelTest::results(3);
+    });
+    model->startScan();
+    EXPECT_FALSE(view->refining());
+    ASSERT_TRUE(waitUntil([&] { return model->progress() >= 1; }));
+    drainEvents();
+    EXPECT_TRUE(visible("refiningActivity"));
+    EXPECT_FALSE(visible("progressFill"));
+    EXPECT_EQ(text("statusText"),
+              tr("Comparaison plus fine des polices les plus proches…", "Comparing the closest fonts more finely…"));
+    QQuickItem* segment = findItem(find("refiningActivity"), QStringLiteral("activitySegment"));
+    ASSERT_TRUE(segment);
+    const qreal before = segment->x();
+    EXPECT_TRUE(waitUntil([&] { return segment->x() != before; }, 5));
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !model->scanning(); }));
+    drainEvents();
+    EXPECT_EQ(centre(), "resultsPanel");
+    EXPECT_TRUE(text("statusText").contains(QStringLiteral("F000")));
 }
 
 } // namespace

@@ -8,7 +8,10 @@ Item {
     id: root
     required property ContentState view
 
+    // The open dialog starts where the last picture came from.
     function chooseFile() {
+        if (root.view.openFolder.toString().length > 0)
+            openDialog.currentFolder = root.view.openFolder
         openDialog.open()
     }
 
@@ -79,8 +82,8 @@ Item {
         id: openDialog
         objectName: "openDialog"
         title: qsTr("Open a picture")
-        nameFilters: [qsTr("Pictures (*.png *.jpg *.jpeg *.heic *.heif *.webp *.gif *.bmp *.tif *.tiff *.pdf)"),
-            qsTr("All files (*)")]
-        onAccepted: root.view.model.loadFile(selectedFile)
+        // Every kind of picture the decoders read here, then all files.
+        nameFilters: root.view.pictureNameFilters
+        onAccepted: root.view.openChosenFile(selectedFile)
     }
 }

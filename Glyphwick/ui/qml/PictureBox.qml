@@ -69,6 +69,19 @@ Item {
             color: Theme.secondaryText
         }
     }
+    // While the picture is read (or its lines found again) in the background: the box dims and
+    // an activity moves in it.
+    Rectangle {
+        objectName: "pictureBoxBusy"
+        visible: box.view.busy
+        anchors.fill: parent
+        radius: 10
+        color: Theme.withOpacity(Theme.ground, 0.7)
+        ActivityBar {
+            anchors.centerIn: parent
+            width: 96
+        }
+    }
     MouseArea {
         anchors.fill: parent
         onClicked: box.open()

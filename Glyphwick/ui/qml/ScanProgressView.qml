@@ -30,12 +30,23 @@ Item {
                 radius: height / 2
                 color: Theme.hairline
             }
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: qsTr("Scanning the fonts")
+            // The first pass fills the bar; the second, over the closest faces, reports no
+            // progress: an activity moves along the bar until the scan ends.
             Rectangle {
                 objectName: "progressFill"
+                visible: !progressView.view.refining
                 width: Math.max(4, parent.width * progressView.view.progressFraction)
                 height: parent.height
                 radius: height / 2
                 color: Theme.accent
+            }
+            ActivityBar {
+                objectName: "refiningActivity"
+                anchors.fill: parent
+                showTrack: false
+                visible: progressView.view.refining
             }
         }
         Text {
