@@ -418,23 +418,28 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
         for (std::int64_t r = bands[b].start; r <= bands[b].end; ++r)
             bandOf[std::size_t(r)] = std::int32_t(b);
 
+    // Calls visit(band, x, y) for every ink pixel that falls in a band.
+    const auto forEachBandInk = [&](const auto& visit) {
+        for (std::int64_t y = 0; y < mask.h; ++y) {
+            const std::uint8_t* row = mask.d.data() + y * mask.w;
+            for (std::int64_t x = 0; x < mask.w; ++x) {
+                if (!row[x])
+                    continue;
+                const std::int32_t b = bandOf[rowOf(x, y)];
+                if (b >= 0)
+                    visit(std::size_t(b), x, y);
+            }
+        }
+    };
     // Each band's upright box, then its mask holding only its own ink.
     std::vector<InkBounds> boxes(bands.size(), InkBounds{mask.w, mask.h, -1, -1});
-    for (std::int64_t y = 0; y < mask.h; ++y) {
-        const std::uint8_t* row = mask.d.data() + y * mask.w;
-        for (std::int64_t x = 0; x < mask.w; ++x) {
-            if (!row[x])
-                continue;
-            const std::int32_t b = bandOf[rowOf(x, y)];
-            if (b < 0)
-                continue;
-            InkBounds& box = boxes[std::size_t(b)];
-            box.minX = std::min(box.minX, x);
-            box.maxX = std::max(box.maxX, x);
-            box.minY = std::min(box.minY, y);
-            box.maxY = std::max(box.maxY, y);
-        }
-    }
+    forEachBandInk([&](std::size_t b, std::int64_t x, std::int64_t y) {
+        InkBounds& box = boxes[b];
+        box.minX = std::min(box.minX, x);
+        box.maxX = std::max(box.maxX, x);
+        box.minY = std::min(box.minY, y);
+        box.maxY = std::max(box.maxY, y);
+    });
     double area = 0;
     for (const InkBounds& box : boxes)
         if (box.maxX >= 0)
@@ -452,19 +457,10 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
         m.d.assign(std::size_t(m.w * m.h), 0);
         lines[b].box = Rect{double(box.minX), double(box.minY), double(m.w), double(m.h)};
     }
-    for (std::int64_t y = 0; y < mask.h; ++y) {
-        const std::uint8_t* row = mask.d.data() + y * mask.w;
-        for (std::int64_t x = 0; x < mask.w; ++x) {
-            if (!row[x])
-                continue;
-            const std::int32_t b = bandOf[rowOf(x, y)];
-            if (b < 0)
-                continue;
-            const InkBounds& box = boxes[std::size_t(b)];
-            Mask& m = lines[std::size_t(b)].mask;
-            m.d[std::size_t((y - box.minY) * m.w + (x - box.minX))] = 1;
-        }
-    }
+    forEachBandInk([&](std::size_t b, std::int64_t x, std::int64_t y) {
+        Mask& m = lines[b].mask;
+        m.d[std::size_t((y - boxes[b].minY) * m.w + (x - boxes[b].minX))] = 1;
+    });
     std::erase_if(lines, [](const RefLine& line) { return line.mask.w == 0; });
     return lines;
 }
