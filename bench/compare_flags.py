@@ -9,7 +9,8 @@ Usage: python3 bench/compare_flags.py --set DIR --cli CLI --a "FLAGS" --b "FLAGS
 --same-lines: when `lines --no-ocr --json` gives the same lines with both sets (boxes and the
 straightening fields), the identification with B would be A's (a stage that leaves the lines as
 they are changes nothing), so A's outcome is taken for B and the picture counts towards the
-accuracy but not towards the time ratio.
+accuracy but not towards the time ratio. --skip-same: such pictures are not identified at all
+(only counted), for a stage's effect on a large set where it rarely acts.
 """
 import argparse
 import collections
@@ -65,6 +66,7 @@ def main():
     parser.add_argument("--condition")
     parser.add_argument("--part", default="1/1", help="K/N: only every N-th picture from the K-th")
     parser.add_argument("--same-lines", action="store_true")
+    parser.add_argument("--skip-same", action="store_true")
     parser.add_argument("--out")
     options = parser.parse_args()
     flags = {"a": shlex.split(options.a), "b": shlex.split(options.b)}
@@ -76,10 +78,15 @@ def main():
     items = items[: options.limit or None][part - 1::parts]
     env = dict(os.environ, LANG="en_US.UTF-8", LANGUAGE="", LC_ALL="", OMP_THREAD_LIMIT="1")
     outcomes = []
+    skipped = 0
     for n, item in enumerate(items, 1):
         picture = os.path.join(options.set, item["file"])
-        shared = options.same_lines and lines_of(options.cli, picture, flags["a"], env) == lines_of(
+        shared = (options.same_lines or options.skip_same) and lines_of(options.cli, picture, flags["a"], env) == lines_of(
             options.cli, picture, flags["b"], env)
+        if shared and options.skip_same:
+            skipped += 1
+            print("%3d/%d %-9s same lines, not identified" % (n, len(items), item["file"]), file=sys.stderr)
+            continue
         order = ["a"] if shared else (["a", "b"] if n % 2 else ["b", "a"])
         outcome = {key: identify(options.cli, picture, item, flags[key], env) for key in order}
         if shared:
@@ -117,6 +124,8 @@ def main():
         print("time b / a over the %d pictures run both ways: whole command %.3f, scan %.3f; load average %s" % (
             len(timed), wall, scan, " ".join(open("/proc/loadavg").read().split()[:3])))
     print("pictures with the same lines both ways (b taken from a): %d of %d" % (len(outcomes) - len(timed), len(outcomes)))
+    if skipped:
+        print("pictures with the same lines both ways, not identified: %d of %d" % (skipped, len(items)))
 
 
 if __name__ == "__main__":
