@@ -57,7 +57,7 @@ void addExtractOptions(QCommandLineParser& parser) {
 void addStraightenOption(QCommandLineParser& parser) {
     parser.addOption({u"straighten"_s,
                       CliText::tr("auto (turned and keystoned lines made level before they are compared and "
-                                  "read) or off (the lines as found)."),
+                                  "read; the default) or off (the lines as found)."),
                       u"MODE"_s});
 }
 

@@ -187,8 +187,8 @@
 </translation>
     </message>
     <message>
-        <source>auto (turned and keystoned lines made level before they are compared and read) or off (the lines as found).</source>
-        <translation>auto (les lignes tournées ou vues en perspective sont redressées avant d&apos;être comparées et lues) ou off (les lignes telles que trouvées).</translation>
+        <source>auto (turned and keystoned lines made level before they are compared and read; the default) or off (the lines as found).</source>
+        <translation>auto (les lignes tournées ou vues en perspective sont redressées avant d&apos;être comparées et lues ; par défaut) ou off (les lignes telles que trouvées).</translation>
     </message>
     <message>
         <source>--straighten expects auto or off.</source>

@@ -158,7 +158,7 @@ public:
     // Whether an extraction straightens turned and keystoned lines (engine/straighten.h): the
     // picture segmented across its dominant text angle, each line's silhouette made level for
     // the scan, its thumbnail and its reading. Off, the lines are the level segmentation's,
-    // exactly. Read when an extraction runs.
+    // exactly. On by default (README, "Straightened lines"). Read when an extraction runs.
     bool straightenLines() const { return straightenLines_; }
 
     // The lines panel's edits and the options panel's settings.
@@ -398,7 +398,7 @@ private:
     qsizetype folderFaceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
-    bool straightenLines_ = false;
+    bool straightenLines_ = true;
     bool resultsRefined_ = false;
     bool rankEachLine_ = true;
     bool groupSameShapes_ = true;

@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TurnedLettering, testing::ValuesIn(turnCases),
 // same lines and texts as off.
 TEST(StraighteningSwitch, OffIsTheLevelSegmentationAndLevelLinesStayAsTheyAre) {
     const QImage turned = turnedPicture(texts, 5);
+    EXPECT_TRUE(ScanModel().straightenLines());
     ScanModel off;
-    EXPECT_FALSE(off.straightenLines());
+    off.setStraightenLines(false);
     off.setRecognizeOnLoad(false);
     off.setPicture(turned, "turned");
     const auto picture = decodedPicture(turned);
@@ -111,6 +112,7 @@ TEST(StraighteningSwitch, OffIsTheLevelSegmentationAndLevelLinesStayAsTheyAre) {
 
     const QImage flat = ModelTest::textPicture(texts, ink, ground, 44);
     ScanModel without, with;
+    without.setStraightenLines(false);
     with.setStraightenLines(true);
     without.setPicture(flat, "flat");
     with.setPicture(flat, "flat");
@@ -127,9 +129,9 @@ TEST(StraighteningSwitch, SignalsOncePerChange) {
     ScanModel model;
     int changes = 0;
     QObject::connect(&model, &ScanModel::straightenLinesChanged, [&] { ++changes; });
-    model.setStraightenLines(true);
-    model.setStraightenLines(true);
     model.setStraightenLines(false);
+    model.setStraightenLines(false);
+    model.setStraightenLines(true);
     EXPECT_EQ(changes, 2);
 }
 
