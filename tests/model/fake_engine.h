@@ -147,7 +147,7 @@ struct FakeEngine {
             ranking.combined = rank(lines, faces, onProgress, isCancelled);
             return ranking;
         };
-        e.groupSameShapes = [fake](const auto&, auto results) {
+        e.groupSameShapes = [fake](const auto&, auto results, auto&) {
             ++fake->groupCalls;
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group;
             {
