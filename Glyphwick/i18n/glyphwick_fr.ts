@@ -417,6 +417,14 @@ Commandes :
         <source>Compare this line</source>
         <translation>Comparer cette ligne</translation>
     </message>
+    <message>
+        <source>Compare line %1</source>
+        <translation>Comparer la ligne %1</translation>
+    </message>
+    <message>
+        <source>Text of line %1</source>
+        <translation>Texte de la ligne %1</translation>
+    </message>
 </context>
 <context>
     <name>ModeSwitch</name>
@@ -479,6 +487,14 @@ Commandes :
     <message>
         <source>Drop a picture here</source>
         <translation>Dépose une image ici</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Open a picture (Ctrl+O)</source>
+        <translation>Ouvrir une image (Ctrl+O)</translation>
     </message>
 </context>
 <context>
@@ -601,6 +617,10 @@ Commandes :
     <message>
         <source>Open the font</source>
         <translation>Ouvrir la police</translation>
+    </message>
+    <message>
+        <source>Rank %1, %2, %3</source>
+        <translation>Rang %1, %2, %3</translation>
     </message>
 </context>
 <context>
@@ -822,6 +842,10 @@ Commandes :
     <message>
         <source>Compare the picture with the %1 fonts of this computer (Ctrl+Enter)</source>
         <translation>Comparer l&apos;image aux %1 polices de cet ordinateur (Ctrl+Entrée)</translation>
+    </message>
+    <message>
+        <source>Step %1 of 3: %2</source>
+        <translation>Étape %1 sur 3 : %2</translation>
     </message>
 </context>
 <context>

@@ -279,8 +279,9 @@ TEST(WindowStart, AFileHandedOverBeforeTheWindowIsLoadedOnFirstAppearanceAfterTh
 }
 
 // The top bar from the window's narrowest width up, idle and while scanning: every control lies
-// inside the window, in order, none drawn narrower than it needs; the step titles and the Scan
-// badge give way first when room is short and are all back on a wide window.
+// inside the window, in order, none drawn narrower than it needs; only the logo gives way (to its
+// symbol, or altogether), so that the step titles and the Scan badge show in both languages; the
+// bar keeps its height while Stop shows.
 TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
     loadPicture();
     model->setLineText(0, QStringLiteral("Hotel"));
@@ -294,7 +295,10 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
         qreal previousRight = 0;
         for (const char* name : {"brandLogo", "stepBar", "openButton", "pasteButton", action, "primaryMenu"}) {
             QQuickItem* item = find(name);
-            ASSERT_TRUE(item && item->isVisible()) << name;
+            ASSERT_TRUE(item) << name;
+            if (!item->isVisible() && item == find("brandLogo"))
+                continue;
+            ASSERT_TRUE(item->isVisible()) << name;
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             EXPECT_GE(box.left(), previousRight) << name;
             EXPECT_LE(box.right(), width) << name;
@@ -302,14 +306,17 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
             previousRight = box.right();
         }
     };
-    for (const int width : {narrowest, narrowest + 50, 1280})
+    for (const int width : {narrowest, narrowest + 50, 1280, 1700}) {
         expectFits(width, "scanButton");
-
-    window->resize(1700, window->height());
+        for (const char* title : {"title1", "title2", "title3"})
+            EXPECT_TRUE(visible(title)) << title << " at " << width;
+        EXPECT_TRUE(find("scanButton")->findChild<QQuickItem*>(QStringLiteral("badge"))->isVisible()) << width;
+    }
+    EXPECT_TRUE(visible("brandLogo")); // wide: the whole logo
+    EXPECT_FALSE(visible("brandLogoCompact"));
+    window->resize(narrowest, window->height());
     drainEvents();
-    for (const char* title : {"title1", "title2", "title3"})
-        EXPECT_TRUE(visible(title)) << title;
-    EXPECT_TRUE(find("scanButton")->findChild<QQuickItem*>(QStringLiteral("badge"))->isVisible());
+    const qreal idleHeight = find("topBar")->height();
 
     Gate gate;
     fake->setRank([&gate](int, auto&, auto&, auto&, auto&) {
@@ -318,6 +325,7 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
     });
     model->startScan();
     expectFits(narrowest, "stopButton");
+    EXPECT_EQ(find("topBar")->height(), idleHeight);
     gate.open();
     model->cancelScan();
     QThreadPool::globalInstance()->waitForDone();
