@@ -93,10 +93,11 @@ WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::v
             return out;
         };
     };
+    ShapeMemo drawn;
     scan.kept = Glyphwick::keepGroups(
         scan.ranked, Glyphwick::ScanModel::keptResults,
         timed(scan.refineSeconds, [&](auto results) { return refine(lines, picture, std::move(results)); }),
-        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results)); }));
+        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results), {}, &drawn); }));
     t0 = std::chrono::steady_clock::now();
     auto leads = Glyphwick::groupLeads(scan.kept);
     leads.resize(std::min(Glyphwick::ScanModel::resultsWithOverlays, leads.size()));

@@ -48,8 +48,7 @@ FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points
     return o;
 }
 
-std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
-                                         RenderScratch& scratch) {
+std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch) {
     const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
     const FT_Matrix m = shearMatrix(shear);
     const FT_Vector pen = penOrigin(size);
@@ -120,8 +119,24 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
         compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
                       gh);
     }
+    return DrawnWindow{ww, wh};
+}
 
-    return compareInk(scratch.window.data(), ww, wh, norm, scratch.ink);
+std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
+                                         RenderScratch& scratch) {
+    const auto window = drawWindow(run, shear, size, scratch);
+    if (!window)
+        return std::nullopt;
+    return compareInk(scratch.window.data(), window->w, window->h, norm, scratch.ink);
+}
+
+std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch) {
+    const auto window = drawWindow(run, shear, size, scratch);
+    if (!window)
+        return std::nullopt;
+    for (auto& v : scratch.window)
+        v = v > inkThreshold ? 1 : 0;
+    return cropToInk(window->w, window->h, scratch.window.data());
 }
 
 } // namespace MatchEngine

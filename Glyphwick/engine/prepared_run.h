@@ -44,6 +44,21 @@ struct RenderScratch {
     InkScratch ink;
 };
 
+// A drawn window's size; its grey levels are the scratch's window, row 0 at the top.
+struct DrawnWindow {
+    std::int64_t w = 0, h = 0;
+};
+
+// The drawing of a prepared run at one shear, as renderTextMask's canvas holds it before the
+// threshold, but only the window of the canvas its outlines can touch (every other canvas pixel
+// is 0): into scratch.window. Absent when no outline touches the canvas or FreeType fails to
+// draw a glyph.
+std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch);
+
+// The drawing's ink mask from its window, exactly as renderTextMask gives it (threshold, crop to
+// ink); absent without ink.
+std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch);
+
 // The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
 // as renderTextMask + resample + intersection over union would: absent when the drawing has no
 // ink, its ink is narrower or lower than minInkExtent, or FreeType fails to draw a glyph. Only

@@ -3,8 +3,10 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/straighten.h"
 #include "engine/tuning.h"
@@ -30,13 +32,14 @@ double quantile(std::vector<double> values, double q) {
     return values[k];
 }
 
-// Coverage (0 to 1) of a w x h raster, summed over the box where it reaches boxCoverage and
-// divided by the box's area; absent when no value reaches it.
-std::optional<double> densityInBox(const std::vector<double>& coverage, std::int64_t w, std::int64_t h) {
+// Coverage (0 to 1) of a w x h raster, `coverage(i)` at index i, summed over the box where it
+// reaches boxCoverage and divided by the box's area; absent when no value reaches it.
+template <class Coverage>
+std::optional<double> densityInBox(std::int64_t w, std::int64_t h, const Coverage& coverage) {
     std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x)
-            if (coverage[static_cast<std::size_t>(y * w + x)] >= boxCoverage) {
+            if (coverage(static_cast<std::size_t>(y * w + x)) >= boxCoverage) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -47,7 +50,7 @@ std::optional<double> densityInBox(const std::vector<double>& coverage, std::int
     double sum = 0;
     for (std::int64_t y = y0; y <= y1; ++y)
         for (std::int64_t x = x0; x <= x1; ++x)
-            sum += coverage[static_cast<std::size_t>(y * w + x)];
+            sum += coverage(static_cast<std::size_t>(y * w + x));
     return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
@@ -111,7 +114,7 @@ std::optional<double> inkDensityAt(const Mask& mask, std::int64_t bx, std::int64
         for (std::int64_t x = 0; x < w; ++x)
             if (near[at(x, y)])
                 coverage[at(x, y)] = std::clamp(sign * (grey(x, y) - background) / contrast, 0.0, 1.0);
-    return densityInBox(coverage, w, h);
+    return densityInBox(w, h, [&](std::size_t i) { return coverage[i]; });
 }
 
 } // namespace
@@ -134,14 +137,23 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size) {
     if (text.empty())
         return std::nullopt;
-    const GlyphRun run = font.shape(text);
-    const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
-    if (!drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}))
-        return std::nullopt; // a glyph FreeType cannot draw: no measure rather than part of one
-    std::vector<double> coverage(canvas.size());
-    std::transform(canvas.begin(), canvas.end(), coverage.begin(), [](std::uint8_t v) { return v / 255.0; });
-    return densityInBox(coverage, g.w, g.h);
+    const auto run = prepareRun(font, font.shape(text));
+    if (!run)
+        return std::nullopt; // a glyph FreeType cannot load: no measure rather than part of one
+    // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
+    // and adding nothing to the sum, so the measure is the whole canvas's.
+    thread_local RenderScratch scratch;
+    const auto window = drawWindow(*run, shear, size, scratch);
+    if (!window)
+        return std::nullopt;
+    static const auto levels = [] {
+        std::array<double, 256> coverage{};
+        for (int v = 0; v < 256; ++v)
+            coverage[static_cast<std::size_t>(v)] = v / 255.0;
+        return coverage;
+    }();
+    const std::uint8_t* grey = scratch.window.data();
+    return densityInBox(window->w, window->h, [&](std::size_t i) { return levels[grey[i]]; });
 }
 
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/composite.h"
+#include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/tuning.h"
 
@@ -163,7 +164,11 @@ std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, do
 std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size) {
     if (text.empty())
         return std::nullopt;
-    return renderRunReference(font, font.shape(text), shear, size);
+    const auto run = prepareRun(font, font.shape(text));
+    if (!run)
+        return std::nullopt;
+    thread_local RenderScratch scratch;
+    return drawMask(*run, shear, size, scratch);
 }
 
 } // namespace MatchEngine

@@ -70,24 +70,32 @@ bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOption
 }
 
 std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std::vector<MatchResult> results,
-                                         const SameShapesOptions& options) {
+                                         const SameShapesOptions& options, ShapeMemo* memo) {
     for (auto& r : results)
         r.sameShapesAs.clear();
     const double window = 1.0 - options.agreement;
     const auto near = [&](std::size_t i, std::size_t j) {
         return std::fabs(results[i].score - results[j].score) <= window;
     };
-    // Only results with a neighbour close enough in score need their drawings.
+    // Only results with a neighbour close enough in score need their drawings (those the memo
+    // holds are taken from it).
+    std::vector<FaceShapes> shapes(results.size());
     std::vector<std::size_t> drawn;
     for (std::size_t i = 0; i < results.size(); ++i)
         for (std::size_t j = 0; j < results.size(); ++j)
             if (j != i && near(i, j)) {
-                drawn.push_back(i);
+                const auto known = memo ? memo->find(results[i].id()) : ShapeMemo::iterator{};
+                if (memo && known != memo->end())
+                    shapes[i] = known->second;
+                else
+                    drawn.push_back(i);
                 break;
             }
-    std::vector<FaceShapes> shapes(results.size());
     tbb::parallel_for(std::size_t{0}, drawn.size(),
                       [&](std::size_t k) { shapes[drawn[k]] = drawShapes(results[drawn[k]].face, lines); });
+    if (memo)
+        for (std::size_t i : drawn)
+            memo->emplace(results[i].id(), shapes[i]);
 
     std::vector<std::size_t> leaders;
     for (std::size_t i = 0; i < results.size(); ++i) {

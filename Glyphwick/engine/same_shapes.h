@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/raster.h"
@@ -46,13 +47,18 @@ FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines);
 // within the tolerance and an intersection over union of at least `agreement`.
 bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOptions& options = {});
 
+// Drawings made by earlier calls of groupSameShapes over the same lines, by PostScript name.
+using ShapeMemo = std::unordered_map<std::string, FaceShapes>;
+
 // `results` in their order, each with `sameShapesAs` set to the PostScript name of the earlier
 // result it joins, or left empty for a result that leads its own group. Walking best first, a
 // result joins the first group whose leader has its shapes; results whose scores differ by more
 // than 1 - agreement are never compared (the same drawings score alike against any picture).
-// Drawings are made in parallel, once per face; the groups do not depend on the threads.
+// Drawings are made in parallel, once per face; the groups do not depend on the threads. With a
+// memo, faces drawn by an earlier call with that memo are not drawn again and the new drawings
+// join it: a caller grouping a growing list again (the same lines) draws each face once.
 std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std::vector<MatchResult> results,
-                                         const SameShapesOptions& options = {});
+                                         const SameShapesOptions& options = {}, ShapeMemo* memo = nullptr);
 
 // How many groups (cards) the first `n` results make: results that join a group count nothing.
 std::size_t groupCount(const std::vector<MatchResult>& results, std::size_t n);

@@ -201,8 +201,10 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             ResultStage refined, grouped;
             if (refine)
                 refined = [&](auto results) { return engine.refine(lines(shownRefineLines), refine->gray, std::move(results)); };
+            // The list is grouped again as it grows: each face is drawn once.
+            MatchEngine::ShapeMemo drawn;
             if (stages.sameShapes)
-                grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results)); };
+                grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn); };
             return keepGroups(ranked, keptResults, refined, grouped);
         };
         outcome->kept = keep(ranking.combined, std::nullopt);

@@ -41,7 +41,9 @@ ScanEngine ScanEngine::standard() {
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
         },
-        [](const auto& lines, auto results) { return MatchEngine::groupSameShapes(lines, std::move(results)); },
+        [](const auto& lines, auto results, auto& drawn) {
+            return MatchEngine::groupSameShapes(lines, std::move(results), {}, &drawn);
+        },
         [](const auto& lines, const auto& options) {
             return MatchEngine::windowedLines(lines, MatchEngine::textBudget(options).fine);
         },

@@ -19,6 +19,7 @@
 #include "engine/line_rankings.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
+#include "engine/same_shapes.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
 #include "model/FontFolders.h"
@@ -59,9 +60,9 @@ struct ScanEngine {
                                        const MatchEngine::RankOptions&)>
         rankLines;
     // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
-    // lines. Empty: no groups.
+    // lines and the drawings of earlier calls over those lines. Empty: no groups.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
-                                                        std::vector<MatchEngine::MatchResult>)>
+                                                        std::vector<MatchEngine::MatchResult>, MatchEngine::ShapeMemo&)>
         groupSameShapes;
     // The compared lines as the results show them (overlays, refine and same-shapes stages): a
     // long line cut to the window of its words that the scan compared. Empty: the lines themselves.

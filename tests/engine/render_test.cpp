@@ -5,6 +5,7 @@
 
 #include "engine/render.h"
 #include "engine/prepared_run.h"
+#include "engine/refine.h"
 #include "engine/render_internal.h"
 #include "engine/tuning.h"
 
@@ -144,29 +145,56 @@ TEST(RenderTextMask, OverlappingGlyphsCompositeSourceOver) {
 // The straightforward comparison: full canvas, threshold, crop, resample, overlap.
 std::optional<Comparison> straightforward(const Font& font, const std::string& text, double shear, double size,
                                           const Mask& norm) {
-    const auto r = renderTextMask(text, font, shear, size);
+    const auto r = renderRunReference(font, font.shape(text), shear, size);
     if (!r || r->w < 3 || r->h < 3)
         return std::nullopt;
     const Mask n = resample(r->w, r->h, r->d.data(), norm.w, norm.h);
     return Comparison{intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size()), r->w, r->h};
 }
 
-TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
+// The straightforward stroke measure: the whole canvas as coverage, summed over the box where
+// it reaches the ink threshold, over the box's area.
+std::optional<double> straightforwardDensity(const Font& font, const std::string& text, double shear, double size) {
+    const GlyphRun run = font.shape(text);
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
+    if (!drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}))
+        return std::nullopt;
+    std::vector<double> coverage(canvas.size());
+    std::transform(canvas.begin(), canvas.end(), coverage.begin(), [](std::uint8_t v) { return v / 255.0; });
+    std::int64_t x0 = g.w, y0 = g.h, x1 = -1, y1 = -1;
+    for (std::int64_t y = 0; y < g.h; ++y)
+        for (std::int64_t x = 0; x < g.w; ++x)
+            if (coverage[std::size_t(y * g.w + x)] >= inkThreshold / 255.0)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (x1 < 0)
+        return std::nullopt;
+    double sum = 0;
+    for (std::int64_t y = y0; y <= y1; ++y)
+        for (std::int64_t x = x0; x <= x1; ++x)
+            sum += coverage[std::size_t(y * g.w + x)];
+    return sum / double((x1 - x0 + 1) * (y1 - y0 + 1));
+}
+
+// What the scan, the refine stage, the same-shapes groups and the overlays draw from the window
+// the outlines touch (the comparison, the ink mask, the stroke measure) equals what the whole
+// canvas gives, bit for bit.
+TEST(WindowedDrawing, EqualsTheWholeCanvas) {
     const std::string files[] = {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif-Bold.ttf",
                                  dejavu + "DejaVuSansMono.ttf", liberation + "LiberationSerif-Regular.ttf",
                                  liberation + "LiberationSans-Italic.ttf"};
-    const std::string texts[] = {"Glyphwick 2026", "l'été à Noël", "ffi fl WAVE", ".", "i", " x "};
+    const std::string texts[] = {"Glyphwick 2026", "l'été à Noël", "ffi fl WAVE", ".", "i", " x ", " "};
     // A target to compare with: the text in another face, so overlaps are neither 0 nor 1.
     const Font other = openFont(dejavu + "DejaVuSerif.ttf", 60);
     RenderScratch scratch;
     for (const auto& file : files)
-        for (double size : {coarseSize, fineSize, 37.5})
+        for (double size : {coarseSize, fineSize, overlaySize, 37.5})
             for (const auto& text : texts) {
                 const Font font = openFont(file, size);
                 const auto prepared = prepareRun(font, font.shape(text));
                 ASSERT_TRUE(prepared);
                 const PreparedRun& run = *prepared;
-                const auto ref = renderTextMask(text, other, 0.1, 60);
+                const auto ref = renderRunReference(other, other.shape(text), 0.1, 60);
                 const Mask norm = ref ? resample(ref->w, ref->h, ref->d.data(), std::max<std::int64_t>(minTargetWidth, ref->w * coarseTargetHeight / ref->h), coarseTargetHeight)
                                       : Mask{minTargetWidth, coarseTargetHeight, std::vector<std::uint8_t>(minTargetWidth * coarseTargetHeight, 1)};
                 for (double shear : {0.0, 0.08, -0.06, 0.24, 0.28, 1.5}) {
@@ -174,11 +202,13 @@ TEST(CompareDrawing, EqualsTheStraightforwardPathPixelForPixel) {
                     const auto fast = compareDrawing(run, shear, size, norm, scratch);
                     const auto slow = straightforward(font, text, shear, size, norm);
                     ASSERT_EQ(fast.has_value(), slow.has_value());
-                    if (!fast)
-                        continue;
-                    EXPECT_EQ(fast->inkW, slow->inkW);
-                    EXPECT_EQ(fast->inkH, slow->inkH);
-                    EXPECT_EQ(fast->overlap, slow->overlap);
+                    if (fast) {
+                        EXPECT_EQ(fast->inkW, slow->inkW);
+                        EXPECT_EQ(fast->inkH, slow->inkH);
+                        EXPECT_EQ(fast->overlap, slow->overlap);
+                    }
+                    EXPECT_EQ(renderTextMask(text, font, shear, size), renderRunReference(font, font.shape(text), shear, size));
+                    EXPECT_EQ(drawingInkDensity(text, font, shear, size), straightforwardDensity(font, text, shear, size));
                 }
             }
 }

@@ -60,13 +60,21 @@ TEST(SameShapes, TheLaterRankedCopyJoinsTheFirstAndTheOrderStays) {
         EXPECT_TRUE(r.sameShapesAs.empty()) << r.id() << " joined " << r.sameShapesAs;
 }
 
-TEST(SameShapes, ParallelEqualsSerial) {
+// Threads and the memo change nothing: a serial grouping, and the list grouped again as it grows
+// with the drawings of the first call, equal one parallel call.
+TEST(SameShapes, ThreadsAndTheMemoChangeNothing) {
     const auto lines = boldLines();
     const auto ranked = rank(lines, installedFaces());
     const auto parallel = groupSameShapes(lines, ranked);
     std::vector<MatchResult> serial;
     tbb::task_arena(1).execute([&] { serial = groupSameShapes(lines, ranked); });
     EXPECT_TRUE(sameResults(parallel, serial));
+
+    ShapeMemo memo;
+    const std::vector<MatchResult> first(ranked.begin(), ranked.begin() + std::ptrdiff_t(ranked.size() / 2));
+    EXPECT_TRUE(sameResults(groupSameShapes(lines, first, {}, &memo), groupSameShapes(lines, first)));
+    ASSERT_TRUE(memo.contains("GlyphwickTwin-Bold"));
+    EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &memo), parallel));
 }
 
 } // namespace

@@ -154,7 +154,7 @@ struct FakeEngine {
             ranking.combined = rank(lines, faces, onProgress, isCancelled, options);
             return ranking;
         };
-        e.groupSameShapes = [fake](const auto& lines, auto results) {
+        e.groupSameShapes = [fake](const auto& lines, auto results, auto&) {
             ++fake->groupCalls;
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group;
             {
