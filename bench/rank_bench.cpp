@@ -1,10 +1,12 @@
-// Times a whole scan (both passes of `rank`) over the machine's font catalogue for one line of
-// text, and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
+// Times a whole scan over the machine's font catalogue for one line of text, as the status line
+// counts it (both passes of `rank`, the kept 120 groups refined and grouped by same shapes as the
+// scan model keeps them, the overlays of the first 60 groups' leads), and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
-// Usage: rank_bench [--repeat N] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
-// Both first run once, untimed, over 200 faces. With --repeat, rank and floor run N times each,
-// alternately, and the best times are printed (other load on the machine only ever makes a run
-// slower).
+// Usage: rank_bench [--repeat N] [--fonts DIR ...] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// --fonts adds font folders to the catalogue as the window's "Font folders…" does (read through
+// the same cache, $XDG_CACHE_HOME/quorGlyphwick/font-folders). Both first run once, untimed, over
+// 200 faces. With --repeat, scan and floor run N times each, alternately, and the best times are
+// printed (other load on the machine only ever makes a run slower).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -16,13 +18,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "engine/catalogue.h"
+#include "engine/font_folders.h"
+#include "engine/overlay.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/refine.h"
+#include "engine/same_shapes.h"
 #include "engine/score.h"
+#include "model/ResultGroups.h"
+#include "model/ScanModel.h"
 
 using namespace MatchEngine;
 
@@ -42,6 +50,64 @@ double cpuSeconds() {
 }
 
 void nothing(int, int, const FT_Span*, void*) {}
+
+// The resident memory now, in MiB (ru_maxrss is the peak).
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Where the window keeps what it read of its font folders.
+std::string fontFolderCache() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = cache && *cache ? cache : std::string(home ? home : "/tmp") + "/.cache";
+    return base + "/quorGlyphwick/font-folders";
+}
+
+struct WholeScan {
+    std::vector<MatchResult> ranked; // rank's whole list: the faces its second pass drew
+    std::vector<MatchResult> kept;   // the kept groups, refined and grouped
+    double rankSeconds = 0, refineSeconds = 0, groupSeconds = 0, overlaySeconds = 0;
+    double seconds() const { return rankSeconds + refineSeconds + groupSeconds + overlaySeconds; }
+};
+
+// What a scan does from the start to its end message, as the scan model does it: rank, keep the
+// first 120 groups (refined, then grouped by same shapes), draw the overlays of the first 60
+// groups' leads in parallel.
+WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::vector<Face>& faces) {
+    WholeScan scan;
+    const std::vector<RefLine> lines{line};
+    auto t0 = std::chrono::steady_clock::now();
+    scan.ranked = rank(lines, faces);
+    scan.rankSeconds = seconds(t0);
+    const auto timed = [](double& total, auto stage) {
+        return [&total, stage](Glyphwick::ResultList results) {
+            const auto start = std::chrono::steady_clock::now();
+            auto out = stage(std::move(results));
+            total += seconds(start);
+            return out;
+        };
+    };
+    scan.kept = Glyphwick::keepGroups(
+        scan.ranked, Glyphwick::ScanModel::keptResults,
+        timed(scan.refineSeconds, [&](auto results) { return refine(lines, picture, std::move(results)); }),
+        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results)); }));
+    t0 = std::chrono::steady_clock::now();
+    auto leads = Glyphwick::groupLeads(scan.kept);
+    leads.resize(std::min(Glyphwick::ScanModel::resultsWithOverlays, leads.size()));
+    std::vector<std::optional<RgbaImage>> overlays(leads.size());
+    tbb::parallel_for(std::size_t{0}, leads.size(), [&](std::size_t i) {
+        const auto& r = scan.kept[leads[i]];
+        overlays[i] = overlayImage(line, r.face, overlayHeight, r.shear);
+    });
+    scan.overlaySeconds = seconds(t0);
+    return scan;
+}
 
 // What the scan cannot avoid: open each face, check coverage, load each glyph's outline once
 // per text, then shear, place and rasterise it for every shear.
@@ -79,21 +145,43 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
 
 int main(int argc, char** argv) {
     int repeat = 1;
-    if (argc > 2 && std::string(argv[1]) == "--repeat") {
-        repeat = std::max(1, std::atoi(argv[2]));
-        argc -= 2;
-        argv += 2;
+    std::vector<std::string> folders;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--fonts" && i + 1 < argc)
+            folders.emplace_back(argv[++i]);
+        else
+            positional.push_back(arg);
     }
-    const std::string text = argc > 1 ? argv[1] : "Glyphwick 2026";
+    const std::string text = positional.size() > 0 ? positional[0] : "Glyphwick 2026";
+    const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
-    const std::vector<Face> faces = installedFaces();
+    const std::vector<ListedFace> installed = listInstalledFaces();
+    const double listSeconds = seconds(t0);
+    std::vector<FolderScan> scans;
+    for (const auto& folder : folders) {
+        scans.push_back(scanFontFolder(folder, fontFolderCache()));
+        if (scans.back().problem != FolderProblem::none) {
+            std::fprintf(stderr, "cannot read the font folder %s\n", folder.c_str());
+            return 1;
+        }
+    }
+    const double folderSeconds = seconds(t0) - listSeconds;
+    std::vector<std::span<const ListedFace>> sources{installed};
+    for (const auto& scan : scans)
+        sources.emplace_back(scan.faces);
+    const std::vector<Face> faces = catalogueOf(sources);
     const double catalogueSeconds = seconds(t0);
+    const double catalogueMiB = residentMiB() - baseMiB;
     if (faces.empty()) {
         std::fprintf(stderr, "no installed faces\n");
         return 1;
     }
     // The picture's line: the text drawn in one installed face.
-    std::string targetName = argc > 2 ? argv[2] : "DejaVuSans";
+    std::string targetName = positional.size() > 1 ? positional[1] : "DejaVuSans";
     auto font = Font::create(targetName, 120);
     if (!font) {
         targetName = faces.front().postScriptName;
@@ -117,15 +205,24 @@ int main(int argc, char** argv) {
         rasterFloor(some, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
     }
 
+    // The picture the refine stage reads: the line's mask in grey (dark letters on white).
+    GrayRaster picture{line.mask.w, line.mask.h, std::vector<std::uint8_t>(line.mask.d.size())};
+    for (std::size_t i = 0; i < line.mask.d.size(); ++i)
+        picture.px[i] = line.mask.d[i] ? 20 : 235;
+
     std::vector<MatchResult> results;
     std::vector<Face> second;
-    double rankSeconds = 1e300, rankCpu = 1e300, floorSeconds = 1e300, floorCpu = 1e300;
+    WholeScan best;
+    double scanCpu = 1e300, floorSeconds = 1e300, floorCpu = 1e300;
+    best.rankSeconds = best.refineSeconds = best.groupSeconds = best.overlaySeconds = 1e100;
     for (int round = 0; round < repeat; ++round) {
         t0 = std::chrono::steady_clock::now();
         double c0 = cpuSeconds();
-        results = rank({line}, faces);
-        rankSeconds = std::min(rankSeconds, seconds(t0));
-        rankCpu = std::min(rankCpu, cpuSeconds() - c0);
+        WholeScan scan = wholeScan(line, picture, faces);
+        scanCpu = std::min(scanCpu, cpuSeconds() - c0);
+        results = scan.ranked;
+        if (scan.seconds() < best.seconds())
+            best = std::move(scan);
 
         second.clear();
         for (const auto& r : results)
@@ -138,40 +235,33 @@ int main(int argc, char** argv) {
         floorCpu = std::min(floorCpu, cpuSeconds() - c0);
     }
 
-    // The refine stage over the kept results, on a picture that is the line's mask in grey
-    // (dark letters on white), as a scan with refined results runs it.
-    GrayRaster picture{line.mask.w, line.mask.h, std::vector<std::uint8_t>(line.mask.d.size())};
-    for (std::size_t i = 0; i < line.mask.d.size(); ++i)
-        picture.px[i] = line.mask.d[i] ? 20 : 235;
-    std::vector<MatchResult> kept(results.begin(), results.begin() + std::min<std::ptrdiff_t>(120, std::ssize(results)));
-    double refineSeconds = 1e300, refineCpu = 1e300;
-    for (int round = 0; round < repeat; ++round) {
-        t0 = std::chrono::steady_clock::now();
-        const double c0 = cpuSeconds();
-        const auto refined = refine({line}, picture, kept);
-        refineSeconds = std::min(refineSeconds, seconds(t0));
-        refineCpu = std::min(refineCpu, cpuSeconds() - c0);
-    }
-
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::size_t place = 0;
     for (std::size_t i = 0; i < results.size(); ++i)
         if (results[i].face.postScriptName == targetName)
             place = i + 1;
-    std::printf("faces          %zu (catalogue built in %.2f s)\n", faces.size(), catalogueSeconds);
+    std::size_t fromFolders = 0;
+    for (const auto& f : faces)
+        fromFolders += f.installed ? 0 : 1;
+    std::printf("faces          %zu (%zu installed, %zu from font folders)\n", faces.size(), faces.size() - fromFolders,
+                fromFolders);
+    std::printf("catalogue      built in %.2f s (installed listed %.2f s, folders read %.2f s, ordered %.2f s), %.1f MiB\n",
+                catalogueSeconds, listSeconds, folderSeconds, catalogueSeconds - listSeconds - folderSeconds,
+                catalogueMiB);
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, results.size()); ++i)
         std::printf("  %zu. %-40s %.4f\n", i + 1, results[i].face.postScriptName.c_str(), results[i].score);
     if (repeat > 1)
         std::printf("best of        %d runs each\n", repeat);
-    std::printf("rank           %.2f s wall, %.2f s processor (both passes)\n", rankSeconds, rankCpu);
+    std::printf("whole scan     %.2f s wall (rank %.2f s, refine %.3f s, same shapes %.3f s, 60 overlays %.3f s), "
+                "%.2f s processor\n",
+                best.seconds(), best.rankSeconds, best.refineSeconds, best.groupSeconds, best.overlaySeconds, scanCpu);
+    std::printf("kept           %zu results in %zu groups\n", best.kept.size(), Glyphwick::groupLeads(best.kept).size());
     std::printf("raster floor   %.2f s wall, %.2f s processor\n", floorSeconds, floorCpu);
-    std::printf("ratio          %.2f x the floor (wall), %.2f x (processor time)\n", rankSeconds / floorSeconds,
-                rankCpu / floorCpu);
-    std::printf("refine         %.3f s wall, %.3f s processor (%zu results): %.1f %% of rank's processor time\n",
-                refineSeconds, refineCpu, kept.size(), 100.0 * refineCpu / rankCpu);
+    std::printf("ratio          whole scan %.2f x the floor (wall), %.2f x (processor); rank alone %.2f x (wall)\n",
+                best.seconds() / floorSeconds, scanCpu / floorCpu, best.rankSeconds / floorSeconds);
     std::printf("peak memory    %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

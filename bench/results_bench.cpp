@@ -37,13 +37,14 @@ constexpr int resultCount = 120;
 Glyphwick::ScanEngine standInEngine() {
     Glyphwick::ScanEngine engine;
     engine.installedFaces = [] {
-        std::vector<Face> faces;
+        std::vector<MatchEngine::ListedFace> faces;
         for (int i = 0; i < resultCount; ++i) {
             const std::string name = "Bench Face " + std::to_string(i);
-            faces.push_back(Face{"BenchFace-" + std::to_string(i), name, "Regular", name, {}, 0});
+            faces.push_back({Face{"BenchFace-" + std::to_string(i), name, "Regular", name, {}, 0}});
         }
         return faces;
     };
+    engine.catalogue = Glyphwick::ScanEngine::inGivenOrder;
     engine.rank = [](const auto&, const std::vector<Face>& faces, const auto&, const auto&, const auto&) {
         std::vector<MatchResult> results;
         for (std::size_t i = 0; i < faces.size(); ++i) {

@@ -7,8 +7,10 @@
 //     of the main thread's event loop (a 4 ms timer's late ticks), with the phase it fell in
 //     (first pass: progress still moving; second pass: progress full, the scan not yet ended;
 //     end: after the scan ended), and the scan's time.
-// Usage: window_bench [PICTURE] (default: docs/sample-poster.svg). Run it with OMP_THREAD_LIMIT=1,
-// as the launchers do.
+// Usage: window_bench [--fonts DIR ...] [PICTURE] (default: docs/sample-poster.svg). --fonts
+// compares these font folders (instead of the remembered ones), read through the font folders'
+// cache: the face count counts once they are read. Run it with OMP_THREAD_LIMIT=1, as the
+// launchers do.
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -53,11 +55,26 @@ int main(int argc, char** argv) {
     sinceMain.start();
     const double startupBeforeMain = secondsSinceProcessStart();
     QGuiApplication app(argc, argv);
-    const QString picture =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
+    QString picture = QStringLiteral(GLYPHWICK_SOURCE_DIR "/docs/sample-poster.svg");
+    QStringList folders;
+    bool foldersGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--fonts") && i + 1 < argc) {
+            folders.append(QString::fromLocal8Bit(argv[++i]));
+            foldersGiven = true;
+        } else {
+            picture = arg;
+        }
+    }
 
     QQmlApplicationEngine engine;
     Glyphwick::ScanModel model;
+    if (foldersGiven) {
+        model.fontFolders().setSettingsFile({});
+        for (const QString& folder : folders)
+            model.fontFolders().add(folder);
+    }
     auto* view = Glyphwick::Ui::setUp(engine, model);
     auto* window = view ? qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)) : nullptr;
     if (!window) {
@@ -66,14 +83,15 @@ int main(int argc, char** argv) {
     }
     double firstCountedFrame = -1;
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        if (firstCountedFrame < 0 && model.faceCount() > 0)
+        if (firstCountedFrame < 0 && model.faceCount() > 0 && !model.fontFolders().reading())
             firstCountedFrame = startupBeforeMain + sinceMain.nsecsElapsed() / 1e9;
     });
     if (!runUntil([&] { return firstCountedFrame >= 0; }, 120)) {
         std::fprintf(stderr, "window_bench: no frame with the face count within two minutes\n");
         return 1;
     }
-    std::printf("faces: %lld\n", static_cast<long long>(model.faceCount()));
+    std::printf("faces: %lld (%lld from font folders)\n", static_cast<long long>(model.faceCount()),
+                static_cast<long long>(model.folderFaceCount()));
     std::printf("launch -> first frame with the face count: %.3f s (process start to main: %.3f s)\n",
                 firstCountedFrame, startupBeforeMain);
 

@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config git ccache
-  # tests
-  libgtest-dev googletest xvfb xauth dbus-daemon
+  # tests; the window's tests switch Qt's accessibility on as a screen reader does (Qt's private
+  # platform headers)
+  libgtest-dev googletest xvfb xauth dbus-daemon qt6-base-private-dev
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   # the window and the kit's dialogs: Qt Quick and the QML modules they import, Qt SVG for

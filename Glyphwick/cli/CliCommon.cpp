@@ -91,6 +91,31 @@ std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path) {
     return picture;
 }
 
+void addFontFolderOption(QCommandLineParser& parser) {
+    parser.addOption({u"fonts"_s,
+                      CliText::tr("Folder of fonts to compare beside the installed ones, without installing them "
+                                  "(repeatable)."),
+                      u"DIR"_s});
+}
+
+std::optional<int> readFontFolders(const QCommandLineParser& parser, Glyphwick::ScanModel& model) {
+    auto& folders = model.fontFolders();
+    folders.setSettingsFile({});
+    for (const QString& folder : parser.values(u"fonts"_s))
+        folders.add(folder);
+    folders.waitForReadings();
+    std::optional<int> stop;
+    for (const auto& folder : folders.folders()) {
+        if (folder.scan.problem != MatchEngine::FolderProblem::none) {
+            printErr(CliText::tr("Font folder %1: %2\n").arg(folder.path, Glyphwick::folderSummary(folder)));
+            stop = badUsage;
+        } else if (const QString warning = Glyphwick::folderWarning(folder); !warning.isEmpty()) {
+            printErr(CliText::tr("Font folder %1: %2\n").arg(folder.path, warning));
+        }
+    }
+    return stop;
+}
+
 std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLineParser& parser, bool recognize) {
     QString error;
     const auto choice = readExtractOptions(parser, error);

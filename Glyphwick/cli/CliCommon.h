@@ -51,6 +51,14 @@ std::optional<Glyphwick::DecodedPicture> loadPicture(const QString& path);
 // on stderr), or an unreadable picture (the model's status message on stderr).
 std::optional<int> loadIntoModel(Glyphwick::ScanModel& model, const QCommandLineParser& parser, bool recognize);
 
+// Adds --fonts DIR (repeatable): font folders compared beside the installed faces.
+void addFontFolderOption(QCommandLineParser& parser);
+// Gives the model the --fonts folders (and never the window's remembered ones) and reads them.
+// A folder that is missing, not a folder or unreadable stops the command: its message on stderr
+// and the bad-usage exit code. What could not be read inside a folder is said on stderr; the
+// faces that could be read are kept.
+std::optional<int> readFontFolders(const QCommandLineParser& parser, Glyphwick::ScanModel& model);
+
 // Texts of the command line, in English in the source and translated by the installed translator.
 struct CliText {
     Q_DECLARE_TR_FUNCTIONS(CliText)

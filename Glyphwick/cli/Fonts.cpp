@@ -6,6 +6,7 @@
 
 #include "cli/CliCommon.h"
 #include "engine/catalogue.h"
+#include "model/ScanModel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,12 +15,18 @@ namespace GlyphwickCli {
 int runFonts(const QStringList& args) {
     QCommandLineParser parser;
     parser.addOption({u"json"_s, CliText::tr("JSON output.")});
+    addFontFolderOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Lists the installed font faces that a scan compares, in its order."),
                                  0))
         return *stop;
 
-    const auto faces = MatchEngine::installedFaces();
+    // The catalogue as a scan builds it: the installed faces and those of the --fonts folders.
+    Glyphwick::ScanModel model;
+    if (auto stop = readFontFolders(parser, model))
+        return *stop;
+    model.ensureFaces();
+    const auto& faces = model.faces();
     if (parser.isSet(u"json"_s)) {
         QJsonArray list;
         for (const auto& face : faces)
@@ -29,7 +36,8 @@ int runFonts(const QStringList& args) {
                                     {u"fullName"_s, QString::fromStdString(face.fullName)},
                                     {u"displayName"_s, QString::fromStdString(MatchEngine::displayName(face))},
                                     {u"file"_s, QString::fromStdString(face.file)},
-                                    {u"index"_s, qint64(face.index)}});
+                                    {u"index"_s, qint64(face.index)},
+                                    {u"installed"_s, face.installed}});
         printOut(QString::fromUtf8(QJsonDocument(QJsonObject{{u"faces"_s, list}}).toJson(QJsonDocument::Indented)));
     } else {
         for (const auto& face : faces)

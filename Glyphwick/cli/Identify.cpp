@@ -97,7 +97,8 @@ QJsonObject resultJson(const MatchEngine::MatchResult& r, std::size_t rank, cons
                      {u"shear"_s, r.shear},
                      {u"widthRatio"_s, r.widthRatio},
                      {u"label"_s, Glyphwick::slantWidthLabel(r)},
-                     {u"file"_s, QString::fromStdString(r.face.file)}};
+                     {u"file"_s, QString::fromStdString(r.face.file)},
+                     {u"installed"_s, r.face.installed}};
     if (lead)
         json.insert(u"sameShapesAs"_s, QString::fromStdString(*lead));
     return json;
@@ -173,6 +174,7 @@ int runIdentify(const QStringList& args) {
                       u"on|off"_s});
     parser.addOption({u"overlays"_s, CliText::tr("Folder to write the overlay PNGs of the shown results to."), u"DIR"_s});
     addExtractOptions(parser);
+    addFontFolderOption(parser);
     if (auto stop = parseCommand(parser, args,
                                  CliText::tr("Finds the font of the picture's lines among the installed fonts."),
                                  1))
@@ -214,6 +216,8 @@ int runIdentify(const QStringList& args) {
     model.setRankEachLine(eachLine);
     model.setGroupSameShapes(sameShapes);
     model.setSampleLongText(sample);
+    if (auto stop = readFontFolders(parser, model))
+        return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))
         return *stop;
     if (!texts.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "engine/catalogue.h"
 
+#include "engine/catalogue_internal.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,10 +18,7 @@
 #include <unordered_map>
 
 namespace MatchEngine {
-namespace {
 
-// Every fontconfig call made here holds this lock: the catalogue may be built from one thread
-// while scan threads resolve names through `locateFace`, which may build it too.
 std::mutex& fontconfigMutex() {
     static std::mutex mutex;
     return mutex;
@@ -31,6 +30,8 @@ bool fontconfigReady() {
     std::call_once(once, [] { ready = FcInit() == FcTrue; });
     return ready;
 }
+
+namespace {
 
 // --- Reading one pattern -------------------------------------------------------------------
 
@@ -67,16 +68,6 @@ int pickLocalized(const std::vector<std::string>& values, const std::vector<std:
     return 0;
 }
 
-// One pattern as the catalogue needs it, copied out of fontconfig.
-struct Candidate {
-    Face face;
-    double weight = 0;
-    double width = 0;
-    int slant = 0;
-    int formatRank = 0; // 0 for an OpenType/TrueType file, 1 for any other copy (Type 1, WOFF, ...)
-    bool namedInstance = false;
-};
-
 int formatRank(const std::string& file) {
     const auto dot = file.rfind('.');
     if (dot == std::string::npos)
@@ -88,9 +79,9 @@ int formatRank(const std::string& file) {
     return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" ? 0 : 1;
 }
 
-// The pattern as a face, or nothing when it cannot be drawn or named: no outlines (bitmap-only
-// faces, colour bitmap emoji), the bare pattern of a variable font, no file or no PostScript name.
-std::optional<Candidate> candidate(FcPattern* pattern) {
+} // namespace
+
+std::optional<ListedFace> listedFace(FcPattern* pattern) {
     FcBool flag = FcFalse;
     if (FcPatternGetBool(pattern, FC_OUTLINE, 0, &flag) == FcResultMatch && !flag)
         return std::nullopt;
@@ -101,13 +92,12 @@ std::optional<Candidate> candidate(FcPattern* pattern) {
     if (files.empty() || files.front().empty() || psNames.empty() || psNames.front().empty())
         return std::nullopt;
 
-    Candidate c;
+    ListedFace c;
     c.face.postScriptName = psNames.front();
     c.face.file = files.front();
     int index = 0;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
     c.face.index = index;
-    c.namedInstance = (index >> 16) != 0;
 
     const auto families = strings(pattern, FC_FAMILY);
     const auto familyLangs = strings(pattern, FC_FAMILYLANG);
@@ -141,8 +131,10 @@ std::optional<Candidate> candidate(FcPattern* pattern) {
     return c;
 }
 
+namespace {
+
 // Every pattern fontconfig lists, in its order, copied out under the lock.
-std::vector<Candidate> listCandidates() {
+std::vector<ListedFace> listCandidates() {
     std::lock_guard lock(fontconfigMutex());
     if (!fontconfigReady())
         return {};
@@ -150,12 +142,12 @@ std::vector<Candidate> listCandidates() {
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_FAMILYLANG,
                                             FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG, FC_WEIGHT,
                                             FC_WIDTH, FC_SLANT, FC_OUTLINE, FC_VARIABLE, nullptr);
-    std::vector<Candidate> found;
+    std::vector<ListedFace> found;
     if (all && objects) {
         if (FcFontSet* set = FcFontList(nullptr, all, objects)) {
             found.reserve(std::size_t(set->nfont));
             for (int i = 0; i < set->nfont; ++i)
-                if (auto c = candidate(set->fonts[i]))
+                if (auto c = listedFace(set->fonts[i]))
                     found.push_back(std::move(*c));
             FcFontSetDestroy(set);
         }
@@ -255,16 +247,22 @@ std::optional<std::string> namedInstancePostScriptName(FT_Library library, const
     return result;
 }
 
-void nameInstances(std::vector<Candidate>& candidates) {
+} // namespace
+
+void nameInstances(std::vector<ListedFace>& faces) {
+    if (std::none_of(faces.begin(), faces.end(), [](const ListedFace& c) { return (c.face.index >> 16) != 0; }))
+        return;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
         return;
-    for (auto& c : candidates)
-        if (c.namedInstance)
+    for (auto& c : faces)
+        if ((c.face.index >> 16) != 0)
             if (auto name = namedInstancePostScriptName(library, c.face))
                 c.face.postScriptName = std::move(*name);
     FT_Done_FreeType(library);
 }
+
+namespace {
 
 // --- Order and the name map ------------------------------------------------------------------
 
@@ -329,33 +327,43 @@ std::string displayName(const Face& face) {
     return face.fullName.empty() ? face.family + " " + face.style : face.fullName;
 }
 
-std::vector<Face> installedFaces() {
-    std::vector<Candidate> candidates = listCandidates();
-    nameInstances(candidates);
+bool preferredCopy(const ListedFace& a, const ListedFace& b) {
+    return std::tie(a.formatRank, a.face.file, a.face.index) < std::tie(b.formatRank, b.face.file, b.face.index);
+}
 
-    // One face per PostScript name: the OpenType/TrueType copy, then the first by file path and
-    // index (fontconfig's list order follows its hash table, not the folders).
-    std::unordered_map<std::string, std::size_t> chosen;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        auto [at, inserted] = chosen.emplace(candidates[i].face.postScriptName, i);
-        const Candidate& c = candidates[i];
-        const Candidate& kept = candidates[at->second];
-        if (!inserted && std::tie(c.formatRank, c.face.file, c.face.index) <
-                             std::tie(kept.formatRank, kept.face.file, kept.face.index))
-            at->second = i;
+std::vector<ListedFace> listInstalledFaces() {
+    std::vector<ListedFace> listed = listCandidates();
+    nameInstances(listed);
+    return listed;
+}
+
+std::vector<Face> catalogueOf(const std::vector<std::span<const ListedFace>>& sources) {
+    // One face per PostScript name: the first source that has it, then within it the
+    // OpenType/TrueType copy, then the first by file path and index (fontconfig's list order
+    // follows its hash table, not the folders).
+    struct Chosen {
+        std::size_t source;
+        const ListedFace* c;
+    };
+    std::unordered_map<std::string, Chosen> chosen;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        for (const ListedFace& c : sources[s]) {
+            auto [at, inserted] = chosen.try_emplace(c.face.postScriptName, Chosen{s, &c});
+            const ListedFace& kept = *at->second.c;
+            if (!inserted && at->second.source == s && preferredCopy(c, kept))
+                at->second.c = &c;
+        }
     }
 
     struct Keyed {
         std::string familyKey;
-        const Candidate* c;
+        const ListedFace* c;
     };
     std::unordered_map<std::string, std::string> familyKeys;
     std::vector<Keyed> keyed;
     keyed.reserve(chosen.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate& c = candidates[i];
-        if (chosen.at(c.face.postScriptName) != i)
-            continue;
+    for (const auto& [name, pick] : chosen) {
+        const ListedFace& c = *pick.c;
         auto [key, fresh] = familyKeys.try_emplace(c.face.family);
         if (fresh)
             key->second = nfc(c.face.family);
@@ -374,6 +382,11 @@ std::vector<Face> installedFaces() {
         faces.push_back(k.c->face);
     publish(faces);
     return faces;
+}
+
+std::vector<Face> installedFaces() {
+    const std::vector<ListedFace> listed = listInstalledFaces();
+    return catalogueOf({listed});
 }
 
 std::optional<FaceLocation> locateFace(const std::string& postScriptName) {

@@ -203,6 +203,16 @@ Commandes :
 </translation>
     </message>
     <message>
+        <source>Folder of fonts to compare beside the installed ones, without installing them (repeatable).</source>
+        <translation>Dossier de polices à comparer avec les polices installées, sans les installer (répétable).</translation>
+    </message>
+    <message>
+        <source>Font folder %1: %2
+</source>
+        <translation>Dossier de polices %1 : %2
+</translation>
+    </message>
+    <message>
         <source>--%1 expects on or off.
 </source>
         <translation>--%1 attend on ou off.
@@ -252,6 +262,92 @@ Commandes :
     <message>
         <source>Filter the fonts</source>
         <translation>Filtrer les polices</translation>
+    </message>
+</context>
+<context>
+    <name>FontFolderTexts</name>
+    <message>
+        <source>Reading…</source>
+        <translation>Lecture…</translation>
+    </message>
+    <message>
+        <source>This folder does not exist.</source>
+        <translation>Ce dossier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>This is a file, not a folder.</source>
+        <translation>C&apos;est un fichier, pas un dossier.</translation>
+    </message>
+    <message>
+        <source>This folder cannot be read.</source>
+        <translation>Ce dossier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>No font in this folder.</source>
+        <translation>Aucune police dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>1 font</source>
+        <translation>1 police</translation>
+    </message>
+    <message>
+        <source>%1 fonts</source>
+        <translation>%1 polices</translation>
+    </message>
+    <message>
+        <source>1 file is not a usable font.</source>
+        <translation>1 fichier n&apos;est pas une police utilisable.</translation>
+    </message>
+    <message>
+        <source>%1 files are not usable fonts.</source>
+        <translation>%1 fichiers ne sont pas des polices utilisables.</translation>
+    </message>
+    <message>
+        <source>1 item could not be opened.</source>
+        <translation>1 élément n&apos;a pas pu être ouvert.</translation>
+    </message>
+    <message>
+        <source>%1 items could not be opened.</source>
+        <translation>%1 éléments n&apos;ont pas pu être ouverts.</translation>
+    </message>
+    <message>
+        <source>Too many files: only the first %1 were looked at.</source>
+        <translation>Trop de fichiers : seuls les %1 premiers ont été examinés.</translation>
+    </message>
+</context>
+<context>
+    <name>FontFoldersDialog</name>
+    <message>
+        <source>Font folders</source>
+        <translation>Dossiers de polices</translation>
+    </message>
+    <message>
+        <source>The fonts in these folders are compared with the installed ones, without being installed.</source>
+        <translation>Les polices de ces dossiers sont comparées avec les polices installées, sans être installées.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Remove %1</source>
+        <translation>Retirer %1</translation>
+    </message>
+    <message>
+        <source>No folder yet.</source>
+        <translation>Aucun dossier pour l&apos;instant.</translation>
+    </message>
+    <message>
+        <source>Add a folder…</source>
+        <translation>Ajouter un dossier…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Choose a folder of fonts</source>
+        <translation>Choisir un dossier de polices</translation>
     </message>
 </context>
 <context>
@@ -325,6 +421,14 @@ Commandes :
         <source>Compare this line</source>
         <translation>Comparer cette ligne</translation>
     </message>
+    <message>
+        <source>Compare line %1</source>
+        <translation>Comparer la ligne %1</translation>
+    </message>
+    <message>
+        <source>Text of line %1</source>
+        <translation>Texte de la ligne %1</translation>
+    </message>
 </context>
 <context>
     <name>ModeSwitch</name>
@@ -387,6 +491,14 @@ Commandes :
     <message>
         <source>Drop a picture here</source>
         <translation>Dépose une image ici</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Open a picture (Ctrl+O)</source>
+        <translation>Ouvrir une image (Ctrl+O)</translation>
     </message>
 </context>
 <context>
@@ -510,6 +622,10 @@ Commandes :
         <source>Open the font</source>
         <translation>Ouvrir la police</translation>
     </message>
+    <message>
+        <source>Rank %1, %2, %3</source>
+        <translation>Rang %1, %2, %3</translation>
+    </message>
 </context>
 <context>
     <name>ResultText</name>
@@ -605,6 +721,10 @@ Commandes :
     <message>
         <source>scan</source>
         <translation>balayer</translation>
+    </message>
+    <message>
+        <source>On this computer · %1 fonts + %2 in folders</source>
+        <translation>Sur cet ordinateur · %1 polices + %2 dans des dossiers</translation>
     </message>
 </context>
 <context>
@@ -727,6 +847,10 @@ Commandes :
         <source>Compare the picture with the %1 fonts of this computer (Ctrl+Enter)</source>
         <translation>Comparer l&apos;image aux %1 polices de cet ordinateur (Ctrl+Entrée)</translation>
     </message>
+    <message>
+        <source>Step %1 of 3: %2</source>
+        <translation>Étape %1 sur 3 : %2</translation>
+    </message>
 </context>
 <context>
     <name>WelcomeView</name>
@@ -759,6 +883,17 @@ Les plus proches arrivent en tête, avec une superposition pour vérifier à l&a
     <message>
         <source>%1 fonts on this computer   ·   your pictures never leave your computer</source>
         <translation>%1 polices sur cet ordinateur   ·   tes images ne quittent jamais ton ordinateur</translation>
+    </message>
+    <message>
+        <source>%1 fonts on this computer + %2 in folders   ·   your pictures never leave your computer</source>
+        <translation>%1 polices sur cet ordinateur + %2 dans des dossiers   ·   tes images ne quittent jamais ton ordinateur</translation>
+    </message>
+</context>
+<context>
+    <name>WindowMenuTexts</name>
+    <message>
+        <source>Font folders…</source>
+        <translation>Dossiers de polices…</translation>
     </message>
 </context>
 </TS>

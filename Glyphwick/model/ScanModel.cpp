@@ -28,7 +28,8 @@ bool sameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
 
 ScanEngine ScanEngine::standard() {
     return {
-        [] { return MatchEngine::installedFaces(); },
+        [] { return MatchEngine::listInstalledFaces(); },
+        [](const auto& sources) { return MatchEngine::catalogueOf(sources); },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
         [](const auto& line, const auto& face, std::int64_t height, double shear) {
@@ -47,10 +48,30 @@ ScanEngine ScanEngine::standard() {
     };
 }
 
+std::vector<MatchEngine::Face>
+ScanEngine::inGivenOrder(const std::vector<std::span<const MatchEngine::ListedFace>>& sources) {
+    std::vector<MatchEngine::Face> faces;
+    for (const auto& source : sources)
+        for (const auto& listed : source)
+            faces.push_back(listed.face);
+    return faces;
+}
+
 ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent) {}
 
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()) {}
+    : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
+      fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
+    // A folder read or removed changes the catalogue, once it has been built.
+    connect(fontFolders_, &FontFolders::folderRead, this, [this] {
+        if (installedListed_)
+            rebuildCatalogue();
+    });
+    connect(fontFolders_, &FontFolders::folderRemoved, this, [this] {
+        if (installedListed_)
+            rebuildCatalogue();
+    });
+}
 
 ScanModel::~ScanModel() {
     // A worker that has not started yet does nothing; a running one winds down, and its queued
@@ -61,8 +82,20 @@ ScanModel::~ScanModel() {
 void ScanModel::ensureFaces() {
     if (!faces_.empty())
         return;
-    faces_ = engine_.installedFaces();
-    setFaceCount(qsizetype(faces_.size()));
+    installed_ = engine_.installedFaces();
+    installedListed_ = true;
+    fontFolders_->load();
+    rebuildCatalogue();
+}
+
+void ScanModel::rebuildCatalogue() {
+    std::vector<std::span<const MatchEngine::ListedFace>> sources{installed_};
+    for (const auto& folder : fontFolders_->folders())
+        if (!folder.reading)
+            sources.emplace_back(folder.scan.faces);
+    faces_ = engine_.catalogue(sources);
+    const auto fromFolders = std::count_if(faces_.begin(), faces_.end(), [](const auto& f) { return !f.installed; });
+    setFaceCount(qsizetype(faces_.size()), qsizetype(fromFolders));
 }
 
 // ---- setters: each signal fires once per real change ----
@@ -186,10 +219,11 @@ void ScanModel::setStatusText(const QString& text) {
     Q_EMIT statusTextChanged();
 }
 
-void ScanModel::setFaceCount(qsizetype count) {
-    if (faceCount_ == count)
+void ScanModel::setFaceCount(qsizetype count, qsizetype fromFolders) {
+    if (faceCount_ == count && folderFaceCount_ == fromFolders)
         return;
     faceCount_ = count;
+    folderFaceCount_ = fromFolders;
     Q_EMIT faceCountChanged();
 }
 

@@ -20,6 +20,7 @@
 #include "engine/raster.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
+#include "model/FontFolders.h"
 #include "model/Picture.h"
 
 class QMimeData;
@@ -33,7 +34,11 @@ using OverlayMap = QHash<QString, QList<QImage>>;
 // The engine operations a scan calls. The model uses the matching engine's; tests hand in
 // their own to drive a scan step by step.
 struct ScanEngine {
-    std::function<std::vector<MatchEngine::Face>()> installedFaces;
+    // The installed faces with what orders them, and one catalogue from those and the font
+    // folders' faces (installed first), in the catalogue's order.
+    std::function<std::vector<MatchEngine::ListedFace>()> installedFaces;
+    std::function<std::vector<MatchEngine::Face>(const std::vector<std::span<const MatchEngine::ListedFace>>&)>
+        catalogue;
     std::function<std::vector<MatchEngine::MatchResult>(
         const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
         const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
@@ -64,6 +69,9 @@ struct ScanEngine {
         shownLines;
 
     static ScanEngine standard();
+    // A catalogue that keeps every face in the order given: for stand-in engines whose faces
+    // come as they mean them.
+    static std::vector<MatchEngine::Face> inGivenOrder(const std::vector<std::span<const MatchEngine::ListedFace>>& sources);
 };
 
 // The observable state behind the main window: the loaded picture and its grey raster, the
@@ -84,6 +92,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(qsizetype faceCount READ faceCount NOTIFY faceCountChanged)
+    // Of faceCount, the faces that come from font folders only (not installed).
+    Q_PROPERTY(qsizetype folderFaceCount READ folderFaceCount NOTIFY faceCountChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // The options one by one, for controls bound to a single value.
     Q_PROPERTY(bool lightOnDark READ lightOnDark WRITE setLightOnDark NOTIFY optionsChanged)
@@ -122,6 +132,7 @@ public:
     double progress() const { return progress_; }
     const QString& statusText() const { return statusText_; }
     qsizetype faceCount() const { return faceCount_; }
+    qsizetype folderFaceCount() const { return folderFaceCount_; }
     const QString& filter() const { return filter_; }
     // Whether a scan re-orders its kept results by likeness (width, slant and stroke weight
     // besides the overlap); the results, overlays and end message then follow that order and
@@ -202,8 +213,12 @@ public:
     // The wall time of the last scan that finished, as its end message counts it; 0 before.
     double scanSeconds() const { return scanSeconds_; }
 
-    // Builds the font catalogue once (again only while it is empty) and publishes its size.
+    // Builds the font catalogue once (again only while it is empty) and publishes its size: the
+    // installed faces at once, the font folders' as each folder's reading (started here, off the
+    // main thread) comes back. Adding or removing a folder later builds it again.
     Q_INVOKABLE void ensureFaces();
+    // The font folders compared beside the installed faces; remembered in the user's settings.
+    FontFolders& fontFolders() { return *fontFolders_; }
 
     // ---- picture intake ----
     // Reads the picture at a local file URL (PNG, JPEG, HEIC, PDF, ...) and adopts it; other
@@ -295,7 +310,9 @@ private:
     void setScanning(bool scanning);
     void setProgress(double progress);
     void setStatusText(const QString& text);
-    void setFaceCount(qsizetype count);
+    void setFaceCount(qsizetype count, qsizetype fromFolders);
+    // The catalogue again from the installed faces and the folders read so far.
+    void rebuildCatalogue();
     // Each compared line's own kept results, their overlays, the lines' texts and whether the
     // lines differ, as a scan's completion publishes them; the combined list is shown again.
     void publishLineResults(std::vector<std::vector<MatchEngine::MatchResult>> lists, std::vector<OverlayMap> overlays,
@@ -316,6 +333,7 @@ private:
     double progress_ = 0;
     QString statusText_;
     qsizetype faceCount_ = 0;
+    qsizetype folderFaceCount_ = 0;
     QString filter_;
     bool refineResults_ = true;
     bool resultsRefined_ = false;
@@ -330,6 +348,9 @@ private:
 
     std::optional<MatchEngine::GrayRaster> gray_;
     std::vector<MatchEngine::Face> faces_;
+    std::vector<MatchEngine::ListedFace> installed_;
+    bool installedListed_ = false;
+    FontFolders* fontFolders_ = nullptr; // a child
     std::shared_ptr<CancelFlag> cancelFlag_ = std::make_shared<CancelFlag>();
     bool recognizeOnLoad_ = true;
     double scanSeconds_ = 0;

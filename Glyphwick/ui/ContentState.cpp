@@ -54,7 +54,8 @@ bool acceptsDrop(const QMimeData* data) {
 
 ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)), lines_(new LineListModel(model, store_, this)),
-      results_(new ResultListModel(model, store_, this)) {
+      results_(new ResultListModel(model, store_, this)),
+      fontFolders_(new FontFolderListModel(model ? &model->fontFolders() : nullptr, this)) {
     connect(model, &ScanModel::sourceImageChanged, this, [this] {
         publishPicture();
         Q_EMIT paneChanged();

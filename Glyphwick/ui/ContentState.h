@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "model/ScanModel.h"
+#include "ui/FontFolderListModel.h"
 #include "ui/LineListModel.h"
 #include "ui/ResultListModel.h"
 
@@ -47,6 +48,7 @@ class ContentState : public QObject {
     Q_PROPERTY(QObject* model READ modelObject CONSTANT)
     Q_PROPERTY(Glyphwick::Ui::LineListModel* lines READ lines CONSTANT)
     Q_PROPERTY(Glyphwick::Ui::ResultListModel* results READ results CONSTANT)
+    Q_PROPERTY(Glyphwick::Ui::FontFolderListModel* fontFolders READ fontFolders CONSTANT)
     Q_PROPERTY(bool dropTargeted READ dropTargeted NOTIFY dropTargetedChanged)
     Q_PROPERTY(PreviewMode preview READ preview WRITE setPreview NOTIFY previewChanged)
     Q_PROPERTY(int currentStep READ currentStep NOTIFY paneChanged)
@@ -79,6 +81,7 @@ public:
     QObject* modelObject() const { return model_; }
     LineListModel* lines() const { return lines_; }
     ResultListModel* results() const { return results_; }
+    FontFolderListModel* fontFolders() const { return fontFolders_; }
     bool dropTargeted() const { return dropTargeted_; }
     PreviewMode preview() const { return preview_; }
     void setPreview(PreviewMode mode);
@@ -120,7 +123,11 @@ public Q_SLOTS:
     // anything else is ignored.
     void openRoutedFile(const QUrl& url);
 
+    // The primary menu's "Font folders…": the window opens its dialog.
+    Q_INVOKABLE void showFontFolders() { Q_EMIT fontFoldersRequested(); }
+
 Q_SIGNALS:
+    void fontFoldersRequested();
     void dropTargetedChanged();
     void previewChanged();
     void paneChanged();
@@ -141,6 +148,7 @@ private:
     std::shared_ptr<PictureStore> store_;
     LineListModel* lines_;
     ResultListModel* results_;
+    FontFolderListModel* fontFolders_;
     bool dropTargeted_ = false;
     PreviewMode preview_ = PreviewMode::Picture;
     bool appeared_ = false;

@@ -1,9 +1,12 @@
 #include "ui/Setup.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "QuorKit/MenuCommands.h"
 #include "ui/ContentState.h"
 #include "ui/PictureStore.h"
 
@@ -11,6 +14,14 @@ Q_IMPORT_QML_PLUGIN(GlyphwickPlugin)
 Q_IMPORT_QML_PLUGIN(QuorKitPlugin)
 
 namespace Glyphwick::Ui {
+namespace {
+
+// The window's menu item, in English in the source and translated by the installed translator.
+struct WindowMenuTexts {
+    Q_DECLARE_TR_FUNCTIONS(WindowMenuTexts)
+};
+
+} // namespace
 
 ContentState* setUp(QQmlApplicationEngine& engine, ScanModel& model) {
     auto store = std::make_shared<PictureStore>();
@@ -24,6 +35,13 @@ ContentState* setUp(QQmlApplicationEngine& engine, ScanModel& model) {
     if (!window)
         return nullptr;
     state->handleDropsOn(window);
+    // "Font folders…" in the primary menu, after About.
+    QuorKit::MenuCommands::instance().add({QStringLiteral("fontFolders"), WindowMenuTexts::tr("Font folders…"), QString(),
+                                           QuorKit::MenuCommands::Section::appInfo,
+                                           [state = QPointer<ContentState>(state)] {
+                                               if (state)
+                                                   state->showFontFolders();
+                                           }});
     // First appearance once the event loop runs, after the caller has connected the shell.
     QMetaObject::invokeMethod(state, &ContentState::appeared, Qt::QueuedConnection);
     return state;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -42,6 +44,10 @@ CliRun run(const QStringList& args, const QString& language = "en_US.UTF-8", con
     env.insert("FONTCONFIG_FILE", fonts);
     // Tesseract's OpenMP reads it when the program starts, as the launchers set it.
     env.insert("OMP_THREAD_LIMIT", "1");
+    // The font folders' caches go to a folder of this test program's own.
+    static QTemporaryDir userFolders;
+    env.insert("XDG_CACHE_HOME", userFolders.filePath("cache"));
+    env.insert("XDG_CONFIG_HOME", userFolders.filePath("config"));
     for (const auto& entry : extraEnv)
         env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
@@ -363,6 +369,88 @@ TEST(CliIdentify, NothingToCompareOrNoFaceCoversTheText) {
         EXPECT_EQ(root["status"].toString(), QString::fromUtf8(c.status));
         EXPECT_TRUE(root["results"].toArray().isEmpty());
     }
+}
+
+// --fonts adds a folder's faces to the catalogue (`installed: false`), in `fonts` and in
+// `identify`; a face also installed stays the installed one.
+TEST(CliFontFolders, FoldersGivenJoinTheCatalogue) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("fonts");
+    QDir().mkpath(folder);
+    for (const char* name : {"DejaVuSansCondensed.ttf", "DejaVuSans.ttf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHWICK_DEJAVU_DIR "/") + name, folder + "/" + name));
+    const CliRun listed = run({"fonts", "--json", "--fonts", folder});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const CliRun installedOnly = run({"fonts", "--json"});
+    const QJsonArray faces = QJsonDocument::fromJson(listed.out.toUtf8()).object()["faces"].toArray();
+    EXPECT_EQ(faces.size(), QJsonDocument::fromJson(installedOnly.out.toUtf8()).object()["faces"].toArray().size() + 1);
+    for (const auto& value : faces) {
+        const QJsonObject face = value.toObject();
+        const bool fromFolder = face["file"].toString().startsWith(folder + "/");
+        EXPECT_EQ(face["installed"].toBool(), !fromFolder) << face["postScriptName"].toString().toStdString();
+        EXPECT_EQ(fromFolder, face["postScriptName"].toString() == "DejaVuSansCondensed");
+    }
+
+    // A poster in the folder's face: identified as that face, from the folder.
+    const QRawFont font(folder + "/DejaVuSansCondensed.ttf", 80);
+    ASSERT_TRUE(font.isValid());
+    QGlyphRun glyphs;
+    glyphs.setRawFont(font);
+    glyphs.setGlyphIndexes(font.glyphIndexesForString("Narrow Bridge"));
+    QList<QPointF> positions;
+    QPointF pen;
+    for (const QPointF& advance : font.advancesForGlyphIndexes(glyphs.glyphIndexes())) {
+        positions << pen;
+        pen += advance;
+    }
+    glyphs.setPositions(positions);
+    QImage image(700, 160, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.drawGlyphRun(QPointF(30, 110), glyphs);
+    p.end();
+    const QString poster = dir.filePath("condensed.png");
+    ASSERT_TRUE(image.save(poster));
+    const CliRun r = run({"identify", poster, "--text", "Narrow Bridge", "--json", "--top", "3", "--fonts", folder});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject best = QJsonDocument::fromJson(r.out.toUtf8()).object()["results"].toArray()[0].toObject();
+    EXPECT_EQ(best["postScriptName"].toString(), "DejaVuSansCondensed");
+    EXPECT_FALSE(best["installed"].toBool(true));
+    EXPECT_TRUE(best["file"].toString().startsWith(folder + "/"));
+}
+
+// A folder that is missing or is a file stops the command with its message and exit code 2;
+// bad files inside a folder are said and the good faces kept.
+TEST(CliFontFolders, BadFolders) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file.ttf");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString poster = writePoster(dir, true);
+    const struct {
+        QString folder;
+        const char* message;
+    } cases[] = {
+        {dir.filePath("missing"), ": This folder does not exist."},
+        {file, ": This is a file, not a folder."},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& args : {QStringList{"fonts", "--fonts", c.folder},
+                                        QStringList{"identify", poster, "--text", "A", "--fonts", c.folder}}) {
+            const CliRun r = run(args);
+            EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+            EXPECT_EQ(r.err.trimmed(), "Font folder " + c.folder + c.message);
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
+    const QString mixed = dir.filePath("mixed");
+    QDir().mkpath(mixed);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHWICK_DEJAVU_DIR "/DejaVuSansCondensed.ttf"), mixed + "/a.ttf"));
+    ASSERT_TRUE(QFile::copy(fixtures + "/fonts-bad/NotAFont.ttf", mixed + "/b.ttf"));
+    const CliRun r = run({"fonts", "--fonts", mixed});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.trimmed(), "Font folder " + mixed + ": 1 file is not a usable font.");
+    EXPECT_TRUE(r.out.contains("DejaVuSansCondensed\t"));
 }
 
 TEST(CliRecognition, LinesCarryTheRecognisedTexts) {

@@ -121,8 +121,12 @@ struct FakeEngine {
         Glyphwick::ScanEngine e;
         e.installedFaces = [fake] {
             ++fake->installedCalls;
-            return fake->faces;
+            std::vector<MatchEngine::ListedFace> listed;
+            for (const Face& f : fake->faces)
+                listed.push_back({f});
+            return listed;
         };
+        e.catalogue = Glyphwick::ScanEngine::inGivenOrder;
         const auto rank = [fake](const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                                  const MatchEngine::ProgressCallback& onProgress, const MatchEngine::CancelCheck& isCancelled,
                                  const MatchEngine::RankOptions& options) {

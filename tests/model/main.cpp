@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     // --language=fr or --language=en: CTest runs the suites once in each language.
     ModelTest::registeredLanguage = GlyphwickTest::applyLanguageArgument(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    GlyphwickTest::usePrivateUserFolders();
 
     // Set before the application exists, so that Qt's first look at the session bus finds it.
     QTemporaryDir busDir;

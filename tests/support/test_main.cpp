@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "i18n/Translations.h"
 
@@ -22,11 +24,20 @@ std::string applyLanguageArgument(int argc, char** argv) {
     return language;
 }
 
+void usePrivateUserFolders() {
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
+}
+
 int runGuiTests(int& argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     applyLanguageArgument(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    usePrivateUserFolders();
     QGuiApplication app(argc, argv);
     Glyphwick::installTranslations();
     return RUN_ALL_TESTS();

@@ -9,7 +9,9 @@
 // Read by the address sanitizer's leak checker when it is linked in (ignored otherwise). Qt 6.4's
 // software scene graph never frees the textures it makes for pictures from an image provider
 // (the picture, its texture and factory stay reachable only from each other); recognising those
-// needs full allocation stacks.
+// needs full allocation stacks. With accessibility on (the keyboard tests), Qt 6.4's check box
+// makes its accessibility data in its constructor, before the QML engine owns it, and never frees
+// that.
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
@@ -17,7 +19,8 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:QQuickTextureFactory::textureFactoryForImage\n"
            "leak:QSGRenderContext::textureForFactory\n"
            "leak:QSGSoftwareContext::createTexture\n"
-           "leak:QQuickPixmap\n";
+           "leak:QQuickPixmap\n"
+           "leak:QQuickControl::setAccessibleProperty\n";
 }
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 // Linux wordings in both languages.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 
 #include "QuorKit/AppShell.h"
 #include "QuorKit/Language.h"
+#include "QuorKit/MenuCommands.h"
 #include "app/Startup.h"
 #include "fake_engine.h"
 #include "ui/ContentState.h"
@@ -277,8 +279,9 @@ TEST(WindowStart, AFileHandedOverBeforeTheWindowIsLoadedOnFirstAppearanceAfterTh
 }
 
 // The top bar from the window's narrowest width up, idle and while scanning: every control lies
-// inside the window, in order, none drawn narrower than it needs; the step titles and the Scan
-// badge give way first when room is short and are all back on a wide window.
+// inside the window, in order, none drawn narrower than it needs; only the logo gives way (to its
+// symbol, or altogether), so that the step titles and the Scan badge show in both languages; the
+// bar keeps its height while Stop shows.
 TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
     loadPicture();
     model->setLineText(0, QStringLiteral("Hotel"));
@@ -292,7 +295,10 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
         qreal previousRight = 0;
         for (const char* name : {"brandLogo", "stepBar", "openButton", "pasteButton", action, "primaryMenu"}) {
             QQuickItem* item = find(name);
-            ASSERT_TRUE(item && item->isVisible()) << name;
+            ASSERT_TRUE(item) << name;
+            if (!item->isVisible() && item == find("brandLogo"))
+                continue;
+            ASSERT_TRUE(item->isVisible()) << name;
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             EXPECT_GE(box.left(), previousRight) << name;
             EXPECT_LE(box.right(), width) << name;
@@ -300,14 +306,17 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
             previousRight = box.right();
         }
     };
-    for (const int width : {narrowest, narrowest + 50, 1280})
+    for (const int width : {narrowest, narrowest + 50, 1280, 1700}) {
         expectFits(width, "scanButton");
-
-    window->resize(1700, window->height());
+        for (const char* title : {"title1", "title2", "title3"})
+            EXPECT_TRUE(visible(title)) << title << " at " << width;
+        EXPECT_TRUE(find("scanButton")->findChild<QQuickItem*>(QStringLiteral("badge"))->isVisible()) << width;
+    }
+    EXPECT_TRUE(visible("brandLogo")); // wide: the whole logo
+    EXPECT_FALSE(visible("brandLogoCompact"));
+    window->resize(narrowest, window->height());
     drainEvents();
-    for (const char* title : {"title1", "title2", "title3"})
-        EXPECT_TRUE(visible(title)) << title;
-    EXPECT_TRUE(find("scanButton")->findChild<QQuickItem*>(QStringLiteral("badge"))->isVisible());
+    const qreal idleHeight = find("topBar")->height();
 
     Gate gate;
     fake->setRank([&gate](int, auto&, auto&, auto&, auto&) {
@@ -316,10 +325,57 @@ TEST_F(Window, TopBarFitsFromTheNarrowestWidth) {
     });
     model->startScan();
     expectFits(narrowest, "stopButton");
+    EXPECT_EQ(find("topBar")->height(), idleHeight);
     gate.open();
     model->cancelScan();
     QThreadPool::globalInstance()->waitForDone();
     drainEvents();
+}
+
+// "Font folders…" in the primary menu opens the dialog with the keyboard's focus on Add; a folder
+// added shows its faces' number there and in the counts of the status bar and the welcome view;
+// Remove takes it away; Escape closes the dialog.
+TEST_F(Window, FontFoldersFromTheMenu) {
+    const bool french = QuorKit::prefersFrench();
+    model->fontFolders().setSettingsFile({}); // nothing of this test is remembered
+    auto* dialog = window->findChild<QObject*>(QStringLiteral("fontFoldersDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QuorKit::MenuCommands::instance().label(QStringLiteral("fontFolders")),
+              french ? QStringLiteral("Dossiers de polices…") : QStringLiteral("Font folders…"));
+    ASSERT_TRUE(QuorKit::MenuCommands::instance().trigger(QStringLiteral("fontFolders")));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }, 10));
+    EXPECT_TRUE(find("addFontFolder")->hasActiveFocus());
+    EXPECT_TRUE(visible("noFontFolder"));
+
+    const QString folder = dir.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHWICK_DEJAVU_DIR "/DejaVuSansCondensed.ttf"),
+                            folder + QStringLiteral("/DejaVuSansCondensed.ttf")));
+    view->fontFolders()->add(QUrl::fromLocalFile(folder));
+    ASSERT_TRUE(waitUntil([&] { return !model->fontFolders().reading(); }));
+    drainEvents();
+    EXPECT_EQ(view->fontFolders()->count(), 1);
+    EXPECT_EQ(text("fontFolderSummary"), french ? QStringLiteral("1 police") : QStringLiteral("1 font"));
+    EXPECT_FALSE(visible("fontFolderWarning"));
+    EXPECT_EQ(text("faceCountText"), french ? QStringLiteral("Sur cet ordinateur · 2 polices + 1 dans des dossiers")
+                                            : QStringLiteral("On this computer · 2 fonts + 1 in folders"));
+    EXPECT_EQ(text("formatsLine"),
+              french ? QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 polices sur cet ordinateur + 1 dans des dossiers   ·   "
+                                      "tes images ne quittent jamais ton ordinateur")
+                     : QStringLiteral("PNG · JPG · HEIC · PDF   ·   2 fonts on this computer + 1 in folders   ·   your "
+                                      "pictures never leave your computer"));
+    QQuickItem* remove = find("removeFontFolder");
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name),
+              (french ? QStringLiteral("Retirer ") : QStringLiteral("Remove ")) + folder);
+
+    click(remove);
+    drainEvents();
+    EXPECT_EQ(view->fontFolders()->count(), 0);
+    EXPECT_EQ(text("faceCountText"), french ? QStringLiteral("Sur cet ordinateur · 2 polices")
+                                            : QStringLiteral("On this computer · 2 fonts"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, 10));
 }
 
 TEST_F(Window, ModeSwitchChoosesThePictureShown) {

@@ -30,6 +30,8 @@ KitDialog {
 
     contentItem: ColumnLayout {
         spacing: 8
+        // Return and Escape reach the alert's keys whether or not a button has the focus.
+        focus: true
 
         Keys.onReturnPressed: alert.answer(0)
         Keys.onEnterPressed: alert.answer(0)

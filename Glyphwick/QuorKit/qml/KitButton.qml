@@ -1,10 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// A dialog button: the default one filled with the accent, the others raised.
+// A dialog button: the default one filled with the accent, the others raised. Tab reaches it;
+// Space, Return and Enter press it.
 Button {
     id: control
     property bool isDefault: false
+
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     implicitHeight: 28
     leftPadding: 14
@@ -24,5 +29,10 @@ Button {
         color: control.isDefault ? KitPalette.accent : KitPalette.raised
         border.color: KitPalette.hairline
         opacity: control.down ? 0.75 : 1
+    }
+
+    FocusMark {
+        shown: control.visualFocus
+        controlRadius: 6
     }
 }

@@ -18,13 +18,21 @@ Item {
         objectName: "primaryMenuButton"
         anchors.fill: parent
         hoverEnabled: true
+        focusPolicy: Qt.TabFocus
         Accessible.name: qsTr("Menu")
+        Keys.onReturnPressed: button.clicked()
+        Keys.onEnterPressed: button.clicked()
+        Keys.onDownPressed: button.clicked()
         onClicked: menu.visible ? menu.close() : menu.popup(button, 0, button.height + 4)
 
         background: Rectangle {
             radius: 6
             color: button.down || menu.visible ? KitPalette.raised
                  : button.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+        }
+        FocusMark {
+            shown: button.visualFocus
+            controlRadius: 6
         }
         contentItem: Item {
             Column {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import QtQuick.Layouts
 import Glyphwick
 
 // The main view: sidebar, divider and main column in a row, the status bar across the bottom.
@@ -18,57 +17,61 @@ Item {
         color: Theme.ground
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            spacing: 0
-
-            Sidebar {
-                objectName: "sidebar"
-                Layout.preferredWidth: 300
-                Layout.fillHeight: true
-                view: root.view
-                onChooseFile: root.chooseFile()
-            }
-            Rectangle {
-                Layout.preferredWidth: 1
-                Layout.fillHeight: true
-                color: Theme.hairline
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumWidth: 620
-                spacing: 0
-
-                TopBar {
-                    objectName: "topBar"
-                    Layout.fillWidth: true
-                    view: root.view
-                    onChooseFile: root.chooseFile()
-                }
-                CenterPane {
-                    objectName: "centerPane"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    view: root.view
-                    onChooseFile: root.chooseFile()
-                }
-            }
-        }
-        StatusBar {
-            objectName: "statusBar"
-            Layout.fillWidth: true
-            view: root.view
-        }
+    // The regions are declared in the keyboard's reading order (Tab goes through the top bar,
+    // then the sidebar, then the centre pane) and placed with anchors: the sidebar, a 1-wide
+    // divider and the main column (top bar over centre pane) in a row, the status bar below.
+    TopBar {
+        id: topBar
+        objectName: "topBar"
+        anchors.left: divider.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        view: root.view
+        onChooseFile: root.chooseFile()
+    }
+    Sidebar {
+        id: sidebar
+        objectName: "sidebar"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: statusBar.top
+        width: 300
+        view: root.view
+        onChooseFile: root.chooseFile()
+    }
+    Rectangle {
+        id: divider
+        anchors.left: sidebar.right
+        anchors.top: parent.top
+        anchors.bottom: statusBar.top
+        width: 1
+        color: Theme.hairline
+    }
+    CenterPane {
+        objectName: "centerPane"
+        anchors.left: divider.right
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        anchors.bottom: statusBar.top
+        view: root.view
+        onChooseFile: root.chooseFile()
+    }
+    StatusBar {
+        id: statusBar
+        objectName: "statusBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        view: root.view
     }
 
     OverlaySheet {
         objectName: "overlaySheet"
+        view: root.view
+    }
+
+    FontFoldersDialog {
+        objectName: "fontFoldersDialog"
         view: root.view
     }
 

@@ -1,12 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import Glyphwick
+import QuorKit
 
 // The search field over the results: a magnifying glass and a borderless field bound both ways
 // to the model's filter (every keystroke narrows the list at once).
 Rectangle {
     id: field
     required property ContentState view
+    signal tabbedForward()
+
+    function focusInput(reason) {
+        input.forceActiveFocus(reason)
+    }
+    // The focus to what follows the field in the window's Tab order.
+    function tabOnwards() {
+        const next = input.nextItemInFocusChain(true)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitWidth: 260
     implicitHeight: row.implicitHeight + 12
@@ -39,10 +51,21 @@ Rectangle {
             font.pixelSize: 12
             color: Theme.primaryText
             placeholderText: qsTr("Filter the fonts")
+            Accessible.name: placeholderText
             placeholderTextColor: Theme.tertiaryText
             selectByMouse: true
             text: field.view.model.filter
             onTextEdited: field.view.model.filter = text
+            Keys.onTabPressed: event => {
+                if (event.modifiers & Qt.ShiftModifier)
+                    event.accepted = false
+                else
+                    field.tabbedForward()
+            }
         }
+    }
+    FocusMark {
+        shown: input.activeFocus
+        controlRadius: 7
     }
 }

@@ -1,17 +1,17 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Templates as T
 import Glyphwick
 
 // Shown above the cards when the lines' own best faces differ: says so, and chooses the list
 // the cards show, the combined ranking ("All lines") or one line's own. A row of segments on
-// the ground track, each a button the keyboard reaches (Tab, then Space), also with the arrows;
-// segments that do not fit go on to the next row.
+// the ground track (those that do not fit go on to the next row). Like the window's other
+// switches, the chosen segment is one Tab stop and the arrow keys move the choice.
 Flow {
     id: selector
     required property ContentState view
     readonly property var labels: view.model.lineLabels
     readonly property int shown: view.model.shownLine
+    // Tab on the chosen segment: the header takes the focus on into the cards.
+    signal tabbedForward()
     // "All lines", then each line's label.
     readonly property var choices: {
         const all = [qsTr("All lines")]
@@ -55,52 +55,53 @@ Flow {
             Repeater {
                 id: choiceButtons
                 model: selector.choices
-                T.Button {
-                    id: segment
+                ChoiceSegment {
                     required property string modelData
                     required property int index
                     readonly property int line: index - 1
-                    readonly property bool selected: line === selector.shown
+                    // The segment's title, also for the tests.
+                    readonly property string text: modelData
                     objectName: "lineChoice" + index
-                    text: modelData
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.RadioButton
-                    Accessible.name: text
-                    Accessible.checkable: true
-                    Accessible.checked: selected
-                    leftPadding: 8
-                    rightPadding: 8
-                    topPadding: 5
-                    bottomPadding: 5
-                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                    onClicked: selector.view.model.shownLine = line
-                    Keys.onLeftPressed: selector.step(-1)
-                    Keys.onRightPressed: selector.step(1)
-                    background: Rectangle {
-                        radius: 6
-                        color: segment.selected ? Theme.accent : "transparent"
-                        border.color: segment.visualFocus ? Theme.primaryText : "transparent"
-                        border.width: 1
-                    }
-                    contentItem: Text {
-                        text: segment.text
-                        font.pixelSize: 11
-                        font.weight: segment.selected ? Font.DemiBold : Font.Normal
-                        color: segment.selected ? "white" : Theme.secondaryText
-                        textFormat: Text.PlainText
+                    title: modelData
+                    selected: line === selector.shown
+                    implicitWidth: labelWidth + 16
+                    implicitHeight: labelHeight + 10
+                    width: implicitWidth
+                    height: implicitHeight
+                    onChosen: selector.view.model.shownLine = line
+                    onStepped: by => selector.step(by)
+                    Keys.onTabPressed: event => {
+                        if (event.modifiers & Qt.ShiftModifier)
+                            event.accepted = false
+                        else
+                            selector.tabbedForward()
                     }
                 }
             }
         }
     }
 
+    // The focus on the chosen segment, as by Tab.
+    function focusChoice(reason) {
+        const item = choiceButtons.itemAt(shown + 1)
+        if (item)
+            item.forceActiveFocus(reason)
+        return item !== null
+    }
+    // The focus to what follows the selector in the window's Tab order.
+    function tabOnwards() {
+        const item = choiceButtons.itemAt(shown + 1)
+        const next = item ? item.nextItemInFocusChain(true) : null
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
     // The arrows move the choice (and the focus) to the next or previous list.
     function step(by) {
         const next = Math.max(-1, Math.min(labels.length - 1, shown + by))
-        view.model.shownLine = next
+        // The focus first: the segment it leaves is no Tab stop once it is no longer chosen.
         const item = choiceButtons.itemAt(next + 1)
         if (item)
             item.forceActiveFocus(Qt.TabFocusReason)
+        view.model.shownLine = next
     }
 }

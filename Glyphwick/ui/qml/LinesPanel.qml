@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import Glyphwick
+import QuorKit
 
 // The detected lines: a header with their number and "Read again", the case hint, then one row
 // per line (keyed by the line's id) with its check box, its silhouette and its text.
@@ -29,7 +30,11 @@ Column {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             padding: 0
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: readAgain.clicked()
+            Keys.onEnterPressed: readAgain.clicked()
+            Accessible.name: text
+            Accessible.description: tip
             text: qsTr("Read again")
             font.pixelSize: 11
             implicitWidth: implicitContentWidth
@@ -44,6 +49,10 @@ Column {
             ToolTip.visible: hovered
             ToolTip.delay: 600
             onClicked: panel.view.model.extractLines(true)
+            FocusMark {
+                shown: readAgain.visualFocus
+                controlRadius: 3
+            }
         }
     }
     Text {
@@ -91,7 +100,15 @@ Column {
                         objectName: "lineCheck" + lineRow.index
                         anchors.verticalCenter: parent.verticalCenter
                         checked: lineRow.lineEnabled
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTr("Compare line %1").arg(lineRow.index + 1)
+                        Accessible.description: tip
+                        Keys.onReturnPressed: check.toggleByKey()
+                        Keys.onEnterPressed: check.toggleByKey()
+                        function toggleByKey() {
+                            check.toggle()
+                            check.toggled()
+                        }
                         padding: 0
                         implicitWidth: 16
                         implicitHeight: 16
@@ -108,6 +125,10 @@ Column {
                                 name: "checkmark"
                                 size: 11
                                 color: "white"
+                            }
+                            FocusMark {
+                                shown: check.visualFocus
+                                controlRadius: 4
                             }
                         }
                         property string tip: qsTr("Compare this line")
@@ -129,10 +150,12 @@ Column {
                     }
                 }
                 TextField {
+                    id: lineText
                     objectName: "lineText" + lineRow.index
                     width: parent.width
                     text: lineRow.text
                     placeholderText: qsTr("text of the line")
+                    Accessible.name: qsTr("Text of line %1").arg(lineRow.index + 1)
                     font.family: Theme.fixedFamily
                     font.pixelSize: 12
                     color: lineRow.lineEnabled ? Theme.primaryText : Theme.tertiaryText
@@ -148,6 +171,10 @@ Column {
                         color: Theme.ground
                         border.color: Theme.hairline
                         border.width: 1
+                        FocusMark {
+                            shown: lineText.activeFocus
+                            controlRadius: 6
+                        }
                     }
                     onTextEdited: panel.view.lines.setText(lineRow.index, text)
                 }

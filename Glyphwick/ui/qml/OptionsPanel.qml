@@ -39,6 +39,8 @@ Column {
         title: qsTr("Threshold")
         from: 0
         to: 0.85
+        // Continuous under the mouse; the arrow keys move it by a hundredth.
+        stepSize: 0.01
         value: options.thresholdBias
         valueText: options.thresholdText
         onMoved: value => options.moveThreshold(value)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Glyphwick
+import QuorKit
 
 // A card's overlay pictures, one per scanned line, top line first, each at most 46 high; the
 // whole strip is one tap target that opens the enlarged overlay.
@@ -8,6 +9,15 @@ Rectangle {
     id: strip
     property var pictures: []
     signal tapped()
+
+    // A button for the keyboard and screen readers too: Space, Return and Enter enlarge.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Enlarge the overlay")
+    Accessible.onPressAction: strip.tapped()
+    Keys.onSpacePressed: strip.tapped()
+    Keys.onReturnPressed: strip.tapped()
+    Keys.onEnterPressed: strip.tapped()
 
     implicitHeight: column.implicitHeight + 16
     radius: 8
@@ -50,5 +60,9 @@ Rectangle {
         // Not while the card is being made or taken away (no window to show it in).
         ToolTip.visible: containsMouse && tapArea.Window.window !== null
         ToolTip.delay: 600
+    }
+    FocusMark {
+        shown: strip.activeFocus
+        controlRadius: 8
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Glyphwick
+import QuorKit
 
 // The picture shown (or its silhouette), or an empty drop zone that opens the file chooser.
 // Its border turns accent while a drag is over the window; dashed while empty.
@@ -11,6 +12,20 @@ Item {
     signal chooseFile()
 
     height: 150
+    // While empty it is a button: Tab reaches it, Space, Return and Enter open the chooser.
+    activeFocusOnTab: !hasPicture
+    Accessible.role: hasPicture ? Accessible.Graphic : Accessible.Button
+    Accessible.name: hasPicture ? qsTr("Picture") : qsTr("Drop a picture here")
+    Accessible.description: hasPicture ? "" : qsTr("Open a picture (Ctrl+O)")
+    Accessible.onPressAction: box.open()
+    Keys.onSpacePressed: box.open()
+    Keys.onReturnPressed: box.open()
+    Keys.onEnterPressed: box.open()
+
+    function open() {
+        if (!hasPicture)
+            chooseFile()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -56,9 +71,10 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: {
-            if (!box.hasPicture)
-                box.chooseFile()
-        }
+        onClicked: box.open()
+    }
+    FocusMark {
+        shown: box.activeFocus
+        controlRadius: 10
     }
 }

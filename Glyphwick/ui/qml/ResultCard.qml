@@ -17,6 +17,39 @@ Rectangle {
     required property var overlays
     required property string sameShapes
     required property var members
+    // Tab and Shift+Tab on one of the card's controls: the list moves the focus on, also to the
+    // neighbouring card (cards are made and reused as they scroll, in no fixed order). Every
+    // control that takes focus in a card reports here:
+    //     Keys.onTabPressed: event => card.tabbed(control, !(event.modifiers & Qt.ShiftModifier))
+    //     Keys.onBacktabPressed: card.tabbed(control, false)
+    signal tabbed(Item from, bool forward)
+
+    // The card's first (forward) or last control that takes focus, focused as by Tab.
+    function focusEdge(forward) {
+        let edge = null
+        for (let next = card.nextItemInFocusChain(true); next && card.holds(next); next = next.nextItemInFocusChain(true)) {
+            if (next === edge)
+                break
+            edge = next
+            if (forward)
+                break
+        }
+        if (edge)
+            edge.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return edge !== null
+    }
+    function holds(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === card)
+                return true
+        }
+        return false
+    }
+
+    // For a screen reader: the face's name, then its rank, score, slant and width.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: displayName
+    Accessible.description: qsTr("Rank %1, %2, %3").arg(rank).arg(scoreText).arg(slantWidthLabel)
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -129,9 +162,13 @@ Rectangle {
             row: card.index
             label: card.sameShapes
             members: card.members
+            onTabbed: (from, forward) => card.tabbed(from, forward)
         }
         OverlayStrip {
+            id: strip
             objectName: "overlayStrip"
+            Keys.onTabPressed: event => card.tabbed(strip, !(event.modifiers & Qt.ShiftModifier))
+            Keys.onBacktabPressed: card.tabbed(strip, false)
             Layout.fillWidth: true
             visible: card.overlays.length > 0
             pictures: card.overlays
@@ -140,21 +177,30 @@ Rectangle {
         Row {
             spacing: 6
             QuietButtonStyle {
+                id: copyNameButton
                 objectName: "copyNameButton"
+                Keys.onTabPressed: event => card.tabbed(copyNameButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: card.tabbed(copyNameButton, false)
                 small: true
                 iconName: "doc-on-doc"
                 text: qsTr("Copy the name")
                 onClicked: card.view.results.copyFontName(card.index)
             }
             QuietButtonStyle {
+                id: showFileButton
                 objectName: "showFileButton"
+                Keys.onTabPressed: event => card.tabbed(showFileButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: card.tabbed(showFileButton, false)
                 small: true
                 iconName: "folder"
                 text: qsTr("Show the file")
                 onClicked: card.view.results.revealFontFile(card.index)
             }
             QuietButtonStyle {
+                id: openFontButton
                 objectName: "openFontButton"
+                Keys.onTabPressed: event => card.tabbed(openFontButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: card.tabbed(openFontButton, false)
                 small: true
                 iconName: "textformat"
                 text: qsTr("Open the font")

@@ -6,6 +6,21 @@ import Glyphwick
 Rectangle {
     id: header
     required property ContentState view
+    // Tab on the header's last control: the panel takes the focus on into its cards.
+    signal tabbedForward()
+
+    // Shift+Tab from the first card: the header's last control.
+    function focusLast() {
+        if (!lineSelector.visible || !lineSelector.focusChoice(Qt.BacktabFocusReason))
+            filterField.focusInput(Qt.BacktabFocusReason)
+    }
+    // Tab from the header's last control when there is no card to go to.
+    function tabOnwards() {
+        if (lineSelector.visible)
+            lineSelector.tabOnwards()
+        else
+            filterField.tabOnwards()
+    }
 
     implicitHeight: row.implicitHeight + 20 + (lineSelector.visible ? lineSelector.implicitHeight + 10 : 0)
     color: Theme.panel
@@ -27,7 +42,12 @@ Rectangle {
         anchors.topMargin: 10
         spacing: 12
         FilterField {
+            id: filterField
             objectName: "filterField"
+            onTabbedForward: {
+                if (!lineSelector.visible || !lineSelector.focusChoice(Qt.TabFocusReason))
+                    header.tabbedForward()
+            }
             Layout.maximumWidth: 260
             Layout.fillWidth: true
             view: header.view
@@ -58,5 +78,6 @@ Rectangle {
         anchors.topMargin: 10
         visible: header.view.model.linesDiffer
         view: header.view
+        onTabbedForward: header.tabbedForward()
     }
 }

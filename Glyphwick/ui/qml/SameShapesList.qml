@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Glyphwick
+import QuorKit
 
 // Under a card's name when other faces draw the same shapes: "Same shapes: A, B" as a button
 // that opens the list of those faces, each with its own three actions.
@@ -13,6 +14,8 @@ ColumnLayout {
     required property string label
     required property var members
     property bool expanded: false
+    // Tab and Shift+Tab on one of the list's controls, passed on to the card (see ResultCard).
+    signal tabbed(Item from, bool forward)
 
     spacing: 6
 
@@ -24,17 +27,19 @@ ColumnLayout {
         text: list.label
         onClicked: list.expanded = !list.expanded
         focusPolicy: Qt.StrongFocus
+        Keys.onTabPressed: event => list.tabbed(toggle, !(event.modifiers & Qt.ShiftModifier))
+        Keys.onBacktabPressed: list.tabbed(toggle, false)
         Accessible.name: text
         Accessible.description: list.expanded ? qsTr("Hide the faces with the same shapes")
                                               : qsTr("Show the faces with the same shapes")
         padding: 2
         implicitWidth: implicitContentWidth + 2 * padding
         implicitHeight: implicitContentHeight + 2 * padding
-        background: Rectangle {
-            radius: 4
-            color: "transparent"
-            border.color: toggle.visualFocus ? Theme.primaryText : "transparent"
-            border.width: 1
+        background: Item {
+            FocusMark {
+                shown: toggle.visualFocus
+                controlRadius: 4
+            }
         }
         contentItem: Item {
             // As wide as the chevron and the whole label; narrower (the label elided) when the
@@ -88,7 +93,10 @@ ColumnLayout {
                 textFormat: Text.PlainText
             }
             QuietButtonStyle {
+                id: memberCopyButton
                 objectName: "memberCopyButton"
+                Keys.onTabPressed: event => list.tabbed(memberCopyButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: list.tabbed(memberCopyButton, false)
                 small: true
                 iconName: "doc-on-doc"
                 text: qsTr("Copy the name")
@@ -97,7 +105,10 @@ ColumnLayout {
                 onClicked: list.view.results.copyMemberName(list.row, member.index)
             }
             QuietButtonStyle {
+                id: memberShowFileButton
                 objectName: "memberShowFileButton"
+                Keys.onTabPressed: event => list.tabbed(memberShowFileButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: list.tabbed(memberShowFileButton, false)
                 small: true
                 iconName: "folder"
                 text: qsTr("Show the file")
@@ -106,7 +117,10 @@ ColumnLayout {
                 onClicked: list.view.results.revealMemberFile(list.row, member.index)
             }
             QuietButtonStyle {
+                id: memberOpenFontButton
                 objectName: "memberOpenFontButton"
+                Keys.onTabPressed: event => list.tabbed(memberOpenFontButton, !(event.modifiers & Qt.ShiftModifier))
+                Keys.onBacktabPressed: list.tabbed(memberOpenFontButton, false)
                 small: true
                 iconName: "textformat"
                 text: qsTr("Open the font")

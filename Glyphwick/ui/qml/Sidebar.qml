@@ -20,7 +20,8 @@ Rectangle {
             x: scroll.width - width - 2
             y: 2
             height: scroll.height - 4
-            policy: ScrollBar.AlwaysOn
+            // Drawn only when there is something to scroll.
+            policy: scroll.contentHeight > scroll.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             contentItem: Rectangle {
                 implicitWidth: 4
                 radius: 2
@@ -30,6 +31,7 @@ Rectangle {
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
         Column {
+            id: content
             width: scroll.availableWidth
             spacing: 22
             topPadding: 40
@@ -60,6 +62,30 @@ Rectangle {
                 visible: !sidebar.view.model.hasPicture
                 width: parent.width - 28
             }
+        }
+    }
+
+    // The control the keyboard focuses is scrolled into view, with a little room around it.
+    function reveal(item) {
+        const flick = scroll.contentItem
+        let inside = item
+        while (inside && inside !== content)
+            inside = inside.parent
+        if (!inside || !(flick instanceof Flickable))
+            return
+        const top = item.mapToItem(content, 0, 0).y - 12
+        const bottom = top + item.height + 24
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(bottom - flick.height, Math.max(0, flick.contentHeight - flick.height))
+    }
+    Connections {
+        target: sidebar.Window.window
+        function onActiveFocusItemChanged() {
+            const item = sidebar.Window.activeFocusItem
+            if (item)
+                sidebar.reveal(item)
         }
     }
 }

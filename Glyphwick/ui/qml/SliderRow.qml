@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import Glyphwick
+import QuorKit
 
 // One option slider: its label in a frame `labelWidth` wide (52 unless a label needs more), the
 // small slider, the value in a 40-wide frame at the trailing edge. `moved` follows the handle; `released` comes once when the user
-// lets go (of the mouse, or of an arrow key).
+// lets go (of the mouse, or of an arrow key). The arrow keys move it by `stepSize`.
 Item {
     id: row
     property string title
@@ -53,6 +54,11 @@ Item {
         implicitHeight: 16
         leftPadding: 0
         rightPadding: 0
+        Accessible.name: row.title
+        Accessible.description: row.tip
+        // The names Qt's accessibility reads a slider's range under.
+        readonly property real minimumValue: from
+        readonly property real maximumValue: to
 
         onMoved: row.moved(value)
         // Pressed from the press to the release of the mouse, and of an arrow key.
@@ -84,6 +90,10 @@ Item {
             color: slider.pressed ? Qt.rgba(0.85, 0.85, 0.9, 1) : "white"
             border.color: Theme.hairline
             border.width: 1
+            FocusMark {
+                shown: slider.visualFocus
+                controlRadius: 7
+            }
         }
     }
     Text {

@@ -9,6 +9,8 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + 12
     color: Theme.panel
+    Accessible.role: Accessible.StatusBar
+    Accessible.name: statusText.text
 
     Rectangle {
         anchors.left: parent.left
@@ -46,13 +48,21 @@ Rectangle {
             }
             Text {
                 objectName: "faceCountText"
-                text: qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                readonly property int inFolders: statusBar.view.model.folderFaceCount
+                text: inFolders > 0
+                      ? qsTr("On this computer · %1 fonts + %2 in folders").arg(statusBar.view.model.faceCount - inFolders).arg(inFolders)
+                      : qsTr("On this computer · %1 fonts").arg(statusBar.view.model.faceCount)
                 color: Theme.secondaryText
                 font.pixelSize: 10
             }
         }
         Text {
+            id: statusText
             objectName: "statusText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: statusBar.view.model.statusText
             textFormat: Text.PlainText // file names are never markup

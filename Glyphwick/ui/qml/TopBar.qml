@@ -6,22 +6,33 @@ import QuorKit
 
 // Logo, steps, and the three commands (Open, Paste, Scan or Stop) with their shortcuts; the
 // application menu at the right end. Where the bar is too narrow for everything (a narrow window,
-// longer French texts) the Scan button's key badge gives way first, then the titles of the steps
-// other than the current one, then the current one's: the commands and the menu always show.
+// longer French texts) the logo gives way first, to its symbol and then altogether, then the Scan
+// button's key badge, then the titles of the steps other than the current one, then the current
+// one's: the commands and the menu always show. From the window's least width (1180) up, in both
+// languages, the badge and the three titles show.
 Rectangle {
     id: bar
     required property ContentState view
     signal chooseFile()
 
-    // Room left for the step bar's titles and the badge once every other item has its width
-    // (the seven shown items' six gaps, and the spring's least width).
-    readonly property real spare: width - row.anchors.leftMargin - row.anchors.rightMargin - 6 * row.spacing
-                                  - spring.Layout.minimumWidth - logo.implicitWidth - openButton.implicitWidth
-                                  - pasteButton.implicitWidth - primaryMenu.implicitWidth
-                                  - (view.model.scanning ? stopButton.implicitWidth : scanButton.widthWithoutBadge)
-    readonly property bool roomForBadge: spare >= stepBar.fullWidth + scanButton.badgeWidth
+    // Room left for the step bar's titles and the badge once every other item but the logo has
+    // its width (the six items' five gaps, and the spring's least width).
+    readonly property real spareWithoutLogo: width - row.anchors.leftMargin - row.anchors.rightMargin - 5 * row.spacing
+                                             - spring.Layout.minimumWidth - openButton.implicitWidth
+                                             - pasteButton.implicitWidth - primaryMenu.implicitWidth
+                                             - (view.model.scanning ? stopButton.implicitWidth : scanButton.widthWithoutBadge)
+    readonly property real wanted: stepBar.fullWidth + scanButton.badgeWidth
+    // The logo as room allows: 2 whole, 1 its symbol, 0 none (each with its gap).
+    readonly property int logoShown: spareWithoutLogo - logo.fullWidth - row.spacing >= wanted ? 2
+                                   : spareWithoutLogo - logo.compactWidth - row.spacing >= wanted ? 1 : 0
+    readonly property real spare: spareWithoutLogo - (logoShown === 2 ? logo.fullWidth + row.spacing
+                                                      : logoShown === 1 ? logo.compactWidth + row.spacing : 0)
+    readonly property bool roomForBadge: spare >= wanted
 
-    implicitHeight: row.implicitHeight + 20
+    // The same height whether Scan or Stop shows: the tallest item either way.
+    implicitHeight: Math.ceil(Math.max(logo.implicitHeight, stepBar.implicitHeight, openButton.implicitHeight,
+                                       scanButton.implicitHeight, stopButton.implicitHeight,
+                                       primaryMenu.implicitHeight)) + 20
     color: Theme.panel
 
     Rectangle {
@@ -45,11 +56,15 @@ Rectangle {
             id: logo
             objectName: "brandLogo"
             logoHeight: 20
+            visible: bar.logoShown > 0
+            compact: bar.logoShown === 1
         }
         StepBar {
             id: stepBar
             objectName: "stepBar"
             step: bar.view.currentStep
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("Step %1 of 3: %2").arg(step).arg(titles[Math.max(0, Math.min(2, step - 1))])
             titlesShown: bar.spare >= fullWidth ? 2 : bar.spare >= currentOnlyWidth ? 1 : 0
         }
         Item {

@@ -97,8 +97,11 @@ Item {
             topPadding: 6
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            readonly property int inFolders: welcome.view.model.folderFaceCount
             text: "PNG · JPG · HEIC · PDF   ·   "
-                  + qsTr("%1 fonts on this computer   ·   your pictures never leave your computer").arg(welcome.view.model.faceCount)
+                  + (inFolders > 0
+                     ? qsTr("%1 fonts on this computer + %2 in folders   ·   your pictures never leave your computer").arg(welcome.view.model.faceCount - inFolders).arg(inFolders)
+                     : qsTr("%1 fonts on this computer   ·   your pictures never leave your computer").arg(welcome.view.model.faceCount))
             color: Theme.tertiaryText
             font.family: Theme.fixedFamily
             font.pixelSize: 11

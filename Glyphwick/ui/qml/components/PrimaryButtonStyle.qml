@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import Glyphwick
+import QuorKit
 
 // The filled button: `tint` at full opacity, 0.75 while pressed, 0.35 while disabled; an
 // optional symbol before the text and key badge after it.
@@ -32,7 +33,13 @@ T.Button {
     bottomPadding: big ? 11 : 7
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it (a click does not take the focus from a text field); Space, Return and
+    // Enter press it. Its name is its text, its description the tooltip.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    Accessible.name: text
+    Accessible.description: tip
 
     ToolTip.text: tip
     ToolTip.visible: tip.length > 0 && hovered
@@ -70,5 +77,10 @@ T.Button {
             key: control.badge
             verticalInset: control.badgeInset
         }
+    }
+
+    FocusMark {
+        shown: control.visualFocus
+        controlRadius: control.big ? 10 : 7
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import Glyphwick
+import QuorKit
 
 // The quiet button: raised fill (0.6 while pressed) with a hairline edge; the label dims when
 // disabled, the fill does not.
@@ -23,7 +24,13 @@ T.Button {
     bottomPadding: small ? 4 : 6
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it (a click does not take the focus from a text field); Space, Return and
+    // Enter press it. Its name is its text, its description the tooltip.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    Accessible.name: text
+    Accessible.description: tip
 
     ToolTip.text: tip
     ToolTip.visible: tip.length > 0 && hovered
@@ -53,5 +60,10 @@ T.Button {
             color: control.labelColor
             visible: text.length > 0
         }
+    }
+
+    FocusMark {
+        shown: control.visualFocus
+        controlRadius: 7
     }
 }

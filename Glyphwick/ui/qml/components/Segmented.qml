@@ -2,12 +2,24 @@ import QtQuick
 import Glyphwick
 
 // A choice among `options` ([{value, title}], in order); the segments share the row's width.
-// A click emits `picked` with the option's value; the owner updates `selection`.
+// A click, Space or an arrow key emits `picked` with the option's value; the owner updates
+// `selection`, and the keyboard focus follows the chosen segment.
 Rectangle {
     id: control
     property var options: []
     property var selection
     signal picked(var value)
+
+    function step(from, by) {
+        const to = from + by
+        if (to < 0 || to >= options.length)
+            return
+        // The focus first: the segment it leaves is no Tab stop once it is no longer chosen.
+        const segment = segments.itemAt(to)
+        if (segment)
+            segment.forceActiveFocus(Qt.TabFocusReason)
+        picked(options[to].value)
+    }
 
     implicitWidth: row.implicitWidth + 6
     implicitHeight: Math.max(row.implicitHeight, 12) + 6
@@ -24,31 +36,22 @@ Rectangle {
         anchors.margins: 3
         spacing: 2
         Repeater {
+            id: segments
             model: control.options
-            Rectangle {
-                id: segment
+            ChoiceSegment {
                 required property var modelData
                 required property int index
-                readonly property bool selected: modelData.value === control.selection
                 objectName: "segment" + index
+                title: modelData.title
+                selected: modelData.value === control.selection
+                fontSize: 11
+                radius: 6
                 width: (row.width - row.spacing * (control.options.length - 1)) / control.options.length
                 height: implicitHeight
-                implicitWidth: label.implicitWidth + 16
-                implicitHeight: label.implicitHeight + 10
-                radius: 6
-                color: selected ? Theme.accent : "transparent"
-                Text {
-                    id: label
-                    anchors.centerIn: parent
-                    text: segment.modelData.title
-                    font.pixelSize: 11
-                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
-                    color: segment.selected ? "white" : Theme.secondaryText
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: control.picked(segment.modelData.value)
-                }
+                implicitWidth: labelWidth + 16
+                implicitHeight: labelHeight + 10
+                onChosen: control.picked(modelData.value)
+                onStepped: by => control.step(index, by)
             }
         }
     }
