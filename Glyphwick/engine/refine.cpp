@@ -117,10 +117,12 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
     return densityInBox(coverage, w, h);
 }
 
-std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size) {
+std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
+                                        double tracking) {
     if (text.empty())
         return std::nullopt;
-    const GlyphRun run = font.shape(text);
+    const GlyphRun shaped = font.shape(text);
+    const GlyphRun run = tracking == 0.0 ? shaped : trackedRun(shaped, trackingStep(tracking, size));
     const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
     if (!drawRun(font, run, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}))
@@ -149,7 +151,8 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
         int measured = 0;
         if (measurable) {
             if (const auto font = Font::create(r.face.postScriptName, drawingSize)) {
-                for (const Line& line : compared) {
+                for (std::size_t l = 0; l < compared.size(); ++l) {
+                    const Line& line = compared[l];
                     if (!line.density || *line.density <= 0)
                         continue;
                     // The first form of the text the face can draw, as the scan would.
@@ -157,7 +160,9 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
                                                    [&](const std::string& t) { return fontCovers(*font, t); });
                     if (text == line.texts.end())
                         continue;
-                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize);
+                    // Drawn with the letter-spacing the scan found for the line.
+                    const double tracking = l < r.lineTracking.size() ? r.lineTracking[l] : 0.0;
+                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize, tracking);
                     if (!density || *density <= 0)
                         continue;
                     logSum += std::log(*density / *line.density);

@@ -127,6 +127,10 @@
 </translation>
     </message>
     <message>
+        <source>Spacing search: each face also compared letter-spaced to the lines&apos; width, so that tracked lettering is found: on or off (the default).</source>
+        <translation>Recherche d&apos;espacement : chaque police comparée aussi avec l&apos;interlettrage qui donne la largeur des lignes, pour trouver le lettrage espacé : on ou off (par défaut).</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>
@@ -633,6 +637,11 @@ Commandes :
         <source>slanted %1°  ·  width ×%2</source>
         <extracomment>The slant in degrees with its sign, then the width ratio.</extracomment>
         <translation>penchée %1°  ·  chasse ×%2</translation>
+    </message>
+    <message>
+        <source>  ·  tracking %1 em</source>
+        <extracomment>The letter-spacing the face was drawn with to match, in em, with its sign.</extracomment>
+        <translation>  ·  interlettrage %1 em</translation>
     </message>
 </context>
 <context>
