@@ -96,6 +96,7 @@ QJsonObject resultJson(const MatchEngine::MatchResult& r, std::size_t rank, cons
                      {u"perLine"_s, perLine},
                      {u"shear"_s, r.shear},
                      {u"widthRatio"_s, r.widthRatio},
+                     {u"tracking"_s, r.tracking},
                      {u"label"_s, Glyphwick::slantWidthLabel(r)},
                      {u"file"_s, QString::fromStdString(r.face.file)},
                      {u"installed"_s, r.face.installed}};
@@ -169,6 +170,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"same-shapes"_s, CliText::tr("Faces with the same shapes as a better-ranked one shown with it, as "
                                         "one result: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"spacing"_s, CliText::tr("Spacing search: each face also compared letter-spaced to the lines' "
+                                    "width, so that tracked lettering is found: on or off (the default)."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -194,9 +198,9 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true, sample = true;
+    bool eachLine = true, sameShapes = true, sample = true, spacing = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
-        !onOrOff(parser, u"sample"_s, sample))
+        !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -221,6 +225,7 @@ int runIdentify(const QStringList& args) {
     model.setRankEachLine(eachLine);
     model.setGroupSameShapes(sameShapes);
     model.setSampleLongText(sample);
+    model.setSpacingAware(spacing);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

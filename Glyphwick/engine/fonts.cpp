@@ -110,7 +110,7 @@ GlyphRun Font::shape(std::string_view utf8) const {
     run.glyphs.reserve(count);
     std::int64_t pen = 0;
     for (unsigned i = 0; i < count; ++i) {
-        run.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset});
+        run.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset, info[i].cluster});
         pen += pos[i].x_advance;
     }
     run.width = pen;

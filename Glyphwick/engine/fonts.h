@@ -20,8 +20,9 @@ namespace MatchEngine {
 // One glyph of a shaped line: glyph id and its pen position on the baseline, in 26.6 pixels.
 struct PlacedGlyph {
     std::uint32_t glyph = 0;
-    std::int64_t x = 0; // pen x plus the glyph's x offset
-    std::int64_t y = 0; // the glyph's y offset (up)
+    std::int64_t x = 0;        // pen x plus the glyph's x offset
+    std::int64_t y = 0;        // the glyph's y offset (up)
+    std::uint32_t cluster = 0; // byte offset in the text of the character(s) it draws
 };
 
 // A shaped single line: its glyphs and its typographic width (sum of advances) in 26.6 pixels.

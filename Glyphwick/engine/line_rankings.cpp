@@ -16,7 +16,7 @@ namespace {
 
 // One face's result for one line alone.
 MatchResult lineResult(const Face& face, const LineScore& s) {
-    return MatchResult{face, s.overlap, {s.overlap}, s.shear, s.widthRatio, s.overlap, 0, {}};
+    return MatchResult{face, s.overlap, {s.overlap}, s.shear, s.widthRatio, s.overlap, 0, {}, s.tracking, {s.tracking}};
 }
 
 struct Entry {
@@ -94,7 +94,7 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
         if (cancelled())
             return;
         Extra& e = extras[k];
-        e.score = scoreFace(faces[e.face], {fineTargets[e.line]}, fineShearList, fineSize);
+        e.score = scoreFace(faces[e.face], {fineTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing);
     });
     if (cancelled())
         return out;
@@ -108,7 +108,7 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
     }
     for (const Extra& e : extras)
         if (e.score)
-            entries[e.line].push_back({e.face, lineResult(faces[e.face], {e.score->score, e.score->shear, e.score->widthRatio})});
+            entries[e.line].push_back({e.face, lineResult(faces[e.face], {e.score->score, e.score->shear, e.score->widthRatio, e.score->tracking})});
     out.lines.reserve(lineCount);
     for (auto& list : entries)
         out.lines.push_back(bestFirst(std::move(list)));

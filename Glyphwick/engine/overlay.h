@@ -16,9 +16,11 @@ struct RgbaImage {
     std::vector<std::uint8_t> px;
 };
 
-// The line's silhouette (its level one when straightened) and the face's drawing of its text (best apostrophe variant at overlaySize)
-// at W x height, coloured by agreement: both near-white, picture only salmon, font only violet,
-// neither black. Absent when no text variant draws.
-std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear);
+// The line's silhouette (its level one when straightened) and the face's drawing of its text
+// (best apostrophe variant at overlaySize, letter-spaced by `tracking` em) at W x height, coloured
+// by agreement: both near-white, picture only salmon, font only violet, neither black. Absent
+// when no text variant draws.
+std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
+                                      double tracking = 0);
 
 } // namespace MatchEngine

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/composite.h"
+#include "engine/render.h"
 #include "engine/render_internal.h"
 #include "engine/tuning.h"
 
@@ -14,7 +15,10 @@ namespace MatchEngine {
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
     PreparedRun prepared;
     prepared.width = run.width;
-    for (const PlacedGlyph& glyph : run.glyphs) {
+    const std::vector<std::int64_t> slots = characterSlots(run);
+    prepared.characters = slots.empty() ? 0 : slots.back() + 1;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const PlacedGlyph& glyph = run.glyphs[i];
         // Loaded and moved by its offsets as drawRun does, before any shear.
         const FT_Outline* loaded = loadGlyphOutline(font.ftFace(), glyph);
         if (!loaded)
@@ -28,6 +32,7 @@ std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
         g.firstContour = prepared.contours.size();
         g.contours = static_cast<std::size_t>(outline.n_contours);
         g.flags = outline.flags;
+        g.slot = slots[i];
         prepared.points.insert(prepared.points.end(), outline.points, outline.points + outline.n_points);
         prepared.tags.insert(prepared.tags.end(), outline.tags, outline.tags + outline.n_points);
         prepared.contours.insert(prepared.contours.end(), outline.contours, outline.contours + outline.n_contours);
@@ -48,8 +53,12 @@ FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points
     return o;
 }
 
-std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch) {
-    const CanvasGeometry g = canvasGeometry(static_cast<double>(run.width) / 64.0, shear, size);
+std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
+                                      std::int64_t step) {
+    // Letter-spacing moves each glyph along the baseline, which commutes with the shear: it is
+    // added to the pen when the outline is placed, and widens the canvas as trackedRun's width.
+    const std::int64_t width = std::max<std::int64_t>(0, run.width + run.characters * step);
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(width) / 64.0, shear, size);
     const FT_Matrix m = shearMatrix(shear);
     const FT_Vector pen = penOrigin(size);
 
@@ -61,7 +70,7 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
         FT_Outline o = glyphOutline(run, k, scratch.points.data());
         if (shear != 0.0)
             FT_Outline_Transform(&o, &m);
-        FT_Outline_Translate(&o, pen.x, pen.y);
+        FT_Outline_Translate(&o, pen.x + static_cast<FT_Pos>(run.glyphs[k].slot * step), pen.y);
         FT_BBox& box = scratch.boxes.emplace_back();
         FT_Outline_Get_CBox(&o, &box);
         if (xMax < xMin) {
@@ -123,15 +132,16 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
 }
 
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
-                                         RenderScratch& scratch) {
-    const auto window = drawWindow(run, shear, size, scratch);
+                                         RenderScratch& scratch, std::int64_t step) {
+    const auto window = drawWindow(run, shear, size, scratch, step);
     if (!window)
         return std::nullopt;
     return compareInk(scratch.window.data(), window->w, window->h, norm, scratch.ink);
 }
 
-std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch) {
-    const auto window = drawWindow(run, shear, size, scratch);
+std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
+                             std::int64_t step) {
+    const auto window = drawWindow(run, shear, size, scratch, step);
     if (!window)
         return std::nullopt;
     for (auto& v : scratch.window)

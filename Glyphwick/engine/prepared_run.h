@@ -22,12 +22,14 @@ struct PreparedRun {
     struct Glyph {
         std::size_t firstPoint = 0, points = 0, firstContour = 0, contours = 0;
         int flags = 0;
+        std::int64_t slot = 0; // characters before its own (characterSlots): its letter-spacing
     };
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> contours; // end-point indices, relative to the glyph's first point
     std::vector<Glyph> glyphs;
     std::int64_t width = 0;      // typographic width, 26.6 pixels
+    std::int64_t characters = 0; // characters (clusters) of the text, blank ones included
 };
 // Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
@@ -49,21 +51,23 @@ struct DrawnWindow {
     std::int64_t w = 0, h = 0;
 };
 
-// The drawing of a prepared run at one shear, as renderTextMask's canvas holds it before the
-// threshold, but only the window of the canvas its outlines can touch (every other canvas pixel
-// is 0): into scratch.window. Absent when no outline touches the canvas or FreeType fails to
-// draw a glyph.
-std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch);
+// The drawing of a prepared run at one shear, letter-spaced by `step` (26.6 pixels, trackedRun),
+// as renderTextMask's canvas holds it before the threshold, but only the window of the canvas
+// its outlines can touch (every other canvas pixel is 0): into scratch.window. Absent when no
+// outline touches the canvas or FreeType fails to draw a glyph.
+std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
+                                      std::int64_t step = 0);
 
 // The drawing's ink mask from its window, exactly as renderTextMask gives it (threshold, crop to
 // ink); absent without ink.
-std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch);
+std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
+                             std::int64_t step = 0);
 
-// The drawing of a prepared run at one shear compared with a target's normalised mask, exactly
-// as renderTextMask + resample + intersection over union would: absent when the drawing has no
-// ink, its ink is narrower or lower than minInkExtent, or FreeType fails to draw a glyph. Only
-// the outlines' bounding window of the canvas is drawn.
+// The drawing of a prepared run at one shear, letter-spaced by `step`, compared with a target's
+// normalised mask, exactly as renderTextMask + resample + intersection over union would: absent
+// when the drawing has no ink, its ink is narrower or lower than minInkExtent, or FreeType fails
+// to draw a glyph. Only the outlines' bounding window of the canvas is drawn.
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
-                                         RenderScratch& scratch);
+                                         RenderScratch& scratch, std::int64_t step = 0);
 
 } // namespace MatchEngine

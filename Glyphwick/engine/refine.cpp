@@ -134,7 +134,8 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
                         static_cast<std::int64_t>(std::llround(line.box.y)), gray);
 }
 
-std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size) {
+std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
+                                        double tracking) {
     if (text.empty())
         return std::nullopt;
     const auto run = prepareRun(font, font.shape(text));
@@ -143,7 +144,7 @@ std::optional<double> drawingInkDensity(const std::string& text, const Font& fon
     // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
     // and adding nothing to the sum, so the measure is the whole canvas's.
     thread_local RenderScratch scratch;
-    const auto window = drawWindow(*run, shear, size, scratch);
+    const auto window = drawWindow(*run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
     if (!window)
         return std::nullopt;
     static const auto levels = [] {
@@ -175,7 +176,8 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
         int measured = 0;
         if (measurable) {
             if (const auto font = Font::create(r.face.postScriptName, drawingSize)) {
-                for (const Line& line : compared) {
+                for (std::size_t l = 0; l < compared.size(); ++l) {
+                    const Line& line = compared[l];
                     if (!line.density || *line.density <= 0)
                         continue;
                     // The first form of the text the face can draw, as the scan would.
@@ -183,7 +185,9 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
                                                    [&](const std::string& t) { return fontCovers(*font, t); });
                     if (text == line.texts.end())
                         continue;
-                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize);
+                    // Drawn with the letter-spacing the scan found for the line.
+                    const double tracking = l < r.lineTracking.size() ? r.lineTracking[l] : 0.0;
+                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize, tracking);
                     if (!density || *density <= 0)
                         continue;
                     logSum += std::log(*density / *line.density);

@@ -24,8 +24,10 @@ struct RefineWeights {
 // the picture, or its letters do not stand out from the ground.
 std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& gray);
 
-// The same for a text drawn in a font (anti-aliased grey levels at `shear`); absent without ink.
-std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size);
+// The same for a text drawn in a font (anti-aliased grey levels at `shear`, letter-spaced by
+// `tracking` em); absent without ink.
+std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
+                                        double tracking = 0);
 
 // `results` (best first, as rank gives them) with `likeness` and `weightRatio` set and ordered
 // by likeness, highest first; equal likenesses keep their order. likeness = score less the

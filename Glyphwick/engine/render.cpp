@@ -161,14 +161,39 @@ std::optional<Mask> renderRunReference(const Font& font, const GlyphRun& run, do
     return cropToInk(g.w, g.h, canvas.data());
 }
 
-std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size) {
+std::vector<std::int64_t> characterSlots(const GlyphRun& run) {
+    std::vector<std::int64_t> slots;
+    slots.reserve(run.glyphs.size());
+    std::int64_t slot = -1;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        if (i == 0 || run.glyphs[i].cluster != run.glyphs[i - 1].cluster)
+            ++slot;
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+GlyphRun trackedRun(const GlyphRun& run, std::int64_t step) {
+    GlyphRun out = run;
+    const std::vector<std::int64_t> slots = characterSlots(run);
+    for (std::size_t i = 0; i < out.glyphs.size(); ++i)
+        out.glyphs[i].x += slots[i] * step;
+    const std::int64_t characters = slots.empty() ? 0 : slots.back() + 1;
+    out.width = std::max<std::int64_t>(0, run.width + characters * step);
+    return out;
+}
+
+std::int64_t trackingStep(double trackingEm, double size) { return roundHalfAway(trackingEm * size * 64.0); }
+
+std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size,
+                                   double tracking) {
     if (text.empty())
         return std::nullopt;
     const auto run = prepareRun(font, font.shape(text));
     if (!run)
         return std::nullopt;
     thread_local RenderScratch scratch;
-    return drawMask(*run, shear, size, scratch);
+    return drawMask(*run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
 }
 
 } // namespace MatchEngine

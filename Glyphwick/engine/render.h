@@ -36,8 +36,19 @@ std::int64_t targetWidth(double aspect, std::int64_t height);
 // a straightened line's level silhouette stands for its mask.
 std::vector<Target> makeTargets(const std::vector<RefLine>& lines, std::int64_t S);
 
-// The text drawn white on black at `size` pixels, sheared about the baseline by `shear`,
-// thresholded at inkThreshold and cropped to its ink; absent for an empty text or one that draws no ink.
-std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size);
+// Each glyph's place among the run's characters: the number of characters (HarfBuzz clusters, a
+// base letter with its marks) that begin before its own, in the run's order.
+std::vector<std::int64_t> characterSlots(const GlyphRun& run);
+// The run letter-spaced by `step` (26.6 pixels): each character moved right by `step` for every
+// character before it, as a renderer's letter-spacing does; its width grows by step per character.
+GlyphRun trackedRun(const GlyphRun& run, std::int64_t step);
+// A letter-spacing in em as the step of 26.6 pixels it makes at `size`.
+std::int64_t trackingStep(double trackingEm, double size);
+
+// The text drawn white on black at `size` pixels, letter-spaced by `tracking` em, sheared about
+// the baseline by `shear`, thresholded at inkThreshold and cropped to its ink; absent for an
+// empty text or one that draws no ink.
+std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size,
+                                   double tracking = 0);
 
 } // namespace MatchEngine

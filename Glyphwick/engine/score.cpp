@@ -17,12 +17,78 @@ namespace {
 struct Candidate {
     double overlap = 0;
     double ratio = 0;
+    std::int64_t step = 0; // letter-spacing, 26.6 pixels
+    std::size_t form = 0;  // which of the target's texts
 };
+
+Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form) {
+    const double a = aspect <= 0.001 ? 0.001 : aspect;
+    return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form};
+}
+
+double stepEm(std::int64_t step, double size) { return static_cast<double>(step) / (64.0 * size); }
+
+// The letter-spacing that gives a drawing of `characters` characters, compared without one at
+// the same shear, the target's aspect: the ink it lacks (or has too much of) shared among the
+// gaps between its characters, within the range searched, as a step of 26.6 pixels at `size`.
+// Absent for a single character, or when the step is under trackingFloor either way.
+std::optional<std::int64_t> fittingStep(const Comparison& untracked, double aspect, std::int64_t characters, double size) {
+    if (characters < 2 || untracked.inkH <= 0)
+        return std::nullopt;
+    const double missing = aspect * static_cast<double>(untracked.inkH) - static_cast<double>(untracked.inkW);
+    const double em = std::clamp(missing / static_cast<double>(characters - 1) / size, minTracking, maxTracking);
+    if (std::fabs(em) < trackingFloor)
+        return std::nullopt;
+    return trackingStep(em, size);
+}
+
+// The fitted letter-spacing comes from the ink boxes, which a small picture's edges blur by a
+// pixel (a few hundredths of an em on a short word): at the kept shear, each letter-spaced
+// target's spacing moves by trackingRefinement while its overlap grows, up to
+// trackingRefinementSteps each way. Lines drawn with their face's own spacing are left as they are.
+void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std::vector<Target>& targets,
+                    const std::vector<std::vector<std::optional<PreparedRun>>>& runs, double size, RenderScratch& scratch) {
+    const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(trackingRefinement, size));
+    const std::int64_t least = trackingStep(minTracking, size), most = trackingStep(maxTracking, size);
+    bool changed = false;
+    for (std::size_t ti = 0; ti < chosen.size(); ++ti) {
+        Candidate& c = chosen[ti];
+        if (c.step == 0)
+            continue;
+        const PreparedRun& run = *runs[ti][c.form];
+        for (const std::int64_t direction : {unit, -unit})
+            for (int i = 0; i < trackingRefinementSteps; ++i) {
+                const std::int64_t next = c.step + direction;
+                if (next < least || next > most || next == 0)
+                    break;
+                const auto r = compareDrawing(run, score.shear, size, targets[ti].norm, scratch, next);
+                if (!r || r->overlap <= c.overlap)
+                    break;
+                c = candidate(*r, targets[ti].aspect, next, c.form);
+                changed = true;
+            }
+    }
+    if (!changed)
+        return;
+    double overlapSum = 0, ratioSum = 0, trackingSum = 0;
+    for (std::size_t ti = 0; ti < chosen.size(); ++ti) {
+        score.perLine[ti] = chosen[ti].overlap;
+        score.lineTracking[ti] = stepEm(chosen[ti].step, size);
+        overlapSum += chosen[ti].overlap;
+        ratioSum += chosen[ti].ratio;
+        trackingSum += score.lineTracking[ti];
+    }
+    const auto n = static_cast<double>(chosen.size());
+    score.score = overlapSum / n;
+    score.widthRatio = ratioSum / n;
+    score.tracking = trackingSum / n;
+}
 
 } // namespace
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size, LineScores* lines) {
+                                   const std::vector<double>& shears, double size, LineScores* lines,
+                                   bool searchTracking) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -59,11 +125,13 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     thread_local RenderScratch scratch;
 
     std::optional<FaceScore> kept;
+    std::vector<Candidate> keptLines;
     const auto n = static_cast<double>(targets.size());
     for (double shear : shears) {
         FaceScore current;
         current.shear = shear;
-        double overlapSum = 0, ratioSum = 0;
+        double overlapSum = 0, ratioSum = 0, trackingSum = 0;
+        std::vector<Candidate> chosen; // each target's, in target order
         bool complete = drawable;
         for (std::size_t ti = 0; ti < targets.size() && (complete || lines); ++ti) {
             const Target& target = targets[ti];
@@ -71,31 +139,45 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             for (std::size_t k = 0; k < target.texts.size(); ++k) {
                 if (!runs[ti][k])
                     continue;
-                const auto r = compareDrawing(*runs[ti][k], shear, size, target.norm, scratch);
+                const PreparedRun& run = *runs[ti][k];
+                const auto r = compareDrawing(run, shear, size, target.norm, scratch);
                 if (!r)
                     continue;
-                const double a = target.aspect <= 0.001 ? 0.001 : target.aspect;
-                const Candidate c{r->overlap, (static_cast<double>(r->inkW) / static_cast<double>(r->inkH)) / a};
+                Candidate c = candidate(*r, target.aspect, 0, k);
+                // The spacing search: the drawing letter-spaced to the picture's width, kept when
+                // it overlaps more.
+                if (searchTracking)
+                    if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
+                        if (const auto t = compareDrawing(run, shear, size, target.norm, scratch, *step); t && t->overlap > c.overlap)
+                            c = candidate(*t, target.aspect, *step, k);
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
             if (lines && best && (!(*lines)[ti] || best->overlap > (*lines)[ti]->overlap))
-                (*lines)[ti] = LineScore{best->overlap, shear, best->ratio};
+                (*lines)[ti] = LineScore{best->overlap, shear, best->ratio, stepEm(best->step, size)};
             if (!best || !complete) {
                 complete = false;
                 continue;
             }
             current.perLine.push_back(best->overlap);
+            current.lineTracking.push_back(stepEm(best->step, size));
             overlapSum += best->overlap;
             ratioSum += best->ratio;
+            trackingSum += stepEm(best->step, size);
+            chosen.push_back(*best);
         }
         if (!complete)
             continue;
         current.score = overlapSum / n;
         current.widthRatio = ratioSum / n;
-        if (!kept || current.score > kept->score)
+        current.tracking = trackingSum / n;
+        if (!kept || current.score > kept->score) {
             kept = std::move(current);
+            keptLines = std::move(chosen);
+        }
     }
+    if (kept && searchTracking)
+        refineTracking(*kept, keptLines, targets, runs, size, scratch);
     return kept;
 }
 
@@ -120,7 +202,8 @@ std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
 }
 
 MatchResult makeResult(const Face& face, FaceScore&& s) {
-    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0, {}};
+    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0, {}, s.tracking,
+                       std::move(s.lineTracking)};
 }
 
 } // namespace
@@ -144,7 +227,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->coarse;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr);
+        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing);
         if (observed)
             observer->coarse(i, std::move(lineScores));
         std::int64_t done;
@@ -173,7 +256,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize, observed ? &lineScores : nullptr);
+        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
         if (s) {

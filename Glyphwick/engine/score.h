@@ -18,6 +18,8 @@ struct FaceScore {
     double shear = 0;
     std::vector<double> perLine;  // overlap of each target, in target order
     double widthRatio = 0;        // mean of (font drawing aspect / picture line aspect)
+    std::vector<double> lineTracking; // letter-spacing each target was drawn with, em (0: the face's own)
+    double tracking = 0;              // mean of lineTracking
 };
 
 // One ranked candidate; identified by face.postScriptName.
@@ -35,6 +37,10 @@ struct MatchResult {
     // Set by groupSameShapes (same_shapes.h): the PostScript name of the better-ranked result
     // whose shapes this face shares, shown as one result under that name; empty otherwise.
     std::string sameShapesAs;
+    // The letter-spacing each compared line was drawn with, in em (0: the face's own spacing),
+    // and its mean over the lines.
+    double tracking = 0;
+    std::vector<double> lineTracking;
 
     const std::string& id() const { return face.postScriptName; }
 };
@@ -45,6 +51,7 @@ struct LineScore {
     double overlap = 0;
     double shear = 0;
     double widthRatio = 0;
+    double tracking = 0; // em
 };
 using LineScores = std::vector<std::optional<LineScore>>; // one per target; absent: no drawing
 
@@ -52,8 +59,13 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // character of every form of its text, or no shear gives every target a drawing. Forms the face
 // cannot draw are left out. With `lines`, also each target's own best (line_rankings.h); the
 // targets the face can draw are then drawn even when another one stops the combined score.
+// With `searchTracking`, each drawing is also compared letter-spaced to the target's width (the
+// spacing that makes its ink as wide as the target's, within minTracking ... maxTracking, when
+// it is at least trackingFloor either way), and the better of the two is kept: a target whose
+// untracked drawing is kept scores exactly as without the search.
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size, LineScores* lines = nullptr);
+                                   const std::vector<double>& shears, double size, LineScores* lines = nullptr,
+                                   bool searchTracking = false);
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
@@ -63,6 +75,9 @@ struct RankOptions {
     // Long text compared on a bounded sample of its words (sample.h); off, whole lines up to a
     // safety limit far beyond a picture's lettering.
     bool sample = true;
+    // Each face's drawings also compared letter-spaced to the picture's lines (scoreFace's
+    // searchTracking): tracked lettering found whatever its spacing. Off until measured.
+    bool spacing = false;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line

@@ -50,6 +50,21 @@ inline constexpr std::array<double, 12> fineShears = {-0.06, -0.03, 0.0,  0.03, 
 // a smooth bar, seldom enough not to flood the main thread.
 inline constexpr std::int64_t progressStep = 25;
 
+// ---- letter-spacing (the spacing search) ----
+// The letter-spacing a drawing may be given to fit a line's width, in em: from slightly tight
+// to the widest tracking of capitals in headings and logos.
+inline constexpr double minTracking = -0.1;
+inline constexpr double maxTracking = 0.4;
+// A fitting letter-spacing under this, either way, is not tried: a face's own drawing differs
+// from the picture's width by about this much through the silhouette's edges and the drawing's
+// rounding alone.
+inline constexpr double trackingFloor = 0.02;
+// The fitted letter-spacing is then refined on the overlap by this much at a time, at most this
+// many times each way: a pixel of blur at a small picture's ink edges moves the fit by a few
+// hundredths of an em on a short word.
+inline constexpr double trackingRefinement = 0.01;
+inline constexpr int trackingRefinementSteps = 4;
+
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
 // and shown this many pixels high.

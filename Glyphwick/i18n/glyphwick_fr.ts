@@ -127,6 +127,10 @@
 </translation>
     </message>
     <message>
+        <source>Spacing search: each face also compared letter-spaced to the lines&apos; width, so that tracked lettering is found: on or off (the default).</source>
+        <translation>Recherche d&apos;espacement : chaque police comparée aussi avec l&apos;interlettrage qui donne la largeur des lignes, pour trouver le lettrage espacé : on ou off (par défaut).</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>
@@ -654,6 +658,11 @@ Commandes :
         <source>perspective %1%</source>
         <extracomment>How much shorter one end of a line was than the other (seen from the side), in per cent.</extracomment>
         <translation>perspective %1 %</translation>
+    </message>
+    <message>
+        <source>  ·  tracking %1 em</source>
+        <extracomment>The letter-spacing the face was drawn with to match, in em, with its sign.</extracomment>
+        <translation>  ·  interlettrage %1 em</translation>
     </message>
 </context>
 <context>

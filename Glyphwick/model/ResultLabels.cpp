@@ -31,7 +31,13 @@ QString fixed(double value, int decimals, bool sign = false) {
 QString slantWidthLabel(const MatchEngine::MatchResult& result) {
     const auto numbers = MatchEngine::slantWidth(result);
     //: The slant in degrees with its sign, then the width ratio.
-    return ResultText::tr("slanted %1°  ·  width ×%2").arg(fixed(numbers.degrees, 0, true), fixed(numbers.widthRatio, 2));
+    QString label =
+        ResultText::tr("slanted %1°  ·  width ×%2").arg(fixed(numbers.degrees, 0, true), fixed(numbers.widthRatio, 2));
+    // A face found letter-spaced says by how much (what rounds to +0.00 says nothing).
+    if (std::fabs(result.tracking) >= 0.005)
+        //: The letter-spacing the face was drawn with to match, in em, with its sign.
+        label += ResultText::tr("  ·  tracking %1 em").arg(fixed(result.tracking, 2, true));
+    return label;
 }
 
 QString straightenedLabel(const MatchEngine::Straightened& straightened) {

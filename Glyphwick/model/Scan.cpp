@@ -44,8 +44,10 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
     std::vector<QList<QImage>> lists(positions.size());
     tbb::parallel_for(std::size_t{0}, positions.size(), [&](std::size_t i) {
         const auto& result = results[positions[i]];
-        for (const auto& line : lines) {
-            if (auto overlay = engine.overlayImage(line, result.face, overlayHeight, result.shear)) {
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            // Each line drawn with the letter-spacing the scan found for it.
+            const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
+            if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear, tracking)) {
                 QImage picture = toQImage(*overlay);
                 if (!picture.isNull())
                     lists[i].append(std::move(picture));

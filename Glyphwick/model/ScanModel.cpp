@@ -16,7 +16,8 @@ bool sameLine(const MatchEngine::RefLine& a, const MatchEngine::RefLine& b) {
 bool sameResult(const MatchEngine::MatchResult& a, const MatchEngine::MatchResult& b) {
     return a.face == b.face && a.face.file == b.face.file && a.face.index == b.face.index && a.score == b.score &&
            a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio && a.likeness == b.likeness &&
-           a.weightRatio == b.weightRatio && a.sameShapesAs == b.sameShapesAs;
+           a.weightRatio == b.weightRatio && a.sameShapesAs == b.sameShapesAs && a.tracking == b.tracking &&
+           a.lineTracking == b.lineTracking;
 }
 
 template <class T, class Same>
@@ -32,8 +33,8 @@ ScanEngine ScanEngine::standard() {
         [](const auto& sources) { return MatchEngine::catalogueOf(sources); },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
-        [](const auto& line, const auto& face, std::int64_t height, double shear) {
-            return MatchEngine::overlayImage(line, face, height, shear);
+        [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking) {
+            return MatchEngine::overlayImage(line, face, height, shear, tracking);
         },
         [](const auto& lines, const auto& gray, auto results) {
             return MatchEngine::refine(lines, gray, std::move(results));
@@ -177,6 +178,13 @@ void ScanModel::setSampleLongText(bool sample) {
         return;
     rankOptions_.sample = sample;
     Q_EMIT sampleLongTextChanged();
+}
+
+void ScanModel::setSpacingAware(bool aware) {
+    if (rankOptions_.spacing == aware)
+        return;
+    rankOptions_.spacing = aware;
+    Q_EMIT spacingAwareChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

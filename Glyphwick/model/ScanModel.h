@@ -45,8 +45,10 @@ struct ScanEngine {
         const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
         const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
+    // A line's overlay picture: the line, the face, the picture's height, the shear and the
+    // letter-spacing (em) the result was drawn with.
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
-                                                        std::int64_t, double)>
+                                                        std::int64_t, double, double)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
     // levels around them (boxes relative to that raster). Empty: results stay in rank's order.
@@ -112,6 +114,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)
     Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
     Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
+    Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -192,6 +195,10 @@ public:
     // its cost stays bounded whatever the text; off, whole lines up to a safety limit.
     bool sampleLongText() const { return rankOptions_.sample; }
     void setSampleLongText(bool sample);
+    // Whether a scan also compares each face letter-spaced to the lines' width (the spacing
+    // search: tracked lettering found whatever its spacing; RankOptions::spacing).
+    bool spacingAware() const { return rankOptions_.spacing; }
+    void setSpacingAware(bool aware);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -298,6 +305,7 @@ Q_SIGNALS:
     void rankEachLineChanged();
     void groupSameShapesChanged();
     void sampleLongTextChanged();
+    void spacingAwareChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

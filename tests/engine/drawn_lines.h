@@ -18,13 +18,14 @@ inline MatchEngine::Face faceNamed(const std::string& postScriptName) {
     throw std::runtime_error("test face missing: " + postScriptName);
 }
 
-// A picture line: the text drawn in a face, as the silhouette of a picture would hold it.
+// A picture line: the text drawn in a face (letter-spaced by `tracking` em), as the silhouette
+// of a picture would hold it.
 inline MatchEngine::RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size,
-                                        double shear = 0) {
+                                        double shear = 0, double tracking = 0) {
     const auto font = MatchEngine::Font::create(postScriptName, size);
     if (!font)
         throw std::runtime_error("cannot open " + postScriptName);
-    const auto mask = MatchEngine::renderTextMask(text, *font, shear, size);
+    const auto mask = MatchEngine::renderTextMask(text, *font, shear, size, tracking);
     if (!mask)
         throw std::runtime_error("no ink for " + text);
     MatchEngine::RefLine line;
@@ -41,7 +42,8 @@ inline bool sameResults(const std::vector<MatchEngine::MatchResult>& a, const st
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!(a[i].face == b[i].face) || a[i].score != b[i].score || a[i].perLine != b[i].perLine ||
             a[i].shear != b[i].shear || a[i].widthRatio != b[i].widthRatio || a[i].likeness != b[i].likeness ||
-            a[i].sameShapesAs != b[i].sameShapesAs)
+            a[i].sameShapesAs != b[i].sameShapesAs || a[i].tracking != b[i].tracking ||
+            a[i].lineTracking != b[i].lineTracking)
             return false;
     return true;
 }

@@ -61,7 +61,7 @@ inline Face face(const std::string& postScriptName, const std::string& fullName 
 }
 
 inline MatchResult result(const Face& f, double score, double shear = 0) {
-    return MatchResult{f, score, {score}, shear, 1.0, score, 0, {}};
+    return MatchResult{f, score, {score}, shear, 1.0, score, 0, {}, 0, {0}};
 }
 
 // n results with falling scores, faces named F000, F001, ...
@@ -107,6 +107,7 @@ struct FakeEngine {
     std::function<std::vector<RefLine>(std::vector<RefLine>)> shown = [](auto lines) { return lines; };
     // Which (line text, face) pairs get an overlay; all by default.
     std::function<bool(const RefLine&, const Face&)> hasOverlay = [](auto&, auto&) { return true; };
+    std::vector<double> overlayTracking; // the letter-spacing of every overlay drawn
 
     void setRank(Rank r) {
         const std::lock_guard guard(mutex);
@@ -164,11 +165,12 @@ struct FakeEngine {
             }
             return group(std::move(results));
         };
-        e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height,
-                                double) -> std::optional<MatchEngine::RgbaImage> {
+        e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height, double,
+                                double tracking) -> std::optional<MatchEngine::RgbaImage> {
             std::function<bool(const RefLine&, const Face&)> has;
             {
                 const std::lock_guard guard(fake->mutex);
+                fake->overlayTracking.push_back(tracking);
                 has = fake->hasOverlay;
             }
             if (!has(line, f))

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <set>
+
 #include "engine/tuning.h"
 #include "fake_engine.h"
 
@@ -201,10 +203,10 @@ TEST_F(ModelScan, RefinedOrderDecidesResultsOverlaysAndTheEndMessage) {
         << model->statusText().toStdString();
 }
 
-// The long-text sample's switch reaches the engine with each scan; the results show the lines as
-// the engine says the scan compared them (a long line's window): its overlays, refine and
-// same-shapes stages.
-TEST_F(ModelScan, SampleSwitchReachesRankAndResultsShowTheComparedLines) {
+// The sample's and the spacing search's switches reach the engine with each scan; the results
+// show the lines as the engine says the scan compared them (a long line's window): its overlays,
+// refine and same-shapes stages; each line's overlay is drawn with that line's letter-spacing.
+TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
     giveLines({{"Bonjour", true}, {"le monde", true}});
     fake->shown = [](std::vector<RefLine> lines) {
         for (auto& line : lines)
@@ -212,26 +214,38 @@ TEST_F(ModelScan, SampleSwitchReachesRankAndResultsShowTheComparedLines) {
         return lines;
     };
     ASSERT_TRUE(model->sampleLongText());
-    scanTo(results(3));
+    ASSERT_FALSE(model->spacingAware());
+    model->setSpacingAware(true);
+    auto ranked = results(3);
+    for (auto& r : ranked)
+        r.lineTracking = {0.1, 0.25};
+    scanTo(ranked);
     ASSERT_EQ(fake->rankOptions.size(), 1u);
     EXPECT_TRUE(fake->rankOptions[0].sample);
+    EXPECT_TRUE(fake->rankOptions[0].spacing);
     EXPECT_EQ(fake->linesGiven()[0][1].text, "le monde"); // rank itself gets the whole lines
     for (const auto& pictures : model->overlays()) {
         ASSERT_EQ(pictures.size(), 2);
         EXPECT_EQ(pictures[1].width(), 8 + 2);
     }
+    EXPECT_EQ(std::set<double>(fake->overlayTracking.begin(), fake->overlayTracking.end()), (std::set<double>{0.1, 0.25}));
     ASSERT_EQ(fake->refinedLines.size(), 2u);
     EXPECT_EQ(fake->refinedLines[1].text, "le");
     ASSERT_EQ(fake->groupedLines.size(), 2u);
     EXPECT_EQ(fake->groupedLines[1].text, "le");
 
-    QSignalSpy spy(model.get(), &ScanModel::sampleLongTextChanged);
+    QSignalSpy sampleSpy(model.get(), &ScanModel::sampleLongTextChanged);
+    QSignalSpy spacingSpy(model.get(), &ScanModel::spacingAwareChanged);
     model->setSampleLongText(false);
     model->setSampleLongText(false);
-    EXPECT_EQ(spy.count(), 1);
+    model->setSpacingAware(false);
+    model->setSpacingAware(false);
+    EXPECT_EQ(sampleSpy.count(), 1);
+    EXPECT_EQ(spacingSpy.count(), 1);
     scanTo(results(3));
     ASSERT_EQ(fake->rankOptions.size(), 2u);
     EXPECT_FALSE(fake->rankOptions[1].sample);
+    EXPECT_FALSE(fake->rankOptions[1].spacing);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose

@@ -176,22 +176,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, Filter, testing::ValuesIn(filterCases),
 
 } // namespace
 
-// The result caption in the process's language: signed whole degrees, a decimal point always.
-TEST(ModelLabels, SlantAndWidth) {
+// The result caption in the process's language: signed whole degrees, a decimal point always,
+// and the letter-spacing when the face was found letter-spaced.
+TEST(ModelLabels, SlantWidthAndTracking) {
     const struct {
-        double shear, ratio;
+        double shear, ratio, tracking;
         const char *fr, *en;
     } cases[] = {
-        {0.12, 1.0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
-        {-0.06, 0.954, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
-        {0.0, 1.234, "penchée +0°  ·  chasse ×1.23", "slanted +0°  ·  width ×1.23"},
-        {0.28, 2.0, "penchée +16°  ·  chasse ×2.00", "slanted +16°  ·  width ×2.00"},
-        {-0.001, 0.995, "penchée -0°  ·  chasse ×0.99", "slanted -0°  ·  width ×0.99"},
+        {0.12, 1.0, 0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
+        {-0.06, 0.954, 0, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
+        {0.0, 1.234, 0, "penchée +0°  ·  chasse ×1.23", "slanted +0°  ·  width ×1.23"},
+        {0.28, 2.0, 0, "penchée +16°  ·  chasse ×2.00", "slanted +16°  ·  width ×2.00"},
+        {-0.001, 0.995, 0, "penchée -0°  ·  chasse ×0.99", "slanted -0°  ·  width ×0.99"},
+        {0.0, 1.01, 0.118, "penchée +0°  ·  chasse ×1.01  ·  interlettrage +0.12 em",
+         "slanted +0°  ·  width ×1.01  ·  tracking +0.12 em"},
+        {0.06, 0.99, -0.04, "penchée +3°  ·  chasse ×0.99  ·  interlettrage -0.04 em",
+         "slanted +3°  ·  width ×0.99  ·  tracking -0.04 em"},
+        {0.0, 1.0, 0.004, "penchée +0°  ·  chasse ×1.00", "slanted +0°  ·  width ×1.00"}, // rounds to nothing
     };
     for (const auto& c : cases) {
         MatchEngine::MatchResult r;
         r.shear = c.shear;
         r.widthRatio = c.ratio;
+        r.tracking = c.tracking;
         EXPECT_EQ(slantWidthLabel(r), ModelTest::tr(c.fr, c.en));
     }
 }

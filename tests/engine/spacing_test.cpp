@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/ink_compare.h"
+#include "engine/prepared_run.h"
+#include "engine/score.h"
+#include "engine/tuning.h"
+#include "drawn_lines.h"
+
+// The spacing search: drawings letter-spaced to the picture's width. These tests read fonts
+// through the test fontconfig configuration (DejaVu and Liberation).
+using namespace MatchEngine;
+using namespace EngineTest;
+
+namespace {
+
+RankOptions withSpacing(bool on) {
+    RankOptions options;
+    options.spacing = on;
+    return options;
+}
+
+} // namespace
+
+// Letter-spacing moves whole characters: a letter and its combining mark together, a space as a
+// character of its own; the run grows by one step per character.
+TEST(Tracking, MovesWholeCharacters) {
+    const auto font = Font::create("DejaVuSans", 40);
+    const GlyphRun run = font->shape("aq\u0301 b"); // q with a combining acute: two glyphs, one character
+    ASSERT_EQ(run.glyphs.size(), 5u);
+    EXPECT_EQ(characterSlots(run), (std::vector<std::int64_t>{0, 1, 1, 2, 3}));
+    const GlyphRun tracked = trackedRun(run, 100);
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+        EXPECT_EQ(tracked.glyphs[i].x, run.glyphs[i].x + 100 * characterSlots(run)[i]);
+    EXPECT_EQ(tracked.width, run.width + 4 * 100);
+    EXPECT_EQ(trackedRun(run, 0).glyphs[4].x, run.glyphs[4].x);
+}
+
+// The scan's drawing, letter-spaced, is exactly the reference renderer's drawing of the tracked
+// run, at any slant, either way.
+TEST(Tracking, PreparedDrawingEqualsTheReference) {
+    const RefLine picture = lineDrawnIn("LiberationSans", "H O T E L", 60);
+    const Mask norm = resample(picture.mask.w, picture.mask.h, picture.mask.d.data(), 300, 60);
+    const struct {
+        const char* face;
+        const char* text;
+        double shear, tracking;
+    } cases[] = {
+        {"DejaVuSans", "HOTEL", 0, 0.2},
+        {"LiberationSerif-Italic", "Hôtel été", 0.16, 0.35},
+        {"LiberationSerif", "tight", -0.06, -0.08},
+    };
+    RenderScratch scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        const auto font = Font::create(c.face, 96);
+        ASSERT_TRUE(font);
+        const auto prepared = prepareRun(*font, font->shape(c.text));
+        ASSERT_TRUE(prepared);
+        const auto fast = compareDrawing(*prepared, c.shear, 96, norm, scratch, trackingStep(c.tracking, 96));
+        const auto drawn = renderTextMask(c.text, *font, c.shear, 96, c.tracking);
+        ASSERT_TRUE(fast && drawn);
+        const Mask n = resample(drawn->w, drawn->h, drawn->d.data(), norm.w, norm.h);
+        EXPECT_EQ(fast->overlap, intersectionOverUnion(norm.d.data(), n.d.data(), n.d.size()));
+        EXPECT_EQ(fast->inkW, drawn->w);
+        EXPECT_EQ(fast->inkH, drawn->h);
+    }
+}
+
+// A letter-spaced line is matched to its face over its siblings with their own spacing, and the
+// letter-spacing found is the one it was drawn with.
+TEST(Spacing, TrackedLineFindsItsFaceAndItsTracking) {
+    const struct {
+        const char* face;
+        const char* text;
+        double tracking;
+    } cases[] = {
+        {"LiberationSans-Bold", "HOTEL PARADIS", 0.2},
+        {"LiberationSerif", "Grand Opening", 0.12},
+        {"DejaVuSans-Bold", "WAVES", 0.3},
+        {"LiberationSans", "Minimum", 0.06},
+        {"DejaVuSerif", "Tight fit", -0.05},
+    };
+    const std::vector<Face> faces = installedFaces();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.tracking));
+        const auto results = rank({lineDrawnIn(c.face, c.text, 48, 0, c.tracking)}, faces, {}, {}, withSpacing(true));
+        ASSERT_FALSE(results.empty());
+        EXPECT_EQ(results.front().face.postScriptName, c.face);
+        EXPECT_NEAR(results.front().tracking, c.tracking, 0.02);
+        ASSERT_EQ(results.front().lineTracking.size(), 1u);
+        EXPECT_EQ(results.front().lineTracking[0], results.front().tracking);
+    }
+}
+
+// Lines set with their face's own spacing: found untracked, and every result the search found no
+// letter-spacing for scores exactly as without the search. Without it, nothing is letter-spaced.
+TEST(Spacing, UntrackedResultsUnchangedWhereNoTrackingIsFound) {
+    const std::vector<RefLine> lines = {lineDrawnIn("LiberationSans", "Bonjour Paris", 50),
+                                        lineDrawnIn("LiberationSans", "le 14 juillet", 50, 0)};
+    const std::vector<Face> faces = installedFaces();
+    const auto on = rank(lines, faces, {}, {}, withSpacing(true));
+    const auto off = rank(lines, faces, {}, {}, withSpacing(false));
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    EXPECT_EQ(on.front().face.postScriptName, "LiberationSans");
+    EXPECT_EQ(on.front().tracking, 0.0);
+    std::size_t compared = 0;
+    for (const MatchResult& r : on) {
+        if (std::any_of(r.lineTracking.begin(), r.lineTracking.end(), [](double t) { return t != 0.0; }))
+            continue;
+        const auto same = std::find_if(off.begin(), off.end(), [&](const MatchResult& o) { return o.id() == r.id(); });
+        if (same == off.end())
+            continue;
+        ++compared;
+        EXPECT_EQ(r.score, same->score) << r.id();
+        EXPECT_EQ(r.perLine, same->perLine) << r.id();
+        EXPECT_EQ(r.widthRatio, same->widthRatio) << r.id();
+    }
+    EXPECT_GT(compared, 0u);
+    for (const MatchResult& r : off) {
+        EXPECT_EQ(r.tracking, 0.0) << r.id();
+        EXPECT_EQ(r.lineTracking, std::vector<double>(lines.size(), 0.0)) << r.id();
+    }
+}
+
