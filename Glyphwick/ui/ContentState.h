@@ -47,9 +47,8 @@ class ContentState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the window")
-    // QObject: the model's own class is not a QML type; its properties and operations are read
-    // through its meta-object all the same.
-    Q_PROPERTY(QObject* model READ modelObject CONSTANT)
+    // The model's class is a QML type without a name (ui/ModelTypes.h).
+    Q_PROPERTY(Glyphwick::ScanModel* model READ modelObject CONSTANT)
     Q_PROPERTY(Glyphwick::Ui::LineListModel* lines READ lines CONSTANT)
     Q_PROPERTY(Glyphwick::Ui::ResultListModel* results READ results CONSTANT)
     Q_PROPERTY(Glyphwick::Ui::FontFolderListModel* fontFolders READ fontFolders CONSTANT)
@@ -92,7 +91,7 @@ public:
     ~ContentState() override;
 
     ScanModel* model() const { return model_; }
-    QObject* modelObject() const { return model_; }
+    ScanModel* modelObject() const { return model_; }
     LineListModel* lines() const { return lines_; }
     ResultListModel* results() const { return results_; }
     FontFolderListModel* fontFolders() const { return fontFolders_; }

@@ -17,7 +17,8 @@ KitDialog {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
-            sourceSize: Qt.size(128, 128)
+            sourceSize.width: 128
+            sourceSize.height: 128
             source: AppShell.iconSource
             visible: status === Image.Ready
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glyphwick
 
@@ -13,6 +14,7 @@ Row {
             { swatch: "white", word: qsTr("both") }
         ]
         Row {
+            id: entry
             required property var modelData
             spacing: 5
             Rectangle {
@@ -20,11 +22,11 @@ Row {
                 width: 9
                 height: 9
                 radius: 2
-                color: modelData.swatch
+                color: entry.modelData.swatch
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.word
+                text: entry.modelData.word
                 color: Theme.secondaryText
                 font.pixelSize: 10
             }

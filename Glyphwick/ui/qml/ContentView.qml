@@ -10,7 +10,7 @@ Item {
 
     // The open dialog starts where the last picture came from.
     function chooseFile() {
-        if (root.view.openFolder.toString().length > 0)
+        if (String(root.view.openFolder).length > 0)
             openDialog.currentFolder = root.view.openFolder
         openDialog.open()
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -41,6 +42,8 @@ KitDialog {
     }
 
     // A popup is no item: its content carries what a screen reader hears of the dialog.
+    // Its parts have ids: it is made at once, as intended.
+    // qmllint disable deferred-property-id
     contentItem: ColumnLayout {
         spacing: 10
         Accessible.role: Accessible.Dialog

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glyphwick
 
@@ -16,6 +17,7 @@ Column {
             qsTr("Scan: every font on your computer is laid over the picture.")
         ]
         Row {
+            id: step
             required property string modelData
             required property int index
             width: help.width
@@ -27,7 +29,7 @@ Column {
                 color: Theme.withOpacity(Theme.accent, 0.18)
                 Text {
                     anchors.centerIn: parent
-                    text: String(index + 1)
+                    text: String(step.index + 1)
                     font.pixelSize: 10
                     font.bold: true
                     color: Theme.accent
@@ -35,7 +37,7 @@ Column {
             }
             Text {
                 width: parent.width - 18 - parent.spacing
-                text: modelData
+                text: step.modelData
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
                 color: Theme.secondaryText

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
@@ -143,7 +144,7 @@ Column {
                         width: parent.width - check.width - parent.spacing
                                - (straightenedLabel.visible ? straightenedLabel.width + parent.spacing : 0)
                         height: 22
-                        visible: lineRow.thumbnail.toString().length > 0
+                        visible: String(lineRow.thumbnail).length > 0
                         fillMode: Image.PreserveAspectFit
                         horizontalAlignment: Image.AlignLeft
                         smooth: true

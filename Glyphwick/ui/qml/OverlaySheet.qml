@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -44,6 +45,8 @@ Popup {
         }
     }
 
+    // Its parts have ids: it is made at once, as intended.
+    // qmllint disable deferred-property-id
     contentItem: ColumnLayout {
         spacing: 14
 

@@ -23,7 +23,8 @@ ColumnLayout {
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             smooth: true
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             source: previewPane.view.displayedPictureUrl
         }
         Pill {

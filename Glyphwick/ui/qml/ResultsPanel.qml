@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,12 +20,12 @@ ColumnLayout {
     }
     function focusCard(row, forward) {
         list.positionViewAtIndex(row, ListView.Contain)
-        const card = list.itemAtIndex(row)
+        const card = list.itemAtIndex(row) as ResultCard
         return card !== null && card.focusEdge(forward)
     }
     function leaveCard(from, forward, row) {
         const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
-        const card = list.itemAtIndex(row)
+        const card = list.itemAtIndex(row) as ResultCard
         const next = from.nextItemInFocusChain(forward)
         if (card && next && card.holds(next)) {
             next.forceActiveFocus(reason)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
@@ -41,6 +42,8 @@ ColumnLayout {
                 controlRadius: 4
             }
         }
+        // Its parts have ids: it is made at once, as intended.
+        // qmllint disable deferred-property-id
         contentItem: Item {
             // As wide as the chevron and the whole label; narrower (the label elided) when the
             // card has no room for it. The natural width comes from metrics, not from the Text.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glyphwick
@@ -81,15 +82,16 @@ Rectangle {
                 { key: qsTr("Ctrl+Enter"), word: qsTr("scan") }
             ]
             Row {
+                id: shortcut
                 required property var modelData
                 spacing: 5
                 KeyCap {
                     anchors.verticalCenter: parent.verticalCenter
-                    key: modelData.key
+                    key: shortcut.modelData.key
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.word
+                    text: shortcut.modelData.word
                     color: Theme.secondaryText
                     font.pixelSize: 10
                 }

@@ -33,7 +33,8 @@ Item {
         anchors.centerIn: parent
         width: logo.logoHeight * logo.aspect
         height: logo.logoHeight
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         smooth: true
         source: logo.artworkAvailable && !logo.compact ? "image://glyphwick/brand/logo" : ""
     }

@@ -16,7 +16,8 @@ Item {
         anchors.centerIn: parent
         width: mark.size
         height: mark.size
-        sourceSize: Qt.size(Math.ceil(mark.size * 2), Math.ceil(mark.size * 2))
+        sourceSize.width: Math.ceil(mark.size * 2)
+        sourceSize.height: Math.ceil(mark.size * 2)
         smooth: true
         source: mark.artworkAvailable ? "image://glyphwick/brand/symbol" : ""
     }

@@ -10,7 +10,8 @@ Image {
 
     width: size
     height: size
-    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
+    sourceSize.width: Math.ceil(size * 2)
+    sourceSize.height: Math.ceil(size * 2)
     smooth: true
     fillMode: Image.PreserveAspectFit
     source: name.length > 0 ? "image://glyphwick/icon/" + name + "/" + icon.color : ""

@@ -53,6 +53,8 @@ T.Button {
         radius: control.big ? 10 : 7
         color: Theme.withOpacity(control.tint, control.fillOpacity)
     }
+    // Its parts have ids: it is made at once, as intended.
+    // qmllint disable deferred-property-id
     contentItem: Row {
         spacing: control.spacing
         Icon {
