@@ -110,6 +110,14 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
     return results;
 }
 
+ShapeMemo lineMemo(const ShapeMemo& all, std::size_t line, std::size_t lineCount) {
+    ShapeMemo one;
+    for (const auto& [name, shapes] : all)
+        if (shapes.size() == lineCount && line < lineCount)
+            one.emplace(name, FaceShapes{shapes[line]});
+    return one;
+}
+
 std::size_t groupCount(const std::vector<MatchResult>& results, std::size_t n) {
     const auto end = results.begin() + static_cast<std::ptrdiff_t>(std::min(n, results.size()));
     return static_cast<std::size_t>(

@@ -36,8 +36,8 @@ ScanEngine ScanEngine::standard() {
         [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking) {
             return MatchEngine::overlayImage(line, face, height, shear, tracking);
         },
-        [](const auto& lines, const auto& gray, auto results) {
-            return MatchEngine::refine(lines, gray, std::move(results));
+        [](const auto& lines, const auto& gray, auto results, auto& measured) {
+            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured);
         },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);

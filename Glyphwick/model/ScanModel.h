@@ -19,6 +19,7 @@
 #include "engine/line_rankings.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
+#include "engine/refine.h"
 #include "engine/same_shapes.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
@@ -51,10 +52,12 @@ struct ScanEngine {
                                                         std::int64_t, double, double)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
-    // levels around them (boxes relative to that raster). Empty: results stay in rank's order.
+    // levels around them (boxes relative to that raster), and the drawings measured by earlier
+    // calls of the scan. Empty: results stay in rank's order.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
                                                         const MatchEngine::GrayRaster&,
-                                                        std::vector<MatchEngine::MatchResult>)>
+                                                        std::vector<MatchEngine::MatchResult>,
+                                                        MatchEngine::DensityMemo&)>
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
