@@ -49,7 +49,7 @@ FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines) {
         const auto mask = renderTextMask(*text, *font, 0.0, fineSize);
         if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
             continue;
-        const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.mask), h);
+        const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
         drawing = ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
     }
     return shapes;
