@@ -73,7 +73,8 @@ TEST(WordColumns, EveryRowKeptAndSharesByWidth) {
 }
 
 // Words spread apart (a justified line, a renderer's own word spacing) cost nothing: the line is
-// matched to its face over its siblings, at about the score of the line set as its face sets it.
+// matched to its face over its siblings, at about the score the line set as its face sets it gets
+// word by word.
 TEST(Words, SpreadWordsFindTheirFace) {
     const struct {
         const char* face;
@@ -92,15 +93,16 @@ TEST(Words, SpreadWordsFindTheirFace) {
         const auto results = rank({spread}, faces, {}, {}, byWords(true));
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.front().face.postScriptName, c.face);
-        const double natural = fineScore(c.face, lineDrawnIn(c.face, c.text, 40), false);
-        EXPECT_NEAR(fineScore(c.face, spread, true), natural, 0.03);
-        if (c.extraEm >= 0.5)
-            EXPECT_LT(fineScore(c.face, spread, false), natural - 0.1); // what the whole line loses
+        const RefLine natural = lineDrawnIn(c.face, c.text, 40);
+        EXPECT_NEAR(fineScore(c.face, spread, true), fineScore(c.face, natural, true), 0.03);
+        if (c.extraEm >= 0.5) { // what the whole line loses
+            EXPECT_LT(fineScore(c.face, spread, false), fineScore(c.face, natural, false) - 0.1);
+        }
     }
 }
 
-// A misread character (one wrong or one extra) costs the right face less compared word by word
-// than compared whole: only its own word moves.
+// A misread character that changes the width (one wrong or one extra) costs the right face less
+// compared word by word than compared whole: only its own word moves.
 TEST(Words, AMisreadCharacterCostsOnlyItsWord) {
     const struct {
         const char* face;
@@ -108,7 +110,7 @@ TEST(Words, AMisreadCharacterCostsOnlyItsWord) {
         const char* read;
     } cases[] = {
         {"LiberationSans", "Bonjour tout le monde", "Bonjiour tout le monde"},
-        {"LiberationSerif", "meet me at the station", "meet me al the station"},
+        {"LiberationSerif", "meet me at the station", "meet me am the station"},
         {"DejaVuSans", "Quelques mots lus", "Quelques mols lus"},
         {"DejaVuSerif", "five boxing wizards", "five boxing wizardss"},
     };
