@@ -210,7 +210,8 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
     return out;
 }
 
-std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget) {
+std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
+                                      bool words) {
     const std::vector<LineWindow> windows = lineWindows(lines, budget);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -226,6 +227,12 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
+        if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1)
+            if (const auto spans = wordSpans(mask, count)) {
+                WordColumns columns = wordColumns(mask, *spans, S);
+                t.words = std::move(columns.norms);
+                t.wordWeights = std::move(columns.weights);
+            }
         targets.push_back(std::move(t));
     }
     return targets;

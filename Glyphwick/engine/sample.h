@@ -53,6 +53,9 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 
 // makeTargets over the windows: a whole line's target is makeTargets' own; a window's texts are
 // the window of each form of the line's text, its alphabets the characters of each whole form.
-std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget);
+// With `words`, a target of two words or more whose silhouette splits into as many words
+// (wordSpans) also carries its words (Target::words) for the word-by-word comparison.
+std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
+                                      bool words = false);
 
 } // namespace MatchEngine

@@ -65,6 +65,9 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
+    // The spacing search is on in a new scan: measured on the stress and public sets (README).
+    // The engine's own default stays the plain comparison.
+    rankOptions_.spacing = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -185,6 +188,13 @@ void ScanModel::setSpacingAware(bool aware) {
         return;
     rankOptions_.spacing = aware;
     Q_EMIT spacingAwareChanged();
+}
+
+void ScanModel::setCompareWords(bool words) {
+    if (rankOptions_.words == words)
+        return;
+    rankOptions_.words = words;
+    Q_EMIT compareWordsChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

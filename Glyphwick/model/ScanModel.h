@@ -118,6 +118,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
     Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
     Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
+    Q_PROPERTY(bool compareWords READ compareWords WRITE setCompareWords NOTIFY compareWordsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -202,6 +203,11 @@ public:
     // search: tracked lettering found whatever its spacing; RankOptions::spacing).
     bool spacingAware() const { return rankOptions_.spacing; }
     void setSpacingAware(bool aware);
+    // Whether a scan compares each line of several words word by word where its silhouette splits
+    // into its words (RankOptions::words): word spacing and a misread character cost only their
+    // words.
+    bool compareWords() const { return rankOptions_.words; }
+    void setCompareWords(bool words);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -309,6 +315,7 @@ Q_SIGNALS:
     void groupSameShapesChanged();
     void sampleLongTextChanged();
     void spacingAwareChanged();
+    void compareWordsChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

@@ -277,3 +277,39 @@ TEST(Sample, FacesNeedEveryCharacterOfTheWholeText) {
     for (const auto& r : results)
         EXPECT_EQ(r.face.family.find("Liberation"), std::string::npos) << r.face.postScriptName;
 }
+
+// A straightened line is compared by its level silhouette, whole or windowed: the window is cut
+// from the level silhouette, its map to the picture starts at the window's corner, and the
+// picture-side mask and box stay the whole line's.
+TEST(Sample, StraightenedLinesAreComparedByTheirLevelSilhouette) {
+    RefLine line = lineDrawnIn("DejaVuSans", "aaaa bbbb abcdefg hh ii", 40);
+    const RefLine level = lineDrawnIn("DejaVuSans", "aaaa bbbb abcdefg hh ii", 36);
+    line.straight = Straightened{level.mask, {0.98, -0.17, 5, 0.17, 0.98, 9, 0.0001, 0, 1}, 10, 0};
+    RefLine shortLine = line;
+    shortLine.text = "a b";
+    const auto whole = makeWindowTargets({shortLine}, coarseTargetHeight, sampleBudget.quick);
+    const auto plain = makeTargets({shortLine}, coarseTargetHeight);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].norm, plain[0].norm);
+
+    const auto windows = lineWindows({line}, 8);
+    ASSERT_FALSE(windows[0].whole);
+    const LineWindow& w = windows[0];
+    for (std::int64_t y = 0; y < w.mask.h; ++y)
+        for (std::int64_t x = 0; x < w.mask.w; ++x)
+            ASSERT_EQ(w.mask.d[std::size_t(y * w.mask.w + x)], level.mask.d[std::size_t((w.y + y) * level.mask.w + w.x + x)]);
+    const auto shown = windowedLines({line}, 8);
+    EXPECT_EQ(shown[0].text, "abcdefg");
+    ASSERT_TRUE(shown[0].straight);
+    EXPECT_EQ(shown[0].straight->mask, w.mask);
+    EXPECT_EQ(shown[0].mask, line.mask);
+    EXPECT_EQ(shown[0].box, line.box);
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, std::pair{3.0, 7.0}}) {
+        const Point moved = toPicture(*shown[0].straight, u, v);
+        const Point before = toPicture(*line.straight, u + double(w.x), v + double(w.y));
+        EXPECT_NEAR(moved.x, before.x, 1e-9);
+        EXPECT_NEAR(moved.y, before.y, 1e-9);
+    }
+    EXPECT_EQ(makeWindowTargets({line}, coarseTargetHeight, 8)[0].norm,
+              resample(w.mask.w, w.mask.h, w.mask.d.data(), targetWidth(maskAspect(w.mask), coarseTargetHeight), coarseTargetHeight));
+}
