@@ -359,17 +359,6 @@ Commandes :
     </message>
 </context>
 <context>
-    <name>GroupTexts</name>
-    <message>
-        <source>Same shapes: %1</source>
-        <translation>Mêmes formes : %1</translation>
-    </message>
-    <message>
-        <source>Line %1 · %2</source>
-        <translation>Ligne %1 · %2</translation>
-    </message>
-</context>
-<context>
     <name>Glyphwick::Ui::ContentState</name>
     <message>
         <source>Pictures (%1)</source>
@@ -378,6 +367,21 @@ Commandes :
     <message>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Finding the lines…</source>
+        <translation>Recherche des lignes…</translation>
+    </message>
+</context>
+<context>
+    <name>GroupTexts</name>
+    <message>
+        <source>Same shapes: %1</source>
+        <translation>Mêmes formes : %1</translation>
+    </message>
+    <message>
+        <source>Line %1 · %2</source>
+        <translation>Ligne %1 · %2</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,14 @@
 // Extraction: the silhouette, the lines and their texts, published on the model.
 #include <QThreadPool>
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/binarize.h"
 #include "engine/straighten.h"
 #include "engine/segment.h"
 #include "model/MainThread.h"
+#include "model/Picture.h"
 #include "model/ScanModel.h"
 #include "model/StatusText.h"
 #include "model/TextRecognition.h"
@@ -23,6 +26,9 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
             out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));
         }
+        out.linePictures.reserve(out.lines.size());
+        for (const MatchEngine::RefLine& line : out.lines)
+            out.linePictures.push_back(makeLinePicture(line));
         // The silhouette's own bytes become the preview: no second full-size raster.
         auto preview = MatchEngine::maskImage(std::move(mask));
         if (preview)
@@ -40,6 +46,10 @@ void ScanModel::publishExtraction(Extraction extraction, bool carryTexts) {
             extraction.lines[i].text = lines_[i].text;
     }
     const bool noLine = extraction.lines.empty();
+    // The pictures first: the lines' watchers look them up when the lines change.
+    linePictures_.clear();
+    for (std::size_t i = 0; i < extraction.lines.size() && i < extraction.linePictures.size(); ++i)
+        linePictures_.emplace_back(extraction.lines[i].id, std::move(extraction.linePictures[i]));
     setLines(std::move(extraction.lines));
     if (!extraction.preview.isNull())
         setMaskPreview(extraction.preview);
@@ -47,6 +57,25 @@ void ScanModel::publishExtraction(Extraction extraction, bool carryTexts) {
         setStatusText(StatusText::noLineDetected());
     else if (extraction.recognitionUnavailable)
         setStatusText(StatusText::recognitionUnavailable());
+}
+
+QImage ScanModel::makeLinePicture(const MatchEngine::RefLine& line) {
+    auto silhouette = MatchEngine::maskImage(line.compared());
+    if (!silhouette)
+        return {};
+    QImage picture = toQImage(std::move(*silhouette));
+    if (picture.height() <= linePictureHeight)
+        return picture;
+    const double scale = double(linePictureHeight) / picture.height();
+    const int width = std::max(1, int(std::lround(picture.width() * scale)));
+    return picture.scaled(width, linePictureHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ScanModel::linePicture(const MatchEngine::RefLine& line) const {
+    for (const auto& [id, picture] : linePictures_)
+        if (id == line.id)
+            return picture;
+    return makeLinePicture(line);
 }
 
 void ScanModel::extractLines(bool recognize) {
@@ -81,6 +110,14 @@ void ScanModel::finishExtraction(std::uint64_t ticket, std::optional<Extraction>
     if (ticket != tickets_->extraction)
         return;
     setExtracting(false);
+    // A check box set while the lines were being found stays set on the line that comes back
+    // with the same box, as if it had been set after (new lines are otherwise all checked).
+    if (extraction)
+        for (MatchEngine::RefLine& line : extraction->lines)
+            for (const auto& [box, enabled] : enabledWhileExtracting_)
+                if (line.box == box)
+                    line.enabled = enabled;
+    enabledWhileExtracting_.clear();
     if (extraction)
         publishExtraction(std::move(*extraction), !recognize);
 }

@@ -132,6 +132,7 @@ void ScanModel::startLoad(const QString& name, std::function<std::optional<Decod
     // be stale.
     ++tickets_->extraction;
     setExtracting(false);
+    enabledWhileExtracting_.clear();
     if (!loading_)
         statusBeforeLoad_ = statusText_;
     setLoading(true);

@@ -127,6 +127,11 @@ void ScanModel::setLineEnabled(qsizetype index, bool enabled) {
     if (index < 0 || std::size_t(index) >= lines_.size() || lines_[std::size_t(index)].enabled == enabled)
         return;
     lines_[std::size_t(index)].enabled = enabled;
+    if (extracting_) {
+        const MatchEngine::Rect& box = lines_[std::size_t(index)].box;
+        std::erase_if(enabledWhileExtracting_, [&](const auto& set) { return set.first == box; });
+        enabledWhileExtracting_.emplace_back(box, enabled);
+    }
     Q_EMIT linesChanged();
 }
 

@@ -143,6 +143,16 @@ public:
     const QImage& sourceImage() const { return sourceImage_; }      // null: none
     const QImage& maskPreview() const { return maskPreview_; }      // null: none
     const std::vector<MatchEngine::RefLine>& lines() const { return lines_; }
+    // The picture the lines panel shows of a line: made with the line by the extraction (on its
+    // worker when the model loads in the background), or, for a line the extraction did not
+    // make, made now. Null when the line has no pixels.
+    QImage linePicture(const MatchEngine::RefLine& line) const;
+    // The compared silhouette of a line as a grey picture (ink white), scaled down (aspect kept,
+    // smooth) to `linePictureHeight` pixels high when it is taller: the lines panel shows it at
+    // half that height on a screen of one or two device pixels per point. Null when it has no
+    // pixels. On any thread.
+    static QImage makeLinePicture(const MatchEngine::RefLine& line);
+    static constexpr int linePictureHeight = 44;
     const MatchEngine::ExtractOptions& options() const { return options_; }
     const std::vector<MatchEngine::MatchResult>& results() const { return results_; }
     const OverlayMap& overlays() const { return overlays_; }
@@ -341,6 +351,7 @@ private:
     // What one extraction makes: the lines (with texts) and the silhouette picture.
     struct Extraction {
         std::vector<MatchEngine::RefLine> lines;
+        std::vector<QImage> linePictures; // one per line, as `linePicture` makes them
         QImage preview; // null when the silhouette has no pixels
         bool recognitionUnavailable = false; // lines to read, but the recogniser has no models
     };
@@ -406,6 +417,8 @@ private:
 
     QImage sourceImage_;
     QImage maskPreview_;
+    // The lines' pictures made with them, by line id.
+    std::vector<std::pair<MatchEngine::Uuid, QImage>> linePictures_;
     std::vector<MatchEngine::RefLine> lines_;
     MatchEngine::ExtractOptions options_;
     std::vector<MatchEngine::MatchResult> results_;
@@ -440,6 +453,9 @@ private:
     bool loadInBackground_ = false;
     bool loading_ = false;
     bool extracting_ = false;
+    // The check boxes the user set while lines were being found again in the background, by
+    // line box: the lines that come back with the same box keep them.
+    std::vector<std::pair<MatchEngine::Rect, bool>> enabledWhileExtracting_;
     // The status shown before the running load, put back when it ends without a message.
     QString statusBeforeLoad_;
     // The latest load and extraction started, shared with the workers so that a superseded

@@ -10,6 +10,7 @@
 #include "model/Picture.h"
 #include "model/ResultLabels.h"
 #include "model/ScanModel.h"
+#include "model/StatusText.h"
 #include "ui/LineListModel.h"
 #include "ui/PictureStore.h"
 #include "ui/ResultListModel.h"
@@ -86,6 +87,7 @@ ContentState::ContentState(ScanModel* model, std::shared_ptr<PictureStore> store
     connect(model, &ScanModel::scanningChanged, this, &ContentState::progressChanged);
     connect(model, &ScanModel::loadingChanged, this, &ContentState::busyChanged);
     connect(model, &ScanModel::extractingChanged, this, &ContentState::busyChanged);
+    connect(this, &ContentState::busyChanged, this, &ContentState::canScanChanged);
     // The sheet draws the pictures the model holds now: a new set of overlays redraws it.
     connect(results_, &ResultListModel::overlaysPublished, this, [this] {
         if (zoomed_)
@@ -131,7 +133,17 @@ ContentState::View ContentState::centerView() const {
 }
 
 bool ContentState::canScan() const {
-    return model_ && !model_->scanning() && !model_->lines().empty();
+    return model_ && !model_->scanning() && !busy() && !model_->lines().empty();
+}
+
+QString ContentState::scanWaitReason() const {
+    if (!model_)
+        return {};
+    if (model_->loading())
+        return StatusText::readingPicture();
+    if (model_->extracting())
+        return tr("Finding the lines…");
+    return {};
 }
 
 QUrl ContentState::pictureUrl() const {

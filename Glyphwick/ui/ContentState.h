@@ -58,6 +58,8 @@ class ContentState : public QObject {
     Q_PROPERTY(int currentStep READ currentStep NOTIFY paneChanged)
     Q_PROPERTY(View centerView READ centerView NOTIFY paneChanged)
     Q_PROPERTY(bool canScan READ canScan NOTIFY canScanChanged)
+    // Why Scan waits while the lines are not there yet (for screen readers); empty otherwise.
+    Q_PROPERTY(QString scanWaitReason READ scanWaitReason NOTIFY canScanChanged)
     Q_PROPERTY(QUrl pictureUrl READ pictureUrl NOTIFY picturesChanged)
     Q_PROPERTY(QUrl silhouetteUrl READ silhouetteUrl NOTIFY picturesChanged)
     Q_PROPERTY(QUrl displayedPictureUrl READ displayedPictureUrl NOTIFY picturesChanged)
@@ -99,8 +101,10 @@ public:
     void setPreview(PreviewMode mode);
     int currentStep() const;
     View centerView() const;
-    // Not scanning, and at least one line: what Scan and its shortcut need.
+    // Not scanning, no picture being read nor lines being found, and at least one line: what
+    // Scan and its shortcut need.
     bool canScan() const;
+    QString scanWaitReason() const;
     QUrl pictureUrl() const;
     QUrl silhouetteUrl() const;
     // The silhouette when it is chosen and exists, else the picture; empty without a picture.

@@ -14,16 +14,6 @@ QString thumbnailKey(const MatchEngine::Uuid& id) {
     return QStringLiteral("line/") + QString::fromStdString(id.toString());
 }
 
-QImage thumbnail(const MatchEngine::Mask& mask) {
-    const auto image = MatchEngine::maskImage(mask);
-    if (!image)
-        return {};
-    QImage picture(int(image->w), int(image->h), QImage::Format_Grayscale8);
-    for (std::int64_t y = 0; y < image->h; ++y)
-        std::copy_n(image->px.data() + y * image->w, image->w, picture.scanLine(int(y)));
-    return picture;
-}
-
 } // namespace
 
 LineListModel::LineListModel(ScanModel* model, std::shared_ptr<PictureStore> store, QObject* parent)
@@ -33,9 +23,10 @@ LineListModel::LineListModel(ScanModel* model, std::shared_ptr<PictureStore> sto
 }
 
 void LineListModel::sync() {
-    if (!model_)
+    const ScanModel* model = model_.data();
+    if (!model)
         return;
-    const auto& lines = model_->lines();
+    const auto& lines = model->lines();
     const bool sameIds = lines.size() == rows_.size() &&
                          std::equal(lines.begin(), lines.end(), rows_.begin(),
                                     [](const auto& line, const Row& row) { return line.id == row.id; });
@@ -60,7 +51,8 @@ void LineListModel::sync() {
     rows_.clear();
     QHash<QString, QImage> thumbnails;
     for (const auto& line : lines) {
-        const QImage picture = thumbnail(line.compared());
+        // Made with the line (on the extraction's worker): the main thread only hands it on.
+        const QImage picture = model->linePicture(line);
         if (!picture.isNull())
             thumbnails.insert(thumbnailKey(line.id), picture);
         rows_.push_back({line.id, QString::fromStdString(line.text), line.enabled, !picture.isNull(),

@@ -127,18 +127,43 @@ TEST_F(BackgroundLoad, ADropThatIsNoPictureSaysNothingAndKeepsTheStatus) {
     EXPECT_TRUE(model->hasPicture());
 }
 
-TEST_F(BackgroundLoad, TextsTypedDuringAnExtractionSurviveItAndALoadSupersedesIt) {
+// Texts typed and check boxes set while the lines are found again are applied as if made after:
+// the texts by position, a check box on the line that comes back with the same box. One set
+// before the extraction started is undone by it, as every extraction's new lines start checked.
+TEST_F(BackgroundLoad, WhatIsTypedOrCheckedDuringAnExtractionSurvivesItAndALoadSupersedesIt) {
     model->setRecognizeOnLoad(false);
     model->setPicture(textPicture({QStringLiteral("Hotel"), QStringLiteral("Paradis")}, Qt::black, Qt::white),
                       QStringLiteral("poster.png"));
     ASSERT_TRUE(settle());
+    const MatchEngine::Rect firstBox = model->lines()[0].box;
+    model->setLineEnabled(1, false);
     model->setThresholdBias(0.5);
     model->extractLines(false);
     EXPECT_TRUE(model->extracting());
     model->setLineText(0, QStringLiteral("Hotel"));
+    model->setLineEnabled(0, false);
     ASSERT_TRUE(settle());
     ASSERT_EQ(model->lines().size(), 2u);
     EXPECT_EQ(model->lines()[0].text, "Hotel");
+    ASSERT_EQ(model->lines()[0].box, firstBox);
+    EXPECT_FALSE(model->lines()[0].enabled);
+    EXPECT_TRUE(model->lines()[1].enabled);
+
+    // Read the other way round, the picture gives lines of other boxes: they all start checked,
+    // and a check box set now is forgotten by the next extraction that comes back.
+    model->setLineEnabled(0, true);
+    model->setLightOnDark(true);
+    model->extractLines(false);
+    model->setLineEnabled(0, false);
+    ASSERT_TRUE(settle());
+    for (const RefLine& line : model->lines()) {
+        ASSERT_NE(line.box, firstBox);
+        EXPECT_TRUE(line.enabled);
+    }
+    model->setLightOnDark(false);
+    model->extractLines(false);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(model->lines()[0].enabled);
 
     // An extraction asked for while a new picture loads works on the picture before: it is
     // dropped, and the new picture's lines stay.

@@ -11,12 +11,15 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include "QuorKit/MenuCommands.h"
+#include "ui/FontFolderListModel.h"
 #include "window_fixture.h"
 
 namespace {
 
 using namespace ModelTest;
 using namespace WindowTest;
+using Glyphwick::Ui::FontFolderListModel;
 
 // What a screen reader learns of a control: its role, name, and checked state or value.
 struct Heard {
@@ -75,9 +78,11 @@ protected:
     }
 
     // Presses Tab until the focus comes back to where it was after the first press (at most
-    // 100 times), and returns what a screen reader heard at each control from the top bar's
-    // Open button on, each control showing exactly one accent focus mark around itself.
-    std::vector<Heard> tabRound() {
+    // 100 times), and returns what a screen reader heard at each control from `from` (the top
+    // bar's Open button unless told) on, each control showing exactly one accent focus mark
+    // around itself.
+    std::vector<Heard> tabRound() { return tabRound(open); }
+    std::vector<Heard> tabRound(const Heard& start) {
         std::vector<Heard> round;
         QQuickItem* first = nullptr;
         for (int i = 0; i < 100; ++i) {
@@ -87,7 +92,7 @@ protected:
             if (!item)
                 break;
             if (item == first) {
-                const auto from = std::find(round.begin(), round.end(), open);
+                const auto from = std::find(round.begin(), round.end(), start);
                 std::rotate(round.begin(), from == round.end() ? round.begin() : from, round.end());
                 return round;
             }
@@ -124,6 +129,12 @@ protected:
     const Heard scan{QAccessible::Button, tr("Balayer", "Scan"), {}};
     const Heard menu{QAccessible::Button, QStringLiteral("Menu"), {}};
 };
+
+// A button heard with what it does (its tooltip) or, disabled for a while, why.
+QString description(QQuickItem* item) {
+    QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Description) : QStringLiteral("<not accessible>");
+}
 
 TEST_F(Keyboard, TabGoesThroughTheWelcomeInReadingOrder) {
     // Scan is disabled without lines: Tab passes it by.
@@ -330,6 +341,139 @@ TEST_F(Keyboard, AClickShowsNoFocusMarkButAFocusedTextFieldDoes) {
     click(find("lineText0"));
     drainEvents();
     EXPECT_EQ(shownMarks().size(), 1);
+}
+
+// Both Scan buttons wait, disabled, while a picture is read or its lines are found again (the
+// lines shown are about to go), and tell a screen reader why; Ctrl+Enter waits too.
+TEST_F(Keyboard, ScanWaitsForTheLinesAndSaysWhy) {
+    loadPicture();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    QQuickItem* scanButtons[] = {find("scanButton"), find("previewScanButton")};
+    for (QQuickItem* button : scanButtons) {
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isEnabled());
+    }
+    // What each tells otherwise (the top bar's Scan its tooltip), told again once it is back.
+    const QString tips[] = {description(scanButtons[0]), description(scanButtons[1])};
+    EXPECT_TRUE(tips[0].contains(tr("Ctrl+Entrée", "Ctrl+Enter"))) << tips[0].toStdString();
+
+    // The workers held busy, so that the reading lasts while the window is looked at.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const auto holdWorkers = [pool](Gate& gate) {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&gate] { gate.wait(); });
+    };
+    const auto expectWaiting = [&](const QString& why) {
+        for (QQuickItem* button : scanButtons) {
+            EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+            EXPECT_EQ(description(button), why) << button->objectName().toStdString();
+        }
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(model->scanning());
+    };
+    Gate reading;
+    holdWorkers(reading);
+    model->setPicture(textPicture({QStringLiteral("Hotel"), QStringLiteral("Paradis")}, Qt::black, Qt::white),
+                      QStringLiteral("other.png"));
+    drainEvents();
+    expectWaiting(tr("Lecture de l'image…", "Reading the picture…"));
+    reading.open();
+    settle();
+    pool->waitForDone();
+
+    Gate again;
+    holdWorkers(again);
+    model->setThresholdBias(0.5);
+    model->extractLines(false);
+    drainEvents();
+    expectWaiting(tr("Recherche des lignes…", "Finding the lines…"));
+    again.open();
+    settle();
+    pool->waitForDone();
+    model->setLineText(0, QStringLiteral("Hotel"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(scanButtons[i]->isEnabled());
+        EXPECT_EQ(description(scanButtons[i]), tips[i]);
+    }
+    EXPECT_EQ(fake->rankCalls, 0);
+}
+
+// The font folders dialog: Tab goes through each folder (heard with its summary) and its Remove
+// button, then Add and Close, round and round inside the dialog, each with its focus mark; Space
+// on Remove takes the folder away and the focus stays in the list; Return and Enter press the
+// focused button, or Close from a folder; Escape closes.
+TEST_F(Keyboard, TheFontFoldersDialogFromTheKeyboard) {
+    model->fontFolders().setSettingsFile({});
+    FontFolderListModel* folders = view->fontFolders();
+    QStringList paths;
+    for (const char* name : {"fonts", "more fonts"}) {
+        paths << dir.filePath(QLatin1String(name));
+        QDir().mkpath(paths.back());
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHWICK_DEJAVU_DIR "/DejaVuSansCondensed.ttf"),
+                            paths[0] + QStringLiteral("/DejaVuSansCondensed.ttf")));
+    for (const QString& path : paths)
+        folders->add(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(waitUntil([&] { return !model->fontFolders().reading(); }));
+    drainEvents();
+    const auto folder = [&](int row) {
+        const QModelIndex at = folders->index(row);
+        return Heard{QAccessible::ListItem,
+                     at.data(FontFolderListModel::PathRole).toString() + QStringLiteral(", ") +
+                         at.data(FontFolderListModel::SummaryRole).toString(),
+                     {}};
+    };
+    const auto removeButton = [&](const QString& path) {
+        return Heard{QAccessible::Button, tr("Retirer ", "Remove ") + path, {}};
+    };
+    const Heard add{QAccessible::Button, tr("Ajouter un dossier…", "Add a folder…"), {}};
+    const Heard close{QAccessible::Button, tr("Fermer", "Close"), {}};
+
+    auto* dialog = window->findChild<QObject*>(QStringLiteral("fontFoldersDialog"));
+    ASSERT_TRUE(dialog);
+    const auto openDialog = [&] {
+        QuorKit::MenuCommands::instance().trigger(QStringLiteral("fontFolders"));
+        const bool opened = waitUntil([&] { return dialog->property("opened").toBool(); }, 10);
+        drainEvents();
+        return opened && find("fontFolderList")->property("count").toInt() == folders->count();
+    };
+    const auto closed = [&] { return waitUntil([&] { return !dialog->property("visible").toBool(); }, 10); };
+    ASSERT_TRUE(openDialog());
+    // Opened, Add has the focus and shows it.
+    EXPECT_EQ(heard(focused()), add);
+    EXPECT_EQ(shownMarks().size(), 1);
+    const Heard first = folder(0);
+    EXPECT_TRUE(first.name.endsWith(tr("1 police", "1 font"))) << first;
+    EXPECT_EQ(tabRound(first), (std::vector<Heard>{first, removeButton(paths[0]), folder(1), removeButton(paths[1]), add, close}));
+
+    // Space on the first Remove: the folder after it takes its place and the focus.
+    const Heard second = folder(1);
+    ASSERT_TRUE(tabTo(QAccessible::Button, removeButton(paths[0]).name));
+    QTest::keyClick(window, Qt::Key_Space);
+    drainEvents();
+    EXPECT_EQ(folders->count(), 1);
+    EXPECT_EQ(heard(focused()), second);
+    EXPECT_EQ(shownMarks().size(), 1);
+    // Return on a folder presses Close.
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(closed());
+
+    // Enter on the focused Close; Escape from anywhere.
+    for (const Qt::Key key : {Qt::Key_Enter, Qt::Key_Escape}) {
+        ASSERT_TRUE(openDialog());
+        ASSERT_TRUE(tabTo(QAccessible::Button, close.name));
+        QTest::keyClick(window, key);
+        EXPECT_TRUE(closed()) << key;
+    }
+    // The last Remove from the keyboard leaves the focus on Add.
+    ASSERT_TRUE(openDialog());
+    ASSERT_TRUE(tabTo(QAccessible::Button, removeButton(paths[1]).name));
+    QTest::keyClick(window, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(folders->count(), 0);
+    EXPECT_EQ(heard(focused()), add);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(closed());
 }
 
 } // namespace

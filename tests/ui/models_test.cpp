@@ -8,7 +8,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "engine/raster.h"
 #include "fake_engine.h"
+#include "model/Picture.h"
 #include "ui/LineListModel.h"
 #include "ui/PictureStore.h"
 #include "ui/ResultListModel.h"
@@ -85,6 +87,33 @@ TEST_F(ListModels, ThumbnailsComeFromTheStoreByLineId) {
     // A new extraction's lines have new ids: the old thumbnails are gone from the store.
     giveLines({{"Hotel", true}});
     EXPECT_TRUE(provider.requestImage(providerId(first), &size, {}).isNull());
+}
+
+// An extraction makes its lines' pictures with them (on its worker in the window) at the height
+// the lines panel asks for: the provider then hands them out as they are, exactly the pictures
+// it would make by scaling each line's whole silhouette itself. Lines set otherwise still get
+// theirs.
+TEST_F(ListModels, AnExtractionsLinePicturesAreThoseTheProviderWouldScale) {
+    model->setRecognizeOnLoad(false);
+    model->setPicture(textPicture({QStringLiteral("Hotel"), QStringLiteral("Paradis")}, Qt::black, Qt::white, 120),
+                      QStringLiteral("poster.png"));
+    ASSERT_EQ(lines->rowCount(), 2);
+    const QSize asked(0, Glyphwick::ScanModel::linePictureHeight);
+    for (int row = 0; row < 2; ++row) {
+        const QImage whole = Glyphwick::toQImage(*MatchEngine::maskImage(model->lines()[std::size_t(row)].compared()));
+        ASSERT_GT(whole.height(), asked.height());
+        const QImage expected = whole.scaled(Glyphwick::Ui::shownSize(whole.size(), asked), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+        QSize size;
+        const QImage shown =
+            provider.requestImage(providerId(lines->index(row).data(LineListModel::ThumbnailRole).toUrl()), &size, asked);
+        EXPECT_EQ(shown, expected) << row;
+        EXPECT_EQ(size, expected.size());
+    }
+    giveLines({{"Hotel", true}});
+    QSize size;
+    EXPECT_EQ(provider.requestImage(providerId(lines->index(0).data(LineListModel::ThumbnailRole).toUrl()), &size, asked).size(),
+              QSize(20, 10));
 }
 
 // A straightened line's thumbnail is the level silhouette the scan compares, and its row says

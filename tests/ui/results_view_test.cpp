@@ -16,26 +16,6 @@ using namespace ModelTest;
 using namespace WindowTest;
 using Glyphwick::Ui::ResultListModel;
 
-// The warnings Qt prints while one lives.
-class WarningCatcher {
-public:
-    WarningCatcher() {
-        caught().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg)
-                caught() << text;
-        });
-    }
-    ~WarningCatcher() { qInstallMessageHandler(previous_); }
-    static QStringList& caught() {
-        static QStringList warnings;
-        return warnings;
-    }
-
-private:
-    QtMessageHandler previous_ = nullptr;
-};
-
 // Catches what would be handed to the default application (a file, or the folder shown when no
 // file manager answers on the session bus, which the tests do not have).
 class UrlCatcher : public QObject {
@@ -253,7 +233,6 @@ TEST_F(Results, TheSixtyFirstResultSharingAFaceNameWithAnEarlierOneStillHasNoStr
     ranked[60].face.fullName = "Zebra";
     // The filter narrows the list while the cards below the first screen could still be made:
     // no card is left half-made for a row that went away (Qt warns when the window goes).
-    WarningCatcher warnings;
     scanWithTwoLines(ranked);
     model->setFilter(QStringLiteral("zebra"));
     ASSERT_EQ(view->results()->count(), 1);
@@ -262,8 +241,8 @@ TEST_F(Results, TheSixtyFirstResultSharingAFaceNameWithAnEarlierOneStillHasNoStr
     EXPECT_FALSE(view->zoomed());
     drainEvents();
     engine.reset();
-    EXPECT_TRUE(warnings.caught().filter(QStringLiteral("DelegateModel")).isEmpty())
-        << warnings.caught().join(u'\n').toStdString();
+    EXPECT_TRUE(WarningCatcher::caught().filter(QStringLiteral("DelegateModel")).isEmpty())
+        << WarningCatcher::caught().join(u'\n').toStdString();
 }
 
 TEST_F(Results, SheetShowsTheCurrentPicturesAndClosesWithEscapeOrClose) {

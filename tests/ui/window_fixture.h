@@ -44,12 +44,56 @@ inline QColor colour(const QVariant& value) {
     return value.value<QColor>();
 }
 
+// The warnings Qt prints while one lives (the handler before it still prints them).
+class WarningCatcher {
+public:
+    WarningCatcher() {
+        caught().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg || type == QtCriticalMsg)
+                caught() << (context.category ? QString::fromLatin1(context.category) + QStringLiteral(": ") : QString()) + text;
+            if (previousHandler())
+                previousHandler()(type, context, text);
+        });
+        previousHandler() = previous_;
+    }
+    ~WarningCatcher() {
+        qInstallMessageHandler(previous_);
+        previousHandler() = nullptr;
+    }
+    WarningCatcher(const WarningCatcher&) = delete;
+    WarningCatcher& operator=(const WarningCatcher&) = delete;
+
+    static QStringList& caught() {
+        static QStringList warnings;
+        return warnings;
+    }
+    // Those of the QML engine and the views: a binding, a type error, a property set where it
+    // cannot be, a delegate left half-made.
+    static QStringList fromQml() {
+        QStringList out;
+        for (const QString& warning : caught())
+            if (warning.startsWith(QLatin1String("qml")) || warning.startsWith(QLatin1String("js")) ||
+                warning.contains(QLatin1String(".qml:")))
+                out << warning;
+        return out;
+    }
+
+private:
+    static QtMessageHandler& previousHandler() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 inline const QColor accent = QColor::fromRgbF(0.58f, 0.52f, 1.0f);
 inline const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.07f);
 
 class Window : public FakeEngineTest {
 protected:
     void SetUp() override {
+        warnings = std::make_unique<WarningCatcher>();
         FakeEngineTest::SetUp();
         // Lines without recognition, so that loads are quick; tests give the texts.
         model->setRecognizeOnLoad(false);
@@ -63,10 +107,13 @@ protected:
         window->requestActivate();
         drainEvents();
     }
+    // Every test of the window fails on a warning of its views, while it runs or as it closes.
     void TearDown() override {
         engine.reset();
         QuorKit::AppShell::instance().clearPendingOpenURL();
         FakeEngineTest::TearDown();
+        EXPECT_TRUE(WarningCatcher::fromQml().isEmpty()) << WarningCatcher::fromQml().join(u'\n').toStdString();
+        warnings.reset();
     }
 
     QQuickItem* find(const char* name) const {
@@ -132,6 +179,7 @@ protected:
         drainEvents();
     }
 
+    std::unique_ptr<WarningCatcher> warnings;
     std::unique_ptr<QQmlApplicationEngine> engine;
     ContentState* view = nullptr;
     QQuickWindow* window = nullptr;

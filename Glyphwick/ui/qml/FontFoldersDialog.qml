@@ -8,17 +8,30 @@ import QuorKit
 // The font folders: folders whose fonts are compared beside the installed ones without being
 // installed. Each row shows the folder, the number of faces found in it (or why none could be
 // read, where the user chose it) and a Remove button; "Add a folder…" opens the folder picker.
-// Opened from the primary menu; Escape or Close closes it.
+// Opened from the primary menu; Escape or Close closes it. From the keyboard, Tab goes through
+// each folder (heard with its summary) and its Remove button, then Add and Close; Return and
+// Enter press the focused button, or Close when a folder has the focus.
 KitDialog {
     id: dialog
     objectName: "fontFoldersDialog"
     required property ContentState view
     width: Math.min(560, parent ? parent.width - 80 : 560)
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title.text
+    onOpened: addButton.forceActiveFocus(Qt.TabFocusReason)
 
-    onOpened: addButton.forceActiveFocus()
+    // Removes a folder; when its Remove button had the keyboard focus, the focus goes on to the
+    // folder now in its place (or the one before, or Add), not out of the dialog.
+    function remove(index: int, focused: bool) {
+        dialog.view.fontFolders.remove(index);
+        if (!focused)
+            return;
+        list.forceLayout();
+        const next = list.itemAtIndex(Math.min(index, list.count - 1));
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason);
+        else
+            addButton.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     Connections {
         target: dialog.view
@@ -27,8 +40,14 @@ KitDialog {
         }
     }
 
+    // A popup is no item: its content carries what a screen reader hears of the dialog.
     contentItem: ColumnLayout {
         spacing: 10
+        Accessible.role: Accessible.Dialog
+        Accessible.name: title.text
+        // A focused button takes Return and Enter first.
+        Keys.onReturnPressed: dialog.close()
+        Keys.onEnterPressed: dialog.close()
 
         Text {
             id: title
@@ -68,8 +87,18 @@ KitDialog {
                 radius: 8
                 color: Theme.raised
 
+                // A Tab stop of its own, so that the keyboard reaches what was found in it.
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(row.index, ListView.Contain)
                 Accessible.role: Accessible.ListItem
                 Accessible.name: row.path + ", " + row.summary + (row.warning.length > 0 ? " " + row.warning : "")
+
+                // Inside the row's edge: the list clips what lies outside it.
+                FocusMark {
+                    shown: row.activeFocus
+                    anchors.margins: 0
+                    controlRadius: 4
+                }
 
                 RowLayout {
                     id: rowLayout
@@ -110,7 +139,8 @@ KitDialog {
                         objectName: "removeFontFolder"
                         text: qsTr("Remove")
                         Accessible.name: qsTr("Remove %1").arg(row.path)
-                        onClicked: dialog.view.fontFolders.remove(row.index)
+                        onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(row.index, ListView.Contain)
+                        onClicked: dialog.remove(row.index, activeFocus)
                     }
                 }
             }

@@ -78,7 +78,8 @@ ColumnLayout {
             }
             PrimaryButtonStyle {
                 objectName: "previewScanButton"
-                enabled: previewPane.view.model.lineCount > 0
+                enabled: previewPane.view.canScan
+                waitReason: previewPane.view.scanWaitReason
                 iconName: "wand-and-stars"
                 text: qsTr("Scan")
                 onClicked: previewPane.view.model.startScan()

@@ -99,7 +99,8 @@ Rectangle {
             id: scanButton
             objectName: "scanButton"
             visible: !bar.view.model.scanning
-            enabled: bar.view.model.lineCount > 0
+            enabled: bar.view.canScan
+            waitReason: bar.view.scanWaitReason
             iconName: "wand-and-stars"
             text: qsTr("Scan")
             badge: qsTr("Ctrl+Enter")

@@ -14,6 +14,8 @@ T.Button {
     property string badge
     property real badgeInset: 1.5
     property string tip
+    // Why the button is disabled for now, told to screen readers in place of the tooltip.
+    property string waitReason
     // False hides the badge where room is short (the tooltip still names the shortcut).
     property bool showBadge: true
     // The button's width without its badge, and what the badge adds, whether it is shown or not.
@@ -34,12 +36,13 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     // Tab reaches it (a click does not take the focus from a text field); Space, Return and
-    // Enter press it. Its name is its text, its description the tooltip.
+    // Enter press it. Its name is its text, its description the tooltip, or while it is
+    // disabled for a while, why.
     focusPolicy: Qt.TabFocus
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: text
-    Accessible.description: tip
+    Accessible.description: !enabled && waitReason.length > 0 ? waitReason : tip
 
     ToolTip.text: tip
     ToolTip.visible: tip.length > 0 && hovered
