@@ -59,9 +59,11 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 logged() { grep -q -- "$1" "$work/alerts.log" 2>/dev/null; }
 installed_build() { sed -n 's/.*"CFBundleVersion": *"\([0-9]*\)".*/\1/p' "$app/Info.json"; }
 # The process whose program is the installed glyphwick (after the swap only the new one is).
+# While the swap runs the folder is briefly absent: then there is no program to look for (an
+# empty path would match every process whose program cannot be read, kernel threads included).
 running_from_folder() {
   local program exe
-  program=$(readlink -f "$app/usr/bin/glyphwick")
+  program=$(readlink -f "$app/usr/bin/glyphwick" 2>/dev/null) && [[ -n $program && -f $program ]] || return 1
   for exe in /proc/[0-9]*/exe; do
     if [[ $(readlink "$exe" 2>/dev/null) == "$program" ]]; then
       exe=${exe#/proc/}

@@ -171,7 +171,11 @@ int runIdentify(const QStringList& args) {
                                         "one result: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"spacing"_s, CliText::tr("Spacing search: each face also compared letter-spaced to the lines' "
-                                    "width, so that tracked lettering is found: on or off (the default)."),
+                                    "width, so that tracked lettering is found: on (the default) or off."),
+                      u"on|off"_s});
+    parser.addOption({u"words"_s, CliText::tr("Lines compared word by word where the picture's words stand apart, so "
+                                  "that word spacing and a misread character cost only their words: on or off "
+                                  "(the default)."),
                       u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
@@ -198,9 +202,10 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true, sample = true, spacing = false;
+    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
-        !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing))
+        !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
+        !onOrOff(parser, u"words"_s, words))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -226,6 +231,7 @@ int runIdentify(const QStringList& args) {
     model.setGroupSameShapes(sameShapes);
     model.setSampleLongText(sample);
     model.setSpacingAware(spacing);
+    model.setCompareWords(words);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

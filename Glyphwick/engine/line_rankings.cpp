@@ -40,7 +40,7 @@ std::vector<MatchResult> bestFirst(std::vector<Entry> entries) {
 Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces, const ProgressCallback& onProgress,
                   const CancelCheck& isCancelled, const RankOptions& rankOptions, const LineRankingOptions& options) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, textBudget(rankOptions).fine);
+    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, textBudget(rankOptions).fine, rankOptions.words);
     const std::size_t lineCount = fineTargets.size();
     Ranking out;
     if (lineCount < 2) {

@@ -157,43 +157,89 @@ std::optional<double> drawingInkDensity(const std::string& text, const Font& fon
     return densityInBox(window->w, window->h, [&](std::size_t i) { return levels[grey[i]]; });
 }
 
+std::optional<std::optional<double>> DensityMemo::find(const std::string& key) const {
+    const std::lock_guard lock(mutex_);
+    const auto known = densities_.find(key);
+    if (known == densities_.end())
+        return std::nullopt;
+    return known->second;
+}
+
+void DensityMemo::add(const std::string& key, std::optional<double> density) {
+    const std::lock_guard lock(mutex_);
+    densities_.emplace(key, density);
+}
+
+namespace {
+
+// What a drawing's density depends on: the face, the line's text (the form drawn follows from
+// it and the face), the shear and the spacing (exact bits: equal keys draw the same pixels).
+std::string densityKey(const std::string& face, const std::string& text, double shear, double tracking) {
+    std::string key = face;
+    key += '\0';
+    key += text;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&shear), sizeof shear);
+    key.append(reinterpret_cast<const char*>(&tracking), sizeof tracking);
+    return key;
+}
+
+} // namespace
+
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
-                                std::vector<MatchResult> results, const RefineWeights& weights) {
+                                std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo) {
     // The lines rank compares, each with its text forms and the picture's density (once).
     struct Line {
+        std::string text;
         std::vector<std::string> texts;
         std::optional<double> density;
     };
     std::vector<Line> compared;
     for (const RefLine& line : lines)
         if (line.enabled && !line.text.empty())
-            compared.push_back({textVariants(line.text), pictureInkDensity(line, gray)});
+            compared.push_back({line.text, textVariants(line.text), pictureInkDensity(line, gray)});
     const bool measurable = std::any_of(compared.begin(), compared.end(), [](const Line& l) { return l.density; });
 
     tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
         MatchResult& r = results[i];
+        // The face is opened only when a line's drawing is not in the memo.
+        std::optional<std::optional<Font>> font;
+        const auto draw = [&](const Line& line, double tracking) -> std::optional<double> {
+            if (!font)
+                font = Font::create(r.face.postScriptName, drawingSize);
+            if (!*font)
+                return std::nullopt;
+            // The first form of the text the face can draw, as the scan would.
+            const auto text = std::find_if(line.texts.begin(), line.texts.end(),
+                                           [&](const std::string& t) { return fontCovers(**font, t); });
+            if (text == line.texts.end())
+                return std::nullopt;
+            return drawingInkDensity(*text, **font, r.shear, drawingSize, tracking);
+        };
         double logSum = 0;
         int measured = 0;
-        if (measurable) {
-            if (const auto font = Font::create(r.face.postScriptName, drawingSize)) {
-                for (std::size_t l = 0; l < compared.size(); ++l) {
-                    const Line& line = compared[l];
-                    if (!line.density || *line.density <= 0)
-                        continue;
-                    // The first form of the text the face can draw, as the scan would.
-                    const auto text = std::find_if(line.texts.begin(), line.texts.end(),
-                                                   [&](const std::string& t) { return fontCovers(*font, t); });
-                    if (text == line.texts.end())
-                        continue;
-                    // Drawn with the letter-spacing the scan found for the line.
-                    const double tracking = l < r.lineTracking.size() ? r.lineTracking[l] : 0.0;
-                    const auto density = drawingInkDensity(*text, *font, r.shear, drawingSize, tracking);
-                    if (!density || *density <= 0)
-                        continue;
-                    logSum += std::log(*density / *line.density);
-                    ++measured;
+        for (std::size_t l = 0; measurable && l < compared.size(); ++l) {
+            const Line& line = compared[l];
+            if (!line.density || *line.density <= 0)
+                continue;
+            // Drawn with the letter-spacing the scan found for the line.
+            const double tracking = l < r.lineTracking.size() ? r.lineTracking[l] : 0.0;
+            std::optional<double> density;
+            if (memo) {
+                const std::string key = densityKey(r.id(), line.text, r.shear, tracking);
+                if (const auto known = memo->find(key)) {
+                    density = *known;
+                } else {
+                    density = draw(line, tracking);
+                    memo->add(key, density);
                 }
+            } else {
+                density = draw(line, tracking);
             }
+            if (!density || *density <= 0)
+                continue;
+            logSum += std::log(*density / *line.density);
+            ++measured;
         }
         r.weightRatio = measured ? std::exp(logSum / measured) : 0.0;
         double penalty = weights.slant * std::fabs(r.shear);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/raster.h"
@@ -29,12 +33,27 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
                                         double tracking = 0);
 
+// Drawing densities measured by earlier refine calls, by face, text, shear and tracking: a scan
+// refining its combined list and then each line's own list draws a face's line once when the
+// lists share the face at the same slant and spacing. Safe to share between threads.
+class DensityMemo {
+public:
+    std::optional<std::optional<double>> find(const std::string& key) const;
+    void add(const std::string& key, std::optional<double> density);
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::optional<double>> densities_;
+};
+
 // `results` (best first, as rank gives them) with `likeness` and `weightRatio` set and ordered
 // by likeness, highest first; equal likenesses keep their order. likeness = score less the
 // weighted width, slant and stroke differences, never below 0. The stroke term counts the lines
 // (enabled, with text, as rank compares them) whose density both sides give; without any, a
-// result's weightRatio is 0 and it gets no stroke term. Results are measured in parallel.
+// result's weightRatio is 0 and it gets no stroke term. Results are measured in parallel. With a
+// memo, drawings measured by an earlier call with it are not drawn again (the same values).
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
-                                std::vector<MatchResult> results, const RefineWeights& weights = {});
+                                std::vector<MatchResult> results, const RefineWeights& weights = {},
+                                DensityMemo* memo = nullptr);
 
 } // namespace MatchEngine

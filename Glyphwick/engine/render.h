@@ -20,6 +20,10 @@ struct Target {
     // For a line compared on a sample of its words: the characters of the whole line's form k,
     // which a face must have to draw texts[k] (the sample of that form). Empty: the texts' own.
     std::vector<std::string> alphabets;
+    // For a line compared word by word: its words' columns at height S and their shares of the
+    // line (wordColumns), in the order of the texts' words; empty: compared as one drawing.
+    std::vector<Mask> words;
+    std::vector<double> wordWeights;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every

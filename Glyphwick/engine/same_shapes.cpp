@@ -49,7 +49,7 @@ FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines) {
         const auto mask = renderTextMask(*text, *font, 0.0, fineSize);
         if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
             continue;
-        const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.mask), h);
+        const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
         drawing = ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
     }
     return shapes;
@@ -108,6 +108,14 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
             results[i].sameShapesAs = results[*leader].face.postScriptName;
     }
     return results;
+}
+
+ShapeMemo lineMemo(const ShapeMemo& all, std::size_t line, std::size_t lineCount) {
+    ShapeMemo one;
+    for (const auto& [name, shapes] : all)
+        if (shapes.size() == lineCount && line < lineCount)
+            one.emplace(name, FaceShapes{shapes[line]});
+    return one;
 }
 
 std::size_t groupCount(const std::vector<MatchResult>& results, std::size_t n) {

@@ -50,6 +50,11 @@ bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOption
 // Drawings made by earlier calls of groupSameShapes over the same lines, by PostScript name.
 using ShapeMemo = std::unordered_map<std::string, FaceShapes>;
 
+// The drawings of line `line` alone, from a memo of calls over `lineCount` lines: a line's own
+// grouping starts with what the grouping of all lines drew (a face's drawing of a line does not
+// depend on the other lines). Faces without a drawing of every line are left out.
+ShapeMemo lineMemo(const ShapeMemo& all, std::size_t line, std::size_t lineCount);
+
 // `results` in their order, each with `sameShapesAs` set to the PostScript name of the earlier
 // result it joins, or left empty for a result that leads its own group. Walking best first, a
 // result joins the first group whose leader has its shapes; results whose scores differ by more

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/straighten.h"
 #include "engine/tuning.h"
 #include "engine/utf8.h"
 #include "engine/words.h"
@@ -132,16 +133,17 @@ LineWindow windowOf(const RefLine& line, std::size_t cap) {
     const std::vector<TextWord> words = textWords(line.text);
     if (words.empty())
         return {};
-    if (const auto spans = wordSpans(line.mask, words.size()))
+    const Mask& mask = line.compared();
+    if (const auto spans = wordSpans(mask, words.size()))
         if (const auto best = bestWords(words, *chars, cap)) {
             const auto [i, j] = *best;
-            if (auto window = columnsWindow(line.mask, (*spans)[i].x0, (*spans)[j].x1)) {
+            if (auto window = columnsWindow(mask, (*spans)[i].x0, (*spans)[j].x1)) {
                 window->first = words[i].first;
                 window->count = words[j].first + words[j].count - words[i].first;
                 return *window;
             }
         }
-    if (auto window = leadingWindow(line.mask, words, cap))
+    if (auto window = leadingWindow(mask, words, cap))
         return *window;
     return {};
 }
@@ -194,6 +196,13 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
             continue;
         RefLine& line = out[i];
         line.text = cutCharacters(line.text, window.first, window.count);
+        if (line.straight) {
+            // A straightened line's window is cut from its level silhouette: the level mask and
+            // its map to the picture move with it; the upright box stays the whole line's place.
+            line.straight->mask = window.mask;
+            moveGrid(*line.straight, static_cast<double>(window.x), static_cast<double>(window.y));
+            continue;
+        }
         line.box = Rect{line.box.x + static_cast<double>(window.x), line.box.y + static_cast<double>(window.y),
                         static_cast<double>(window.mask.w), static_cast<double>(window.mask.h)};
         line.mask = window.mask;
@@ -201,7 +210,8 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
     return out;
 }
 
-std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget) {
+std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
+                                      bool words) {
     const std::vector<LineWindow> windows = lineWindows(lines, budget);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -209,7 +219,7 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
         if (!compared(line))
             continue;
         const LineWindow& window = windows[i];
-        const Mask& mask = window.whole ? line.mask : window.mask;
+        const Mask& mask = window.whole ? line.compared() : window.mask;
         Target t;
         t.aspect = maskAspect(mask);
         t.norm = resample(mask.w, mask.h, mask.d.data(), targetWidth(t.aspect, S), S);
@@ -217,6 +227,12 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
+        if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1)
+            if (const auto spans = wordSpans(mask, count)) {
+                WordColumns columns = wordColumns(mask, *spans, S);
+                t.words = std::move(columns.norms);
+                t.wordWeights = std::move(columns.weights);
+            }
         targets.push_back(std::move(t));
     }
     return targets;

@@ -30,7 +30,8 @@ inline constexpr TextBudget safetyBudget{160, 160};
 TextBudget textBudget(const RankOptions& options);
 
 // One line's window: characters [first, first + count) of its text, and its silhouette cropped
-// to the ink of those words, whose top-left corner lies at (x, y) in the line's mask.
+// to the ink of those words, whose top-left corner lies at (x, y) in the line's compared mask (the
+// level one of a straightened line).
 struct LineWindow {
     bool whole = true; // the line itself: text and mask unchanged
     std::size_t first = 0, count = 0;
@@ -46,11 +47,15 @@ struct LineWindow {
 // characters at the nearest gap.
 std::vector<LineWindow> lineWindows(const std::vector<RefLine>& lines, std::size_t budget);
 
-// The lines as their windows: text, mask and box cut to the compared words (others unchanged).
+// The lines as their windows: text, mask and box cut to the compared words (others unchanged);
+// a straightened line's level mask and map cut instead, its upright box and mask kept whole.
 std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_t budget);
 
 // makeTargets over the windows: a whole line's target is makeTargets' own; a window's texts are
 // the window of each form of the line's text, its alphabets the characters of each whole form.
-std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget);
+// With `words`, a target of two words or more whose silhouette splits into as many words
+// (wordSpans) also carries its words (Target::words) for the word-by-word comparison.
+std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
+                                      bool words = false);
 
 } // namespace MatchEngine

@@ -10,6 +10,7 @@
 #include "engine/prepared_run.h"
 #include "engine/sample.h"
 #include "engine/tuning.h"
+#include "engine/words.h"
 
 namespace MatchEngine {
 namespace {
@@ -24,6 +25,32 @@ struct Candidate {
 Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form) {
     const double a = aspect <= 0.001 ? 0.001 : aspect;
     return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form};
+}
+
+// A drawing compared with a target. A target with words is compared word by word: the drawing
+// split at its own widest gaps into as many words, each word's columns (every row kept) against
+// the target's word, the overlaps weighted by the target's word shares; a drawing that does not
+// split so is compared whole, exactly as compareDrawing compares it. The ink size is the whole
+// drawing's either way.
+std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, double size, const Target& target,
+                                        RenderScratch& scratch, std::int64_t step = 0) {
+    if (target.words.empty())
+        return compareDrawing(run, shear, size, target.norm, scratch, step);
+    const auto drawn = drawMask(run, shear, size, scratch, step);
+    if (!drawn || drawn->w < minInkExtent || drawn->h < minInkExtent)
+        return std::nullopt;
+    Comparison c{0, drawn->w, drawn->h};
+    if (const auto spans = wordSpans(*drawn, target.words.size())) {
+        for (std::size_t i = 0; i < spans->size(); ++i) {
+            const Mask& word = target.words[i];
+            const Mask n = resampledColumns(*drawn, (*spans)[i], word.w, word.h);
+            c.overlap += target.wordWeights[i] * intersectionOverUnion(word.d.data(), n.d.data(), n.d.size());
+        }
+        return c;
+    }
+    const Mask n = resample(drawn->w, drawn->h, drawn->d.data(), target.norm.w, target.norm.h);
+    c.overlap = intersectionOverUnion(target.norm.d.data(), n.d.data(), n.d.size());
+    return c;
 }
 
 double stepEm(std::int64_t step, double size) { return static_cast<double>(step) / (64.0 * size); }
@@ -61,7 +88,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
                 const std::int64_t next = c.step + direction;
                 if (next < least || next > most || next == 0)
                     break;
-                const auto r = compareDrawing(run, score.shear, size, targets[ti].norm, scratch, next);
+                const auto r = compareTarget(run, score.shear, size, targets[ti], scratch, next);
                 if (!r || r->overlap <= c.overlap)
                     break;
                 c = candidate(*r, targets[ti].aspect, next, c.form);
@@ -140,7 +167,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!runs[ti][k])
                     continue;
                 const PreparedRun& run = *runs[ti][k];
-                const auto r = compareDrawing(run, shear, size, target.norm, scratch);
+                const auto r = compareTarget(run, shear, size, target, scratch);
                 if (!r)
                     continue;
                 Candidate c = candidate(*r, target.aspect, 0, k);
@@ -148,7 +175,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 // it overlaps more.
                 if (searchTracking)
                     if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
-                        if (const auto t = compareDrawing(run, shear, size, target.norm, scratch, *step); t && t->overlap > c.overlap)
+                        if (const auto t = compareTarget(run, shear, size, target, scratch, *step); t && t->overlap > c.overlap)
                             c = candidate(*t, target.aspect, *step, k);
                 if (!best || c.overlap > best->overlap)
                     best = c;
@@ -213,7 +240,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
                               const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const TextBudget budget = textBudget(options);
-    const std::vector<Target> coarseTargets = makeWindowTargets(lines, coarseTargetHeight, budget.quick);
+    const std::vector<Target> coarseTargets = makeWindowTargets(lines, coarseTargetHeight, budget.quick, options.words);
     if (coarseTargets.empty() || faces.empty())
         return {};
 
@@ -247,7 +274,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     if (kept.size() > fineCut)
         kept.resize(fineCut);
 
-    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine);
+    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine, options.words);
     const std::vector<double> fine(fineShears.begin(), fineShears.end());
     std::mutex secondLock;
     std::vector<Scored> second;

@@ -62,7 +62,8 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // With `searchTracking`, each drawing is also compared letter-spaced to the target's width (the
 // spacing that makes its ink as wide as the target's, within minTracking ... maxTracking, when
 // it is at least trackingFloor either way), and the better of the two is kept: a target whose
-// untracked drawing is kept scores exactly as without the search.
+// untracked drawing is kept scores exactly as without the search. A target with words
+// (Target::words) is compared word by word (RankOptions::words).
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,
                                    bool searchTracking = false);
@@ -76,8 +77,14 @@ struct RankOptions {
     // safety limit far beyond a picture's lettering.
     bool sample = true;
     // Each face's drawings also compared letter-spaced to the picture's lines (scoreFace's
-    // searchTracking): tracked lettering found whatever its spacing. Off until measured.
+    // searchTracking): tracked lettering found whatever its spacing. Off here (the plain
+    // comparison); the scan model turns it on, as measured.
     bool spacing = false;
+    // Each line of two words or more compared word by word where its silhouette splits into as
+    // many words as its text has: each word of a drawing (split at its own widest gaps) against
+    // its word of the line, the line's overlap their mean weighted by the words' widths. Word
+    // spacing (justified lines) then costs nothing, and a misread character only its word.
+    bool words = false;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line

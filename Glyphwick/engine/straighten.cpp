@@ -518,6 +518,10 @@ std::optional<GrayRaster> straightGray(const Straightened& s, const GrayRaster& 
     return out;
 }
 
+void moveGrid(Straightened& s, double u, double v) {
+    s.toPicture = multiply(s.toPicture, translation(u, v));
+}
+
 void translateLine(RefLine& line, double dx, double dy) {
     line.box.x += dx;
     line.box.y += dy;

@@ -96,6 +96,10 @@ Point fromPicture(const Straightened& s, double x, double y);
 std::optional<GrayRaster> straightGray(const Straightened& s, const GrayRaster& gray, std::int64_t u0,
                                        std::int64_t v0, std::int64_t w, std::int64_t h);
 
+// Moves the origin of a straightened line's grid to its pixel (u, v) (the level mask cropped
+// there): toPicture then maps the new grid's pixels to the same picture points as before.
+void moveGrid(Straightened& s, double u, double v);
+
 // Moves a line by (dx, dy) picture pixels: its box and, when straightened, its map.
 void translateLine(RefLine& line, double dx, double dy);
 

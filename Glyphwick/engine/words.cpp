@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render.h"
 #include "engine/utf8.h"
 
 namespace MatchEngine {
@@ -85,6 +86,29 @@ std::optional<std::vector<WordSpan>> wordSpans(const Mask& mask, std::size_t cou
     }
     spans.push_back({x0, right});
     return spans;
+}
+
+Mask resampledColumns(const Mask& mask, const WordSpan& span, std::int64_t w, std::int64_t h) {
+    const std::int64_t x0 = std::clamp<std::int64_t>(span.x0, 0, mask.w);
+    const std::int64_t width = std::clamp<std::int64_t>(span.x1, x0, mask.w) - x0;
+    std::vector<std::uint8_t> columns(static_cast<std::size_t>(width * mask.h));
+    for (std::int64_t y = 0; y < mask.h; ++y)
+        std::copy_n(mask.d.begin() + static_cast<std::ptrdiff_t>(y * mask.w + x0), width,
+                    columns.begin() + static_cast<std::ptrdiff_t>(y * width));
+    return resample(width, mask.h, columns.data(), w, h);
+}
+
+WordColumns wordColumns(const Mask& mask, const std::vector<WordSpan>& spans, std::int64_t height) {
+    WordColumns out;
+    double total = 0;
+    for (const WordSpan& span : spans)
+        total += static_cast<double>(span.x1 - span.x0);
+    for (const WordSpan& span : spans) {
+        const double aspect = mask.h < 1 ? 0.0 : static_cast<double>(span.x1 - span.x0) / static_cast<double>(mask.h);
+        out.norms.push_back(resampledColumns(mask, span, targetWidth(aspect, height), height));
+        out.weights.push_back(total > 0 ? static_cast<double>(span.x1 - span.x0) / total : 0.0);
+    }
+    return out;
 }
 
 } // namespace MatchEngine

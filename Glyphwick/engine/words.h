@@ -11,7 +11,7 @@
 
 // A line's words on both sides of the comparison: the text split at its spaces, and the
 // silhouette split at its widest gaps, matched word for word by count. The bounded sample of a
-// long line and the spacing stage's word placement both rest on this match.
+// long line and the word-by-word comparison both rest on this match.
 namespace MatchEngine {
 
 // One word of a text: bytes [begin, end) and characters (code points) [first, first + count).
@@ -43,5 +43,18 @@ inline constexpr double wordGapMargin = 1.3;
 // wordGapMargin times the widest gap left inside a word (or not wider at all). One word: the
 // whole ink.
 std::optional<std::vector<WordSpan>> wordSpans(const Mask& mask, std::size_t count);
+
+// A line's words for the word-by-word comparison: each word's columns of the line's mask with
+// every row kept (so a word keeps its place between the line's top and bottom), resampled to
+// `height` rows and the width its aspect gives there (targetWidth), and each word's share of the
+// words' width (the shares add up to 1).
+struct WordColumns {
+    std::vector<Mask> norms;
+    std::vector<double> weights;
+};
+WordColumns wordColumns(const Mask& mask, const std::vector<WordSpan>& spans, std::int64_t height);
+
+// Columns [x0, x1) of a mask, every row kept, resampled to w x h.
+Mask resampledColumns(const Mask& mask, const WordSpan& span, std::int64_t w, std::int64_t h);
 
 } // namespace MatchEngine

@@ -127,8 +127,12 @@
 </translation>
     </message>
     <message>
-        <source>Spacing search: each face also compared letter-spaced to the lines&apos; width, so that tracked lettering is found: on or off (the default).</source>
-        <translation>Recherche d&apos;espacement : chaque police comparée aussi avec l&apos;interlettrage qui donne la largeur des lignes, pour trouver le lettrage espacé : on ou off (par défaut).</translation>
+        <source>Spacing search: each face also compared letter-spaced to the lines&apos; width, so that tracked lettering is found: on (the default) or off.</source>
+        <translation>Recherche d&apos;espacement : chaque police comparée aussi avec l&apos;interlettrage qui donne la largeur des lignes, pour trouver le lettrage espacé : on (par défaut) ou off.</translation>
+    </message>
+    <message>
+        <source>Lines compared word by word where the picture&apos;s words stand apart, so that word spacing and a misread character cost only their words: on or off (the default).</source>
+        <translation>Lignes comparées mot par mot là où les mots de l&apos;image sont bien séparés, pour que l&apos;espacement des mots et un caractère mal lu ne coûtent que leurs mots : on ou off (par défaut).</translation>
     </message>
     <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>

@@ -3,7 +3,11 @@
 
 #include <QThreadPool>
 
+#include <map>
 #include <new>
+#include <numeric>
+#include <string>
+#include <tuple>
 
 #include "engine/straighten.h"
 #include "engine/tuning.h"
@@ -36,27 +40,53 @@ std::vector<MatchEngine::RefLine> selection(const std::vector<MatchEngine::RefLi
     return selected;
 }
 
-// The overlay pictures of the results at `positions` over `lines`: per face, one picture per
-// line that has one. Each result's pictures are independent: they are drawn in parallel, then
-// stored in result order, so a later result with the same name still replaces an earlier one.
+// Overlay pictures a scan has drawn, by face, line (its place among the scan's lines), shear and
+// letter-spacing; a null picture where there is none. A line's own list takes the pictures of
+// that line the combined list has drawn for the same face at the same slant and spacing.
+using OverlayMemo = std::map<std::tuple<std::string, std::size_t, double, double>, QImage>;
+
+// The overlay pictures of the results at `positions` over `lines` (the scan's lines at
+// `lineIndices`): per face, one picture per line that has one. Each result's pictures are
+// independent: they are drawn in parallel, then stored in result order, so a later result with
+// the same name still replaces an earlier one. Pictures in the memo are taken from it; the new
+// ones join it.
 OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine::MatchResult>& results,
-                        const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines) {
-    std::vector<QList<QImage>> lists(positions.size());
+                        const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines,
+                        const std::vector<std::size_t>& lineIndices, OverlayMemo& memo) {
+    const auto key = [&](const MatchEngine::MatchResult& result, std::size_t l) {
+        // Each line drawn with the letter-spacing the scan found for it.
+        const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
+        return OverlayMemo::key_type{result.face.postScriptName, lineIndices[l], result.shear, tracking};
+    };
+    std::vector<std::vector<QImage>> pictures(positions.size(), std::vector<QImage>(lines.size()));
+    std::vector<std::vector<bool>> known(positions.size(), std::vector<bool>(lines.size(), false));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            if (const auto found = memo.find(key(results[positions[i]], l)); found != memo.end()) {
+                pictures[i][l] = found->second;
+                known[i][l] = true;
+            }
     tbb::parallel_for(std::size_t{0}, positions.size(), [&](std::size_t i) {
         const auto& result = results[positions[i]];
         for (std::size_t l = 0; l < lines.size(); ++l) {
-            // Each line drawn with the letter-spacing the scan found for it.
-            const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
-            if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear, tracking)) {
-                QImage picture = toQImage(*overlay);
-                if (!picture.isNull())
-                    lists[i].append(std::move(picture));
-            }
+            if (known[i][l])
+                continue;
+            if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
+                                                   std::get<3>(key(result, l))))
+                pictures[i][l] = toQImage(*overlay);
         }
     });
     OverlayMap overlays;
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        overlays.insert(QString::fromStdString(results[positions[i]].face.postScriptName), std::move(lists[i]));
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        QList<QImage> list;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (!known[i][l])
+                memo.emplace(key(results[positions[i]], l), pictures[i][l]);
+            if (!pictures[i][l].isNull())
+                list.append(pictures[i][l]);
+        }
+        overlays.insert(QString::fromStdString(results[positions[i]].face.postScriptName), std::move(list));
+    }
     return overlays;
 }
 
@@ -195,16 +225,25 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         const std::vector<MatchEngine::RefLine> shownSelection = shown(selection);
         const std::vector<MatchEngine::RefLine> shownRefineLines = refine ? shown(refine->lines) : shownSelection;
         // Kept: the first 120 ranked (or groups of them), refined when asked, grouped when asked.
-        // Each line's own list the same way, over that line alone.
+        // Each line's own list the same way, over that line alone. A face's drawings are made
+        // once for the whole scan: the grouping is run again as a list grows, and each line's
+        // list starts from the drawings the combined one made of that line; the refine stage
+        // measures a face's drawing of a line at a slant and spacing once.
+        MatchEngine::ShapeMemo allDrawn;
+        MatchEngine::DensityMemo measured;
         const auto keep = [&](const std::vector<MatchEngine::MatchResult>& ranked, std::optional<std::size_t> line) {
             const auto lines = [&](const std::vector<MatchEngine::RefLine>& all) {
                 return line ? std::vector<MatchEngine::RefLine>{all[*line]} : all;
             };
             ResultStage refined, grouped;
             if (refine)
-                refined = [&](auto results) { return engine.refine(lines(shownRefineLines), refine->gray, std::move(results)); };
-            // The list is grouped again as it grows: each face is drawn once.
-            MatchEngine::ShapeMemo drawn;
+                refined = [&](auto results) {
+                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured);
+                };
+            MatchEngine::ShapeMemo lineDrawn;
+            if (line)
+                lineDrawn = MatchEngine::lineMemo(allDrawn, *line, shownSelection.size());
+            MatchEngine::ShapeMemo& drawn = line ? lineDrawn : allDrawn;
             if (stages.sameShapes)
                 grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn); };
             return keepGroups(ranked, keptResults, refined, grouped);
@@ -226,12 +265,16 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             positions.resize(outdated ? 0 : std::min(resultsWithOverlays, positions.size()));
             return positions;
         };
-        outcome->overlays = makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection);
+        OverlayMemo drawnOverlays;
+        std::vector<std::size_t> everyLine(shownSelection.size());
+        std::iota(everyLine.begin(), everyLine.end(), std::size_t{0});
+        outcome->overlays =
+            makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection, everyLine, drawnOverlays);
         // Each line's own list shows that line's picture, once the lines differ.
         if (outcome->linesDiffer) {
             for (std::size_t l = 0; l < outcome->lineKept.size(); ++l)
-                outcome->lineOverlays.push_back(
-                    makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]), {shownSelection[l]}));
+                outcome->lineOverlays.push_back(makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]),
+                                                             {shownSelection[l]}, {l}, drawnOverlays));
         }
     } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.

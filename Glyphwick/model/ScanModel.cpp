@@ -36,8 +36,8 @@ ScanEngine ScanEngine::standard() {
         [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking) {
             return MatchEngine::overlayImage(line, face, height, shear, tracking);
         },
-        [](const auto& lines, const auto& gray, auto results) {
-            return MatchEngine::refine(lines, gray, std::move(results));
+        [](const auto& lines, const auto& gray, auto results, auto& measured) {
+            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured);
         },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
@@ -65,6 +65,9 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
+    // The spacing search is on in a new scan: measured on the stress and public sets (README).
+    // The engine's own default stays the plain comparison.
+    rankOptions_.spacing = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -190,6 +193,13 @@ void ScanModel::setSpacingAware(bool aware) {
         return;
     rankOptions_.spacing = aware;
     Q_EMIT spacingAwareChanged();
+}
+
+void ScanModel::setCompareWords(bool words) {
+    if (rankOptions_.words == words)
+        return;
+    rankOptions_.words = words;
+    Q_EMIT compareWordsChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

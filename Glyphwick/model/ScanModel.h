@@ -19,6 +19,7 @@
 #include "engine/line_rankings.h"
 #include "engine/overlay.h"
 #include "engine/raster.h"
+#include "engine/refine.h"
 #include "engine/same_shapes.h"
 #include "engine/score.h"
 #include "model/CancelFlag.h"
@@ -51,10 +52,12 @@ struct ScanEngine {
                                                         std::int64_t, double, double)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
-    // levels around them (boxes relative to that raster). Empty: results stay in rank's order.
+    // levels around them (boxes relative to that raster), and the drawings measured by earlier
+    // calls of the scan. Empty: results stay in rank's order.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
                                                         const MatchEngine::GrayRaster&,
-                                                        std::vector<MatchEngine::MatchResult>)>
+                                                        std::vector<MatchEngine::MatchResult>,
+                                                        MatchEngine::DensityMemo&)>
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
@@ -115,6 +118,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool groupSameShapes READ groupSameShapes WRITE setGroupSameShapes NOTIFY groupSameShapesChanged)
     Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
     Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
+    Q_PROPERTY(bool compareWords READ compareWords WRITE setCompareWords NOTIFY compareWordsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -209,6 +213,11 @@ public:
     // search: tracked lettering found whatever its spacing; RankOptions::spacing).
     bool spacingAware() const { return rankOptions_.spacing; }
     void setSpacingAware(bool aware);
+    // Whether a scan compares each line of several words word by word where its silhouette splits
+    // into its words (RankOptions::words): word spacing and a misread character cost only their
+    // words.
+    bool compareWords() const { return rankOptions_.words; }
+    void setCompareWords(bool words);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -316,6 +325,7 @@ Q_SIGNALS:
     void groupSameShapesChanged();
     void sampleLongTextChanged();
     void spacingAwareChanged();
+    void compareWordsChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

@@ -123,37 +123,44 @@ void ContentState::setPreview(PreviewMode mode) {
     Q_EMIT picturesChanged();
 }
 
+// The getters read the guarded model pointer once: each read of a QPointer is an atomic load, so
+// a check and a later use through it could see different pointers.
 int ContentState::currentStep() const {
-    return model_ ? currentStepFor(model_->hasPicture(), model_->scanning(), !model_->results().empty()) : 1;
+    ScanModel* const m = model_;
+    return m ? currentStepFor(m->hasPicture(), m->scanning(), !m->results().empty()) : 1;
 }
 
 ContentState::View ContentState::centerView() const {
-    return model_ ? View(centerViewFor(model_->hasPicture(), model_->scanning(), !model_->results().empty()))
-                  : View::Welcome;
+    ScanModel* const m = model_;
+    return m ? View(centerViewFor(m->hasPicture(), m->scanning(), !m->results().empty())) : View::Welcome;
 }
 
 bool ContentState::canScan() const {
-    return model_ && !model_->scanning() && !busy() && !model_->lines().empty();
+    ScanModel* const m = model_;
+    return m && !m->scanning() && !busy() && !m->lines().empty();
 }
 
 QString ContentState::scanWaitReason() const {
-    if (!model_)
+    ScanModel* const m = model_;
+    if (!m)
         return {};
-    if (model_->loading())
+    if (m->loading())
         return StatusText::readingPicture();
-    if (model_->extracting())
+    if (m->extracting())
         return tr("Finding the lines…");
     return {};
 }
 
 QUrl ContentState::pictureUrl() const {
-    if (!model_ || model_->sourceImage().isNull())
+    ScanModel* const m = model_;
+    if (!m || m->sourceImage().isNull())
         return {};
     return QUrl(QStringLiteral("image://%1/picture/%2").arg(QLatin1String(PictureProvider::name)).arg(pictureVersion_));
 }
 
 QUrl ContentState::silhouetteUrl() const {
-    if (!model_ || model_->maskPreview().isNull())
+    ScanModel* const m = model_;
+    if (!m || m->maskPreview().isNull())
         return {};
     return QUrl(
         QStringLiteral("image://%1/silhouette/%2").arg(QLatin1String(PictureProvider::name)).arg(silhouetteVersion_));
@@ -166,19 +173,23 @@ QUrl ContentState::displayedPictureUrl() const {
 }
 
 double ContentState::progressFraction() const {
-    return model_ ? clampedProgress(model_->progress()) : 0;
+    ScanModel* const m = model_;
+    return m ? clampedProgress(m->progress()) : 0;
 }
 
 int ContentState::progressPercentage() const {
-    return model_ ? progressPercent(model_->progress()) : 0;
+    ScanModel* const m = model_;
+    return m ? progressPercent(m->progress()) : 0;
 }
 
 bool ContentState::refining() const {
-    return model_ && model_->scanning() && model_->progress() >= 1;
+    ScanModel* const m = model_;
+    return m && m->scanning() && m->progress() >= 1;
 }
 
 bool ContentState::busy() const {
-    return model_ && (model_->loading() || model_->extracting());
+    ScanModel* const m = model_;
+    return m && (m->loading() || m->extracting());
 }
 
 QStringList ContentState::nameFilters() const {
@@ -221,9 +232,10 @@ void ContentState::appeared() {
 
 void ContentState::zoom(int row) {
     const auto result = results_->resultAt(row);
-    if (!model_ || !result || results_->index(row).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().isEmpty())
+    ScanModel* const m = model_;
+    if (!m || !result || results_->index(row).data(ResultListModel::OverlaysRole).value<QList<QUrl>>().isEmpty())
         return;
-    zoomed_ = Zoomed{*result, model_->shownScore(*result)};
+    zoomed_ = Zoomed{*result, m->shownScore(*result)};
     Q_EMIT zoomedChanged();
 }
 

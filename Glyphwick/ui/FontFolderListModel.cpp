@@ -25,13 +25,17 @@ FontFolderListModel::FontFolderListModel(FontFolders* folders, QObject* parent)
 }
 
 int FontFolderListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !folders_ ? 0 : int(folders_->folders().size());
+    FontFolders* const folders = folders_;
+    return parent.isValid() || !folders ? 0 : int(folders->folders().size());
 }
 
 QVariant FontFolderListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FontFolders::Folder& folder = folders_->folders()[std::size_t(index.row())];
+    FontFolders* const folders = folders_;
+    if (!folders)
+        return {};
+    const FontFolders::Folder& folder = folders->folders()[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
     case PathRole:

@@ -41,15 +41,18 @@ void OptionControls::setModel(QObject* model) {
 }
 
 bool OptionControls::lightOnDark() const {
-    return model_ ? model_->lightOnDark() : true;
+    ScanModel* const m = model_;
+    return m ? m->lightOnDark() : true;
 }
 
 double OptionControls::thresholdBias() const {
-    return model_ ? model_->thresholdBias() : 0;
+    ScanModel* const m = model_;
+    return m ? m->thresholdBias() : 0;
 }
 
 int OptionControls::recover() const {
-    return model_ ? int(model_->recover()) : 0;
+    ScanModel* const m = model_;
+    return m ? int(m->recover()) : 0;
 }
 
 QString OptionControls::thresholdLabel() const {
@@ -61,10 +64,11 @@ QString OptionControls::bevelLabel() const {
 }
 
 void OptionControls::choosePolarity(bool lightOnDark) {
-    if (!model_ || model_->lightOnDark() == lightOnDark)
+    ScanModel* const m = model_;
+    if (!m || m->lightOnDark() == lightOnDark)
         return;
-    model_->setLightOnDark(lightOnDark);
-    model_->extractLines(false);
+    m->setLightOnDark(lightOnDark);
+    m->extractLines(false);
 }
 
 void OptionControls::moveThreshold(double bias) {

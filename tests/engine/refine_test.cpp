@@ -204,6 +204,26 @@ TEST(Refine, WithoutGreyLevelsWidthAndSlantStillCount) {
     }
 }
 
+// A memo changes nothing: the list refined in two calls sharing it, and a result at another slant
+// (not taken from the memo), equal the calls without it.
+TEST(Refine, TheMemoChangesNothing) {
+    const Picture p = picture("LiberationSerif", sample, 90, 0.05, Look{1, 2, false});
+    auto ranked = rank({p.line}, installedFaces());
+    ASSERT_GT(ranked.size(), 8u);
+    const auto same = [](const std::vector<MatchResult>& a, const std::vector<MatchResult>& b) {
+        ASSERT_EQ(order(a), order(b));
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].likeness, b[i].likeness);
+            EXPECT_EQ(a[i].weightRatio, b[i].weightRatio);
+        }
+    };
+    DensityMemo memo;
+    const std::vector<MatchResult> first(ranked.begin(), ranked.begin() + 4);
+    same(refine({p.line}, p.gray, first, {}, &memo), refine({p.line}, p.gray, first));
+    ranked[1].shear += 0.1;
+    same(refine({p.line}, p.gray, ranked, {}, &memo), refine({p.line}, p.gray, ranked));
+}
+
 TEST(Refine, ParallelEqualsSerial) {
     const Picture p = picture("LiberationSerif", sample, 90, 0.05, Look{1, 2, false});
     const auto ranked = rank({p.line}, installedFaces());

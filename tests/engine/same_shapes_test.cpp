@@ -75,6 +75,13 @@ TEST(SameShapes, ThreadsAndTheMemoChangeNothing) {
     EXPECT_TRUE(sameResults(groupSameShapes(lines, first, {}, &memo), groupSameShapes(lines, first)));
     ASSERT_TRUE(memo.contains("GlyphwickTwin-Bold"));
     EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &memo), parallel));
+
+    // One line's grouping from the drawings made over both lines.
+    ShapeMemo second = lineMemo(memo, 1, lines.size());
+    ASSERT_TRUE(second.contains("GlyphwickTwin-Bold"));
+    EXPECT_EQ(second.at("GlyphwickTwin-Bold").size(), 1u);
+    EXPECT_TRUE(sameResults(groupSameShapes({lines[1]}, ranked, {}, &second), groupSameShapes({lines[1]}, ranked)));
+    EXPECT_TRUE(lineMemo(memo, 2, lines.size()).empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/render_internal.h"
 #include "engine/sample.h"
 #include "engine/score.h"
+#include "engine/straighten.h"
 #include "engine/tuning.h"
 #include "engine/utf8.h"
 #include "engine/words.h"
@@ -166,6 +167,49 @@ TEST(Sample, ALongLineIsComparedOnItsMostVariedWords) {
     EXPECT_NEAR(window->score, alone->score, 0.02);
 }
 
+// A straightened line is compared on its level silhouette, whole or windowed: the targets are cut
+// from the level mask (not the upright crop around the turned ink), and a window's map to the
+// picture moves with it, while its upright box and mask stay the whole line's.
+TEST(Sample, AStraightenedLineIsComparedOnItsLevelSilhouette) {
+    const auto straightened = [](const std::string& text) {
+        // The upright crop is another drawing altogether, so that comparing it would show.
+        RefLine line = lineDrawnIn("LiberationSerif", "WAVE 42 WAVE 42", 40);
+        const RefLine level = lineDrawnIn("DejaVuSans", text, 40);
+        line.text = text;
+        line.straight = Straightened{level.mask, {1, 0.05, 12, -0.03, 1, 30, 0.0002, 0, 1}, 3, 0.1};
+        return line;
+    };
+    const RefLine whole = straightened("Zut");
+    for (const auto& [S, chars] : {std::pair{coarseTargetHeight, sampleBudget.quick}, std::pair{fineTargetHeight, sampleBudget.fine}}) {
+        const auto targets = makeWindowTargets({whole}, S, chars);
+        ASSERT_EQ(targets.size(), 1u);
+        EXPECT_EQ(targets[0].aspect, maskAspect(whole.straight->mask));
+        EXPECT_EQ(targets[0].norm, makeTargets({whole}, S)[0].norm);
+    }
+
+    const RefLine varied = straightened("aaaa bbbb abcdefg hh ii");
+    const auto windows = lineWindows({varied}, 8);
+    ASSERT_FALSE(windows[0].whole);
+    EXPECT_EQ(windows[0].first, 10u);
+    const LineWindow& w = windows[0];
+    for (std::int64_t y = 0; y < w.mask.h; ++y)
+        for (std::int64_t x = 0; x < w.mask.w; ++x)
+            ASSERT_EQ(w.mask.d[std::size_t(y * w.mask.w + x)],
+                      varied.straight->mask.d[std::size_t((w.y + y) * varied.straight->mask.w + w.x + x)]);
+    const RefLine shown = windowedLines({varied}, 8)[0];
+    EXPECT_EQ(shown.text, "abcdefg");
+    ASSERT_TRUE(shown.straight);
+    EXPECT_EQ(shown.straight->mask, w.mask);
+    EXPECT_EQ(shown.mask, varied.mask);
+    EXPECT_EQ(shown.box, varied.box);
+    for (const auto& [u, v] : {std::pair{0.5, 0.5}, std::pair{double(w.mask.w) - 0.5, double(w.mask.h) - 0.5}}) {
+        const Point moved = toPicture(*shown.straight, u, v);
+        const Point before = toPicture(*varied.straight, u + double(w.x), v + double(w.y));
+        EXPECT_NEAR(moved.x, before.x, 1e-9);
+        EXPECT_NEAR(moved.y, before.y, 1e-9);
+    }
+}
+
 // Whatever the text's length, each pass draws at most its budget of characters: for a line of
 // 10,000 characters whose words the picture shows, and for 10,000 typed over a short line.
 TEST(Sample, TenThousandCharactersCostABoundedSample) {
@@ -232,4 +276,40 @@ TEST(Sample, FacesNeedEveryCharacterOfTheWholeText) {
     EXPECT_EQ(results.front().face.postScriptName, "DejaVuSans");
     for (const auto& r : results)
         EXPECT_EQ(r.face.family.find("Liberation"), std::string::npos) << r.face.postScriptName;
+}
+
+// A straightened line is compared by its level silhouette, whole or windowed: the window is cut
+// from the level silhouette, its map to the picture starts at the window's corner, and the
+// picture-side mask and box stay the whole line's.
+TEST(Sample, StraightenedLinesAreComparedByTheirLevelSilhouette) {
+    RefLine line = lineDrawnIn("DejaVuSans", "aaaa bbbb abcdefg hh ii", 40);
+    const RefLine level = lineDrawnIn("DejaVuSans", "aaaa bbbb abcdefg hh ii", 36);
+    line.straight = Straightened{level.mask, {0.98, -0.17, 5, 0.17, 0.98, 9, 0.0001, 0, 1}, 10, 0};
+    RefLine shortLine = line;
+    shortLine.text = "a b";
+    const auto whole = makeWindowTargets({shortLine}, coarseTargetHeight, sampleBudget.quick);
+    const auto plain = makeTargets({shortLine}, coarseTargetHeight);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].norm, plain[0].norm);
+
+    const auto windows = lineWindows({line}, 8);
+    ASSERT_FALSE(windows[0].whole);
+    const LineWindow& w = windows[0];
+    for (std::int64_t y = 0; y < w.mask.h; ++y)
+        for (std::int64_t x = 0; x < w.mask.w; ++x)
+            ASSERT_EQ(w.mask.d[std::size_t(y * w.mask.w + x)], level.mask.d[std::size_t((w.y + y) * level.mask.w + w.x + x)]);
+    const auto shown = windowedLines({line}, 8);
+    EXPECT_EQ(shown[0].text, "abcdefg");
+    ASSERT_TRUE(shown[0].straight);
+    EXPECT_EQ(shown[0].straight->mask, w.mask);
+    EXPECT_EQ(shown[0].mask, line.mask);
+    EXPECT_EQ(shown[0].box, line.box);
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, std::pair{3.0, 7.0}}) {
+        const Point moved = toPicture(*shown[0].straight, u, v);
+        const Point before = toPicture(*line.straight, u + double(w.x), v + double(w.y));
+        EXPECT_NEAR(moved.x, before.x, 1e-9);
+        EXPECT_NEAR(moved.y, before.y, 1e-9);
+    }
+    EXPECT_EQ(makeWindowTargets({line}, coarseTargetHeight, 8)[0].norm,
+              resample(w.mask.w, w.mask.h, w.mask.d.data(), targetWidth(maskAspect(w.mask), coarseTargetHeight), coarseTargetHeight));
 }

@@ -142,7 +142,8 @@ TEST_F(ModelAdditions, LinesThatDifferOfferTheirOwnListsAndTheEndMessageNamesEac
     fake->faces = std::vector<Face>(12, face("X"));
     giveLines({{"Hotel", true}, {"", true}, {"Paradis du soir", true}});
     const Face serif = face("Serif-Bold", "Serif Bold"), sans = face("Sans", "Sans");
-    fake->lineLists = {{result(serif, 0.95), result(sans, 0.7)}, {result(sans, 0.9), result(serif, 0.6)}};
+    // Line 2 found the serif at another slant than the combined list.
+    fake->lineLists = {{result(serif, 0.95), result(sans, 0.7)}, {result(sans, 0.9), result(serif, 0.6, 0.1)}};
     QSignalSpy shownSpy(model.get(), &ScanModel::shownLineChanged);
     scanTo({result(serif, 0.8), result(sans, 0.75)});
     ASSERT_TRUE(model->linesDiffer());
@@ -156,6 +157,9 @@ TEST_F(ModelAdditions, LinesThatDifferOfferTheirOwnListsAndTheEndMessageNamesEac
     ASSERT_EQ(model->lineOverlays().size(), 2u);
     EXPECT_EQ(model->lineOverlays()[1].value("Sans").size(), 1);
     EXPECT_EQ(model->lineOverlays()[1].value("Sans")[0].width(), 8 + 15); // "Paradis du soir"
+    // The combined list drew both faces on both lines; a line's list draws only what differs
+    // (the serif at its other slant on line 2).
+    EXPECT_EQ(fake->overlayTracking.size(), 2u * 2u + 1u);
 
     EXPECT_EQ(model->shownLine(), -1);
     model->setShownLine(1);

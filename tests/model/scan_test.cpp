@@ -203,7 +203,7 @@ TEST_F(ModelScan, RefinedOrderDecidesResultsOverlaysAndTheEndMessage) {
         << model->statusText().toStdString();
 }
 
-// The sample's and the spacing search's switches reach the engine with each scan; the results
+// The sample's, the spacing search's and the word-by-word comparison's switches reach the engine with each scan; the results
 // show the lines as the engine says the scan compared them (a long line's window): its overlays,
 // refine and same-shapes stages; each line's overlay is drawn with that line's letter-spacing.
 TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
@@ -214,8 +214,10 @@ TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
         return lines;
     };
     ASSERT_TRUE(model->sampleLongText());
-    ASSERT_FALSE(model->spacingAware());
+    ASSERT_TRUE(model->spacingAware());
+    ASSERT_FALSE(model->compareWords());
     model->setSpacingAware(true);
+    model->setCompareWords(true);
     auto ranked = results(3);
     for (auto& r : ranked)
         r.lineTracking = {0.1, 0.25};
@@ -223,6 +225,7 @@ TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
     ASSERT_EQ(fake->rankOptions.size(), 1u);
     EXPECT_TRUE(fake->rankOptions[0].sample);
     EXPECT_TRUE(fake->rankOptions[0].spacing);
+    EXPECT_TRUE(fake->rankOptions[0].words);
     EXPECT_EQ(fake->linesGiven()[0][1].text, "le monde"); // rank itself gets the whole lines
     for (const auto& pictures : model->overlays()) {
         ASSERT_EQ(pictures.size(), 2);
@@ -236,16 +239,21 @@ TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
 
     QSignalSpy sampleSpy(model.get(), &ScanModel::sampleLongTextChanged);
     QSignalSpy spacingSpy(model.get(), &ScanModel::spacingAwareChanged);
+    QSignalSpy wordsSpy(model.get(), &ScanModel::compareWordsChanged);
     model->setSampleLongText(false);
     model->setSampleLongText(false);
     model->setSpacingAware(false);
     model->setSpacingAware(false);
+    model->setCompareWords(false);
+    model->setCompareWords(false);
     EXPECT_EQ(sampleSpy.count(), 1);
     EXPECT_EQ(spacingSpy.count(), 1);
+    EXPECT_EQ(wordsSpy.count(), 1);
     scanTo(results(3));
     ASSERT_EQ(fake->rankOptions.size(), 2u);
     EXPECT_FALSE(fake->rankOptions[1].sample);
     EXPECT_FALSE(fake->rankOptions[1].spacing);
+    EXPECT_FALSE(fake->rankOptions[1].words);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose

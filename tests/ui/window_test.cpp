@@ -512,6 +512,7 @@ TEST_F(Window, APictureIsReadWithoutHoldingTheWindow) {
     view->openChosenFile(QUrl::fromLocalFile(path));
     EXPECT_TRUE(view->busy());
     EXPECT_TRUE(visible("pictureBoxBusy"));
+    EXPECT_FALSE(visible("pictureBoxEmpty")); // the activity alone, not over the empty box's invitation
     EXPECT_EQ(text("statusText"), tr("Lecture de l'image…", "Reading the picture…"));
     settle();
     EXPECT_FALSE(visible("pictureBoxBusy"));

@@ -53,8 +53,10 @@ Item {
         sourceSize.height: Math.ceil(height * 2)
         source: box.view.displayedPictureUrl
     }
+    // The empty box's invitation; while a picture is read, the activity alone.
     Column {
-        visible: !box.hasPicture
+        objectName: "pictureBoxEmpty"
+        visible: !box.hasPicture && !box.view.busy
         anchors.centerIn: parent
         spacing: 6
         Icon {
