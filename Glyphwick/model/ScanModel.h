@@ -101,17 +101,18 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
-    Q_PROPERTY(qsizetype faceCount READ faceCount NOTIFY faceCountChanged)
+    // The counts are int to QML, the integer type it knows (no count comes near its limit).
+    Q_PROPERTY(int faceCount READ faceCount NOTIFY faceCountChanged)
     // Of faceCount, the faces that come from font folders only (not installed).
-    Q_PROPERTY(qsizetype folderFaceCount READ folderFaceCount NOTIFY faceCountChanged)
+    Q_PROPERTY(int folderFaceCount READ folderFaceCount NOTIFY faceCountChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // The options one by one, for controls bound to a single value.
     Q_PROPERTY(bool lightOnDark READ lightOnDark WRITE setLightOnDark NOTIFY optionsChanged)
     Q_PROPERTY(double thresholdBias READ thresholdBias WRITE setThresholdBias NOTIFY optionsChanged)
     Q_PROPERTY(qint64 recover READ recover WRITE setRecover NOTIFY optionsChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY sourceImageChanged)
-    Q_PROPERTY(qsizetype lineCount READ lineCount NOTIFY linesChanged)
-    Q_PROPERTY(qsizetype resultCount READ resultCount NOTIFY resultsChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY resultsChanged)
     Q_PROPERTY(bool refineResults READ refineResults WRITE setRefineResults NOTIFY refineResultsChanged)
     Q_PROPERTY(bool straightenLines READ straightenLines WRITE setStraightenLines NOTIFY straightenLinesChanged)
     Q_PROPERTY(bool rankEachLine READ rankEachLine WRITE setRankEachLine NOTIFY rankEachLineChanged)

@@ -2,7 +2,7 @@
 
 // The scan model as the window's QML sees it, through ContentState.model: its properties and
 // operations, typed (so that the QML tools check them), and no way to make one from QML.
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include "model/ScanModel.h"
 

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Glyphwick
 
@@ -32,6 +31,11 @@ Item {
         visible: pane.view.dropTargeted
     }
 
+    // The four views reach this file's ids from their components. A bound component would say so
+    // to qmllint, but Qt 6.4's Loader makes its item in a context of its own, where a bound
+    // component refuses to be made; so these components stay unbound and the lookups, which
+    // resolve to this file's ids at run time, are not flagged.
+    // qmllint disable unqualified
     Component {
         id: welcome
         Rectangle {
@@ -69,4 +73,5 @@ Item {
             view: pane.view
         }
     }
+    // qmllint enable unqualified
 }
