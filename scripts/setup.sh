@@ -13,7 +13,7 @@ packages=(
   # Qt 6 (model, interface, command-line front end)
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   # the window and the kit's dialogs: Qt Quick and the QML modules they import, Qt SVG for
-  # the window's symbols
+  # the window's symbols; qmllint (in qt6-declarative-dev-tools) for the tests
   qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts

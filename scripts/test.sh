@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# warnings as errors, and runs every test; then builds the engine's tests with ThreadSanitizer
-# and runs those that share fonts, catalogue and renderer between threads. Exits non-zero on any
-# failure.
+# warnings as errors, lints every QML file, and runs every test; then builds the engine's tests
+# with ThreadSanitizer and runs those that share fonts, catalogue and renderer between threads.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,6 +20,9 @@ build=${GLYPHWICK_TEST_BUILD:-build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHWICK_WERROR=ON \
   -DGLYPHWICK_SANITIZE=address,undefined -DBUILD_TESTING=ON $(launcher "$build") >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+# qmllint over every QML file, with the build's C++ types: any warning fails the run.
+bash scripts/qmllint.sh "$build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
