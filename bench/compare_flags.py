@@ -3,8 +3,11 @@ run, so that the accuracy before and after and the time the stage adds come from
 under the same load. Each picture is identified with both sets, the order alternating from one
 picture to the next so that drift in the machine's load falls on both alike.
 
-Usage: python3 bench/compare_flags.py --set DIR --cli CLI --a "FLAGS" --b "FLAGS"
+Usage: python3 bench/compare_flags.py --set DIR --cli CLI --a "FLAGS" --b "FLAGS" [--cli-b CLI]
                                       [--limit N] [--condition REGEX] [--part K/N] [--same-lines] [--out FILE]
+
+--cli-b: B's runs use this program instead (two builds compared with the same flags, e.g. a copy
+of the program kept before a change; --a "" --b "").
 
 --same-lines: when `lines --no-ocr --json` gives the same lines with both sets (boxes and the
 straightening fields), the identification with B would be A's (a stage that leaves the lines as
@@ -40,6 +43,7 @@ def identify(cli, picture, item, flags, env):
     results = out.get("results", [])
     rank = next((i + 1 for i, r in enumerate(results) if same_face(r, item["face"])), None)
     return {"rank": rank, "first": results[0]["postScriptName"] if results else None,
+            "firstTracking": results[0].get("tracking", 0) if results else None,
             "lines": len(out.get("lines", [])), "seconds": out.get("seconds", 0), "wall": wall,
             "straightened": sum(1 for l in out.get("lines", []) if l.get("straightened"))}
 
@@ -60,6 +64,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--set", required=True)
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--cli-b", help="B's program, when it is not --cli's")
     parser.add_argument("--a", required=True, help="identify flags of the first run (e.g. \"--straighten off\")")
     parser.add_argument("--b", required=True, help="identify flags of the second run")
     parser.add_argument("--limit", type=int, default=0)
@@ -70,6 +75,7 @@ def main():
     parser.add_argument("--out")
     options = parser.parse_args()
     flags = {"a": shlex.split(options.a), "b": shlex.split(options.b)}
+    cli = {"a": options.cli, "b": options.cli_b or options.cli}
 
     items = json.load(open(os.path.join(options.set, "truth.json")))["items"]
     if options.condition:
@@ -81,14 +87,14 @@ def main():
     skipped = 0
     for n, item in enumerate(items, 1):
         picture = os.path.join(options.set, item["file"])
-        shared = (options.same_lines or options.skip_same) and lines_of(options.cli, picture, flags["a"], env) == lines_of(
-            options.cli, picture, flags["b"], env)
+        shared = (options.same_lines or options.skip_same) and lines_of(cli["a"], picture, flags["a"], env) == lines_of(
+            cli["b"], picture, flags["b"], env)
         if shared and options.skip_same:
             skipped += 1
             print("%3d/%d %-9s same lines, not identified" % (n, len(items), item["file"]), file=sys.stderr)
             continue
         order = ["a"] if shared else (["a", "b"] if n % 2 else ["b", "a"])
-        outcome = {key: identify(options.cli, picture, item, flags[key], env) for key in order}
+        outcome = {key: identify(cli[key], picture, item, flags[key], env) for key in order}
         if shared:
             outcome["b"] = dict(outcome["a"], shared=True)
         outcome.update(file=item["file"], truth=item["face"]["postScriptName"], condition=condition_of(item))
@@ -101,7 +107,7 @@ def main():
             b["rank"] or "-", "  (same lines)" if shared else "  straightened %d of %d" % (b["straightened"], b["lines"])),
             file=sys.stderr)
 
-    print("a: %s\nb: %s" % (options.a, options.b))
+    print("a: %s %s\nb: %s %s" % (cli["a"], options.a, cli["b"], options.b))
     print("%-26s %4s %7s %7s %7s %7s %6s %6s" % ("condition", "n", "a top-1", "a top-5", "b top-1", "b top-5", "better", "worse"))
     by = collections.defaultdict(list)
     for o in outcomes:

@@ -151,10 +151,27 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     }
     thread_local RenderScratch scratch;
 
+    // Each shear's drawings with the face's own spacing, kept for the letter-spaced round below
+    // ([shear][target][form]; `done` once compared).
+    struct Plain {
+        bool done = false;
+        std::optional<Comparison> comparison;
+    };
+    std::vector<std::vector<std::vector<Plain>>> plain(shears.size());
+    for (auto& perTarget : plain) {
+        perTarget.resize(targets.size());
+        for (std::size_t ti = 0; ti < targets.size(); ++ti)
+            perTarget[ti].resize(targets[ti].texts.size());
+    }
+
     std::optional<FaceScore> kept;
     std::vector<Candidate> keptLines;
     const auto n = static_cast<double>(targets.size());
-    for (double shear : shears) {
+    // Every target at one shear, each with its best form; `tracked` also compares each form
+    // letter-spaced to the target's width and keeps the better of the two. Keeps the face's
+    // score when it beats the kept one, and each target's own best in `lines`.
+    const auto scoreShear = [&](std::size_t si, bool tracked) {
+        const double shear = shears[si];
         FaceScore current;
         current.shear = shear;
         double overlapSum = 0, ratioSum = 0, trackingSum = 0;
@@ -167,13 +184,16 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!runs[ti][k])
                     continue;
                 const PreparedRun& run = *runs[ti][k];
-                const auto r = compareTarget(run, shear, size, target, scratch);
+                Plain& own = plain[si][ti][k];
+                if (!own.done) {
+                    own.comparison = compareTarget(run, shear, size, target, scratch);
+                    own.done = true;
+                }
+                const auto& r = own.comparison;
                 if (!r)
                     continue;
                 Candidate c = candidate(*r, target.aspect, 0, k);
-                // The spacing search: the drawing letter-spaced to the picture's width, kept when
-                // it overlaps more.
-                if (searchTracking)
+                if (tracked)
                     if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
                         if (const auto t = compareTarget(run, shear, size, target, scratch, *step); t && t->overlap > c.overlap)
                             c = candidate(*t, target.aspect, *step, k);
@@ -194,7 +214,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             chosen.push_back(*best);
         }
         if (!complete)
-            continue;
+            return;
         current.score = overlapSum / n;
         current.widthRatio = ratioSum / n;
         current.tracking = trackingSum / n;
@@ -202,8 +222,48 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             kept = std::move(current);
             keptLines = std::move(chosen);
         }
-    }
-    if (kept && searchTracking)
+    };
+    for (std::size_t si = 0; si < shears.size(); ++si)
+        scoreShear(si, false);
+    if (!searchTracking)
+        return kept;
+
+    // The spacing search, at the shears where letter-spaced drawings can win. A drawing with its
+    // own spacing is stretched to the target's width before it is compared, which leans its
+    // letters further (a shear s drawn at a width ratio r looks like s / r): on letter-spaced
+    // lettering the best own-spacing shear s falls short of the letters' slant by that factor.
+    // And letters that far out of place can make a leaning drawing overlap best by chance (the
+    // diagonals of tracked "WAVES"). The letter-spaced drawings are tried upright, at the shears
+    // from s to s / r and at the one nearest s / r, from the kept shear and from each target's
+    // own best, not at every shear: a few drawings more per target rather than twice as many.
+    std::vector<bool> tryTracked(shears.size(), false);
+    const auto nearest = [&](double shear) {
+        std::size_t at = 0;
+        for (std::size_t si = 1; si < shears.size(); ++si)
+            if (std::abs(shears[si] - shear) < std::abs(shears[at] - shear))
+                at = si;
+        return at;
+    };
+    tryTracked[nearest(0)] = true;
+    const auto around = [&](double shear, double ratio) {
+        const double leaning = ratio > 0 ? shear / ratio : shear;
+        const double lo = std::min(shear, leaning), hi = std::max(shear, leaning);
+        for (std::size_t si = 0; si < shears.size(); ++si)
+            if (shears[si] >= lo && shears[si] <= hi)
+                tryTracked[si] = true;
+        tryTracked[nearest(leaning)] = true;
+    };
+    if (kept)
+        for (const Candidate& c : keptLines)
+            around(kept->shear, c.ratio);
+    if (lines)
+        for (const auto& line : *lines)
+            if (line)
+                around(line->shear, line->widthRatio);
+    for (std::size_t si = 0; si < shears.size(); ++si)
+        if (tryTracked[si])
+            scoreShear(si, true);
+    if (kept)
         refineTracking(*kept, keptLines, targets, runs, size, scratch);
     return kept;
 }

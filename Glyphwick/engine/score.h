@@ -59,10 +59,11 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // character of every form of its text, or no shear gives every target a drawing. Forms the face
 // cannot draw are left out. With `lines`, also each target's own best (line_rankings.h); the
 // targets the face can draw are then drawn even when another one stops the combined score.
-// With `searchTracking`, each drawing is also compared letter-spaced to the target's width (the
+// With `searchTracking`, drawings are also compared letter-spaced to the target's width (the
 // spacing that makes its ink as wide as the target's, within minTracking ... maxTracking, when
-// it is at least trackingFloor either way), and the better of the two is kept: a target whose
-// untracked drawing is kept scores exactly as without the search. A target with words
+// it is at least trackingFloor either way), and the better of the two is kept: at the shears
+// between the best untracked one and the slant its stretched drawing showed (not at every
+// shear); a target whose untracked drawing is kept scores exactly as without the search. A target with words
 // (Target::words) is compared word by word (RankOptions::words).
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,

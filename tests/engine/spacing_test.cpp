@@ -71,23 +71,28 @@ TEST(Tracking, PreparedDrawingEqualsTheReference) {
 // A letter-spaced line is matched to its face over its siblings with their own spacing, and the
 // letter-spacing found is the one it was drawn with.
 TEST(Spacing, TrackedLineFindsItsFaceAndItsTracking) {
+    // Slanted by a shear as well (a sheared face leaning like an oblique): found at its slant.
     const struct {
         const char* face;
         const char* text;
         double tracking;
+        double shear = 0;
     } cases[] = {
         {"LiberationSans-Bold", "HOTEL PARADIS", 0.2},
         {"LiberationSerif", "Grand Opening", 0.12},
         {"DejaVuSans-Bold", "WAVES", 0.3},
         {"LiberationSans", "Minimum", 0.06},
         {"DejaVuSerif", "Tight fit", -0.05},
+        {"DejaVuSerif-Bold", "GRAND HOTEL", 0.25, 0.18},
+        {"LiberationSans", "Open every night", 0.1, 0.12},
     };
     const std::vector<Face> faces = installedFaces();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.tracking));
-        const auto results = rank({lineDrawnIn(c.face, c.text, 48, 0, c.tracking)}, faces, {}, {}, withSpacing(true));
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.tracking) + " " + std::to_string(c.shear));
+        const auto results = rank({lineDrawnIn(c.face, c.text, 48, c.shear, c.tracking)}, faces, {}, {}, withSpacing(true));
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.front().face.postScriptName, c.face);
+        EXPECT_NEAR(results.front().shear, c.shear, 0.031);
         EXPECT_NEAR(results.front().tracking, c.tracking, 0.02);
         ASSERT_EQ(results.front().lineTracking.size(), 1u);
         EXPECT_EQ(results.front().lineTracking[0], results.front().tracking);
