@@ -41,9 +41,9 @@ KitDialog {
     }
 
     // A popup is no item: its content carries what a screen reader hears of the dialog.
-    // Its parts have ids: it is made at once, as intended.
-    // qmllint disable deferred-property-id
-    contentItem: ColumnLayout {
+    // Made at once, not deferred, as its parts have ids: deferring would only spare a content
+    // item that a later override replaced, and nothing overrides this one.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
         Accessible.role: Accessible.Dialog
         Accessible.name: title.text

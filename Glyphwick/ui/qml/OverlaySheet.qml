@@ -45,9 +45,9 @@ Popup {
         }
     }
 
-    // Its parts have ids: it is made at once, as intended.
-    // qmllint disable deferred-property-id
-    contentItem: ColumnLayout {
+    // Made at once, not deferred, as its parts have ids: deferring would only spare a content
+    // item that a later override replaced, and nothing overrides this one.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
 
         RowLayout {

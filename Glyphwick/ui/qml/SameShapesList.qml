@@ -41,9 +41,9 @@ ColumnLayout {
                 controlRadius: 4
             }
         }
-        // Its parts have ids: it is made at once, as intended.
-        // qmllint disable deferred-property-id
-        contentItem: Item {
+        // Made at once, not deferred, as its parts have ids: deferring would only spare a content
+        // item that a later override replaced, and nothing overrides this one.
+        contentItem: Item { // qmllint disable deferred-property-id
             // As wide as the chevron and the whole label; narrower (the label elided) when the
             // card has no room for it. The natural width comes from metrics, not from the Text.
             implicitWidth: chevron.width + 5 + Math.ceil(labelMetrics.advanceWidth) + 1

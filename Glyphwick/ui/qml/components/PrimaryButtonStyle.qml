@@ -53,9 +53,9 @@ T.Button {
         radius: control.big ? 10 : 7
         color: Theme.withOpacity(control.tint, control.fillOpacity)
     }
-    // Its parts have ids: it is made at once, as intended.
-    // qmllint disable deferred-property-id
-    contentItem: Row {
+    // Made at once, not deferred, as its parts have ids: deferring would only spare a content
+    // item that a later override replaced, and nothing overrides this one.
+    contentItem: Row { // qmllint disable deferred-property-id
         spacing: control.spacing
         Icon {
             id: symbol
