@@ -7,6 +7,7 @@
 #include "engine/refine.h"
 #include "engine/render_internal.h"
 #include "engine/tuning.h"
+#include "drawn_lines.h"
 
 // These tests read fonts through their own fontconfig configuration: DejaVu Sans with its
 // condensed, oblique and bold siblings, and Liberation.
@@ -14,12 +15,7 @@ using namespace MatchEngine;
 
 namespace {
 
-Face faceNamed(const std::string& postScriptName) {
-    for (const Face& face : installedFaces())
-        if (face.postScriptName == postScriptName)
-            return face;
-    throw std::runtime_error("test face missing: " + postScriptName);
-}
+using EngineTest::faceNamed;
 
 struct Picture {
     GrayRaster gray;

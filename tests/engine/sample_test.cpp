@@ -9,30 +9,20 @@
 #include "engine/tuning.h"
 #include "engine/utf8.h"
 #include "engine/words.h"
+#include "drawn_lines.h"
 
 // These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
 using namespace MatchEngine;
 
 namespace {
 
-Face faceNamed(const std::string& postScriptName) {
-    for (const Face& face : installedFaces())
-        if (face.postScriptName == postScriptName)
-            return face;
-    throw std::runtime_error("test face missing: " + postScriptName);
-}
+using EngineTest::faceNamed;
 
+// A picture line drawn in a face, its box away from the picture's corner.
 RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size) {
-    const auto font = Font::create(postScriptName, size);
-    if (!font)
-        throw std::runtime_error("cannot open " + postScriptName);
-    const auto mask = renderTextMask(text, *font, 0, size);
-    if (!mask)
-        throw std::runtime_error("no ink for " + text);
-    RefLine line;
-    line.mask = *mask;
-    line.box = Rect{10, 20, double(mask->w), double(mask->h)};
-    line.text = text;
+    RefLine line = EngineTest::lineDrawnIn(postScriptName, text, size);
+    line.box.x = 10;
+    line.box.y = 20;
     return line;
 }
 
