@@ -153,7 +153,7 @@ def chromium_lines(face, specs):
                                    "--window-size=%d,%d" % (max(s[1] for s in strips), top),
                                    "--screenshot=" + shot, "file://" + urllib.parse.quote(html)],
                        check=True, capture_output=True, timeout=300)
-        picture = np.asarray(Image.open(shot).convert("L"), dtype=np.float32) / 255.0
+        picture = coverage(Image.open(shot))
     return [picture[t: t + h, :w].copy() for t, w, h in strips]
 
 
@@ -194,7 +194,9 @@ def draw_line(renderer, face, text, px, tracking_em=0.0, word_space_px=None):
             # -interword-spacing replaces a space's advance: measured with the face's own space.
             space = ImageFont.truetype(face.path, size=px, index=face.record["index"]).getlength(" ")
             command += ["-interword-spacing", "%.3f" % max(0.01, space + word_space_px)]
-        command += ["-annotate", "+%d+%d" % (px, 2 * px), magick_text(text), "-colorspace", "Gray", "png:-"]
+        # 8 bits a sample: left to itself ImageMagick writes some lines as 16-bit grey PNGs.
+        command += ["-annotate", "+%d+%d" % (px, 2 * px), magick_text(text), "-colorspace", "Gray", "-depth", "8",
+                    "png:-"]
         picture = Image.open(io.BytesIO(subprocess.run(command, capture_output=True, check=True).stdout))
     else:
         markup = escape(text)
@@ -209,6 +211,15 @@ def draw_line(renderer, face, text, px, tracking_em=0.0, word_space_px=None):
                            check=True, capture_output=True)
             picture = Image.open(out)
             picture.load()
+    return coverage(picture)
+
+
+def coverage(picture):
+    """A drawn line's grey levels as coverage, 0..1. Pillow opens a 16-bit grey PNG in mode I, and
+    its convert("L") clips such values at 255 instead of scaling them: every pixel with any ink
+    would come out fully inked, the letters a weight bolder."""
+    if picture.mode in ("I", "I;16", "I;16B", "I;16L"):
+        return np.clip(np.asarray(picture, dtype=np.float32) / 65535.0, 0.0, 1.0)
     return np.asarray(picture.convert("L"), dtype=np.float32) / 255.0
 
 
