@@ -435,7 +435,19 @@ TEST_F(Keyboard, TheFontFoldersDialogFromTheKeyboard) {
         QuorKit::MenuCommands::instance().trigger(QStringLiteral("fontFolders"));
         const bool opened = waitUntil([&] { return dialog->property("opened").toBool(); }, 10);
         drainEvents();
-        return opened && find("fontFolderList")->property("count").toInt() == folders->count();
+        // The list makes its rows when it is next laid out, which a loaded machine may not
+        // have reached yet: Tab only meets rows that exist.
+        QQuickItem* list = find("fontFolderList");
+        const auto rowsMade = [&] {
+            for (int row = 0; row < folders->count(); ++row) {
+                QQuickItem* item = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+                if (!item || item->height() <= 0)
+                    return false;
+            }
+            return true;
+        };
+        return opened && list->property("count").toInt() == folders->count() && waitUntil(rowsMade, 10);
     };
     const auto closed = [&] { return waitUntil([&] { return !dialog->property("visible").toBool(); }, 10); };
     ASSERT_TRUE(openDialog());

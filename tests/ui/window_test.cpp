@@ -272,6 +272,9 @@ TEST(WindowStart, AFileHandedOverBeforeTheWindowIsLoadedOnFirstAppearanceAfterTh
     ASSERT_TRUE(view);
     Glyphwick::App::connectShell(*view, qobject_cast<QQuickWindow*>(engine.rootObjects().value(0)));
     EXPECT_EQ(loads, 0);
+    // The fonts are listed, then the file loads, each on a worker: waited for, not counted on
+    // to finish within a few turns of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return loads > 0 && !model.loading(); }, 60));
     drainEvents();
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(facesAtLoad, 2);
