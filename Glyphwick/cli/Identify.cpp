@@ -177,6 +177,10 @@ int runIdentify(const QStringList& args) {
                                   "that word spacing and a misread character cost only their words: on or off "
                                   "(the default)."),
                       u"on|off"_s});
+    parser.addOption({u"picture-size"_s, CliText::tr("Small lines compared with drawings made as the picture shows "
+                                         "them: at the line's pixel height, thresholded as its silhouette was: on "
+                                         "or off (the default)."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -202,10 +206,10 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false;
+    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
-        !onOrOff(parser, u"words"_s, words))
+        !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -232,6 +236,7 @@ int runIdentify(const QStringList& args) {
     model.setSampleLongText(sample);
     model.setSpacingAware(spacing);
     model.setCompareWords(words);
+    model.setDrawAtPictureSize(pictureSize);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

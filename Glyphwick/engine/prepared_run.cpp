@@ -1,5 +1,6 @@
 #include "engine/prepared_run.h"
 
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
@@ -26,6 +27,12 @@ std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
         const FT_Outline& outline = *loaded;
         if (outline.n_points == 0)
             continue; // a blank glyph
+        FT_BBox box;
+        if (FT_Outline_Get_BBox(const_cast<FT_Outline*>(&outline), &box) == 0 && box.yMax > box.yMin) {
+            const bool first = prepared.inkTop <= prepared.inkBottom;
+            prepared.inkBottom = first ? box.yMin : std::min(prepared.inkBottom, box.yMin);
+            prepared.inkTop = first ? box.yMax : std::max(prepared.inkTop, box.yMax);
+        }
         PreparedRun::Glyph g;
         g.firstPoint = prepared.points.size();
         g.points = static_cast<std::size_t>(outline.n_points);
@@ -54,12 +61,26 @@ FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points
 }
 
 std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
-                                      std::int64_t step) {
+                                      std::int64_t step, double scale) {
+    // Drawn smaller or larger: the outlines scaled with the shear, the spacing and the canvas
+    // as they are at that size.
+    const bool scaled = scale != 1.0;
+    if (scaled) {
+        step = static_cast<std::int64_t>(std::llround(static_cast<double>(step) * scale));
+        size *= scale;
+    }
     // Letter-spacing moves each glyph along the baseline, which commutes with the shear: it is
     // added to the pen when the outline is placed, and widens the canvas as trackedRun's width.
-    const std::int64_t width = std::max<std::int64_t>(0, run.width + run.characters * step);
+    const std::int64_t runWidth =
+        scaled ? static_cast<std::int64_t>(std::llround(static_cast<double>(run.width) * scale)) : run.width;
+    const std::int64_t width = std::max<std::int64_t>(0, runWidth + run.characters * step);
     const CanvasGeometry g = canvasGeometry(static_cast<double>(width) / 64.0, shear, size);
-    const FT_Matrix m = shearMatrix(shear);
+    FT_Matrix m = shearMatrix(shear);
+    if (scaled) {
+        m.xx = static_cast<FT_Fixed>(std::lround(scale * 65536.0));
+        m.xy = static_cast<FT_Fixed>(std::lround(shear * scale * 65536.0));
+        m.yy = m.xx;
+    }
     const FT_Vector pen = penOrigin(size);
 
     // Shear and place every outline once, keeping the union of their control boxes.
@@ -68,7 +89,7 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
     scratch.boxes.clear();
     for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
         FT_Outline o = glyphOutline(run, k, scratch.points.data());
-        if (shear != 0.0)
+        if (shear != 0.0 || scaled)
             FT_Outline_Transform(&o, &m);
         FT_Outline_Translate(&o, pen.x + static_cast<FT_Pos>(run.glyphs[k].slot * step), pen.y);
         FT_BBox& box = scratch.boxes.emplace_back();

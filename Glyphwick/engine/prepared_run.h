@@ -30,6 +30,9 @@ struct PreparedRun {
     std::vector<Glyph> glyphs;
     std::int64_t width = 0;      // typographic width, 26.6 pixels
     std::int64_t characters = 0; // characters (clusters) of the text, blank ones included
+    // The outlines' exact vertical extent, 26.6 pixels above the baseline (a shear about the
+    // baseline leaves it as it is); both 0 for a run without outlines.
+    FT_Pos inkBottom = 0, inkTop = 0;
 };
 // Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
@@ -54,9 +57,11 @@ struct DrawnWindow {
 // The drawing of a prepared run at one shear, letter-spaced by `step` (26.6 pixels, trackedRun),
 // as renderTextMask's canvas holds it before the threshold, but only the window of the canvas
 // its outlines can touch (every other canvas pixel is 0): into scratch.window. Absent when no
-// outline touches the canvas or FreeType fails to draw a glyph.
+// outline touches the canvas or FreeType fails to draw a glyph. With a `scale` other than 1, the
+// run is drawn that many times its size (outlines, spacing and canvas alike): as it would show
+// at size * scale.
 std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, double size, RenderScratch& scratch,
-                                      std::int64_t step = 0);
+                                      std::int64_t step = 0, double scale = 1.0);
 
 // The drawing's ink mask from its window, exactly as renderTextMask gives it (threshold, crop to
 // ink); absent without ink.

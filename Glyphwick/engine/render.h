@@ -24,6 +24,12 @@ struct Target {
     // line (wordColumns), in the order of the texts' words; empty: compared as one drawing.
     std::vector<Mask> words;
     std::vector<double> wordWeights;
+    // For a line whose drawings are made as its picture shows it: the height in the picture's
+    // pixels of the mask it was resampled from (0: drawn at the scan's size), and the settings
+    // its picture was binarised with, which its drawings are binarised with too.
+    std::int64_t pixelHeight = 0;
+    std::int64_t recover = 0;
+    double thresholdBias = 0;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every

@@ -1,6 +1,7 @@
 #include "engine/sample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -211,7 +212,7 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 }
 
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
-                                      bool words) {
+                                      bool words, const ExtractOptions* pictured) {
     const std::vector<LineWindow> windows = lineWindows(lines, budget);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -227,12 +228,19 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
-        if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1)
+        if (pictured && mask.h <= picturedMaxHeight) {
+            // Compared whole: a few pixels' error in where a small drawing's words begin is a
+            // large share of a short word.
+            t.pixelHeight = mask.h;
+            t.recover = pictured->recover;
+            t.thresholdBias = pictured->thresholdBias;
+        } else if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1) {
             if (const auto spans = wordSpans(mask, count)) {
                 WordColumns columns = wordColumns(mask, *spans, S);
                 t.words = std::move(columns.norms);
                 t.wordWeights = std::move(columns.weights);
             }
+        }
         targets.push_back(std::move(t));
     }
     return targets;

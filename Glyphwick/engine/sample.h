@@ -54,8 +54,11 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 // makeTargets over the windows: a whole line's target is makeTargets' own; a window's texts are
 // the window of each form of the line's text, its alphabets the characters of each whole form.
 // With `words`, a target of two words or more whose silhouette splits into as many words
-// (wordSpans) also carries its words (Target::words) for the word-by-word comparison.
+// (wordSpans) also carries its words (Target::words) for the word-by-word comparison. With
+// `pictured` (the settings the picture was binarised with), a line whose silhouette is at most
+// picturedMaxHeight pixels high is drawn as its picture shows it (Target::pixelHeight), and
+// compared whole.
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
-                                      bool words = false);
+                                      bool words = false, const ExtractOptions* pictured = nullptr);
 
 } // namespace MatchEngine

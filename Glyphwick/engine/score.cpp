@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "engine/binarize.h"
 #include "engine/prepared_run.h"
 #include "engine/sample.h"
 #include "engine/tuning.h"
@@ -27,6 +28,29 @@ Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::
     return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form};
 }
 
+// A drawing as the target's picture shows it (Target::pixelHeight): the run drawn at the scale
+// that makes its outlines as high as the target's silhouette was in the picture (less the row
+// that a binarisation's soft edges add), then binarised as the picture was, light on dark, with
+// a margin around it for the binarisation's closing. Gives the silhouette (0 / 1) and the scale.
+std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, double shear, double size,
+                                                    const Target& target, RenderScratch& scratch, std::int64_t step) {
+    const FT_Pos extent = run.inkTop - run.inkBottom;
+    if (extent <= 0)
+        return std::nullopt;
+    const double rows = std::max(1.0, static_cast<double>(target.pixelHeight) - 1.0);
+    const double scale = rows * 64.0 / static_cast<double>(extent);
+    const auto window = drawWindow(run, shear, size, scratch, step, scale);
+    if (!window)
+        return std::nullopt;
+    const std::int64_t w = window->w + 2 * picturedMargin, h = window->h + 2 * picturedMargin;
+    scratch.glyph.assign(static_cast<std::size_t>(w * h), 0);
+    for (std::int64_t y = 0; y < window->h; ++y)
+        std::copy_n(scratch.window.data() + y * window->w, window->w,
+                    scratch.glyph.data() + (y + picturedMargin) * w + picturedMargin);
+    Mask silhouette = binarize(scratch.glyph.data(), w, h, true, target.recover, target.thresholdBias);
+    return std::pair{std::move(silhouette), scale};
+}
+
 // A drawing compared with a target. A target with words is compared word by word: the drawing
 // split at its own widest gaps into as many words, each word's columns (every row kept) against
 // the target's word, the overlaps weighted by the target's word shares; a drawing that does not
@@ -34,6 +58,22 @@ Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::
 // drawing's either way.
 std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, double size, const Target& target,
                                         RenderScratch& scratch, std::int64_t step = 0) {
+    if (target.pixelHeight > 0) {
+        // Compared whole (makeWindowTargets gives such a target no words), its ink measured at
+        // `size`.
+        auto pictured = picturedMask(run, shear, size, target, scratch, step);
+        if (!pictured)
+            return std::nullopt;
+        auto& [silhouette, scale] = *pictured;
+        for (auto& v : silhouette.d)
+            v = v ? 255 : 0;
+        auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink);
+        if (c) {
+            c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / scale));
+            c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / scale));
+        }
+        return c;
+    }
     if (target.words.empty())
         return compareDrawing(run, shear, size, target.norm, scratch, step);
     const auto drawn = drawMask(run, shear, size, scratch, step);
@@ -300,7 +340,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
                               const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const TextBudget budget = textBudget(options);
-    const std::vector<Target> coarseTargets = makeWindowTargets(lines, coarseTargetHeight, budget.quick, options.words);
+    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
+    const std::vector<Target> coarseTargets =
+        makeWindowTargets(lines, coarseTargetHeight, budget.quick, options.words, pictured);
     if (coarseTargets.empty() || faces.empty())
         return {};
 
@@ -334,7 +376,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     if (kept.size() > fineCut)
         kept.resize(fineCut);
 
-    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine, options.words);
+    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine, options.words, pictured);
     const std::vector<double> fine(fineShears.begin(), fineShears.end());
     std::mutex secondLock;
     std::vector<Scored> second;

@@ -86,6 +86,11 @@ struct RankOptions {
     // its word of the line, the line's overlap their mean weighted by the words' widths. Word
     // spacing (justified lines) then costs nothing, and a misread character only its word.
     bool words = false;
+    // Small lines compared with drawings made as their picture shows them: drawn at the line's
+    // own pixel height and binarised as the picture was, with `extract`'s settings
+    // (Target::pixelHeight). Off, every drawing is made at the scan's size.
+    bool pictureSize = false;
+    ExtractOptions extract;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line

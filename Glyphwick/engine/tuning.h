@@ -65,6 +65,16 @@ inline constexpr double trackingFloor = 0.02;
 inline constexpr double trackingRefinement = 0.01;
 inline constexpr int trackingRefinementSteps = 4;
 
+// ---- drawing as the picture shows it ----
+// A line's silhouette at most this many pixels high is compared with drawings made at its own
+// pixel size and binarised as the picture was: at a few pixels per stroke, the binarisation's
+// soft edges and closing (counters of 2 or 3 pixels filled) weigh as much as the letters, and a
+// face drawn large and resampled is far lighter than the same face as pictured.
+inline constexpr std::int64_t picturedMaxHeight = 64;
+// The ground left around such a drawing before it is binarised, as a picture has around its
+// letters: wider than the binarisation's closing.
+inline constexpr std::int64_t picturedMargin = 4;
+
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
 // and shown this many pixels high.

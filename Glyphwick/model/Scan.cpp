@@ -178,8 +178,12 @@ void ScanModel::startScan() {
         if (!refine)
             refine = RefineInput{{}, selected};
     }
-    const ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes),
-                            rankOptions_};
+    ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes),
+                      rankOptions_};
+    // Drawn as the picture shows the lines: binarised as its silhouette was. Lines that come from
+    // no picture are drawn at the scan's size.
+    stages.rank.pictureSize = rankOptions_.pictureSize && gray_ != nullptr;
+    stages.rank.extract = options_;
     const Clock::time_point start = Clock::now();
     QThreadPool::globalInstance()->start(
         [model = QPointer<ScanModel>(this), scan, selected = std::move(selected), faces = faces_, flag = cancelFlag_,

@@ -202,6 +202,13 @@ void ScanModel::setCompareWords(bool words) {
     Q_EMIT compareWordsChanged();
 }
 
+void ScanModel::setDrawAtPictureSize(bool draw) {
+    if (rankOptions_.pictureSize == draw)
+        return;
+    rankOptions_.pictureSize = draw;
+    Q_EMIT drawAtPictureSizeChanged();
+}
+
 void ScanModel::setSourceImage(const QImage& image) {
     if (sourceImage_ == image)
         return;

@@ -120,6 +120,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool sampleLongText READ sampleLongText WRITE setSampleLongText NOTIFY sampleLongTextChanged)
     Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
     Q_PROPERTY(bool compareWords READ compareWords WRITE setCompareWords NOTIFY compareWordsChanged)
+    Q_PROPERTY(bool drawAtPictureSize READ drawAtPictureSize WRITE setDrawAtPictureSize NOTIFY drawAtPictureSizeChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -219,6 +220,12 @@ public:
     // words.
     bool compareWords() const { return rankOptions_.words; }
     void setCompareWords(bool words);
+    // Whether a scan compares small lines with drawings made as the picture shows them: at the
+    // line's pixel height, thresholded at the coverage its silhouette took for ink, measured on
+    // the picture's grey levels (RankOptions::pictureSize). Lines without a picture are drawn at
+    // the scan's size either way.
+    bool drawAtPictureSize() const { return rankOptions_.pictureSize; }
+    void setDrawAtPictureSize(bool draw);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -327,6 +334,7 @@ Q_SIGNALS:
     void sampleLongTextChanged();
     void spacingAwareChanged();
     void compareWordsChanged();
+    void drawAtPictureSizeChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

@@ -256,6 +256,34 @@ TEST_F(ModelScan, StageSwitchesReachRankAndResultsShowTheComparedLines) {
     EXPECT_FALSE(fake->rankOptions[1].words);
 }
 
+// Drawings made as the picture shows the lines reach the engine with the settings the picture was
+// binarised with; lines that come from no picture are drawn at the scan's size.
+TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
+    QSignalSpy spy(model.get(), &ScanModel::drawAtPictureSizeChanged);
+    model->setDrawAtPictureSize(!model->drawAtPictureSize());
+    model->setDrawAtPictureSize(model->drawAtPictureSize());
+    EXPECT_EQ(spy.count(), 1);
+    model->setDrawAtPictureSize(true);
+    giveLines({{"Bonjour", true}});
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 1u);
+    EXPECT_FALSE(fake->rankOptions[0].pictureSize);
+
+    model->setRecognizeOnLoad(false);
+    MatchEngine::ExtractOptions options = model->options();
+    options.recover = 3;
+    options.thresholdBias = 0.6;
+    model->setOptions(options);
+    model->setPicture(textPicture({"Bonjour"}, Qt::black, Qt::white, 48, "DejaVu Sans"), "one");
+    ASSERT_TRUE(waitUntil([&] { return !model->extracting() && model->lines().size() == 1; }));
+    model->setLineText(0, "Bonjour");
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 2u);
+    EXPECT_TRUE(fake->rankOptions[1].pictureSize);
+    EXPECT_EQ(fake->rankOptions[1].extract, model->options());
+    EXPECT_EQ(fake->rankOptions[1].extract.recover, 3);
+}
+
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
 // pixels under each line's moved box are the picture's under its box.
 TEST_F(ModelScan, RefineSeesTheGreyLevelsUnderTheLines) {
