@@ -45,7 +45,8 @@ namespace {
 // Seconds since this process started, from /proc (clock-tick resolution, 10 ms here).
 double secondsSinceProcessStart() {
     std::ifstream statFile("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::string stat;
+    std::getline(statFile, stat); // one line
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     for (int i = 3; i <= 22; ++i)

@@ -178,8 +178,8 @@ int runIdentify(const QStringList& args) {
                                   "(the default)."),
                       u"on|off"_s});
     parser.addOption({u"picture-size"_s, CliText::tr("Small lines compared with drawings made as the picture shows "
-                                         "them: at the line's pixel height, thresholded as its silhouette was: on "
-                                         "or off (the default)."),
+                                         "them: at the line's pixel height, binarised as the picture was: on (the "
+                                         "default) or off."),
                       u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
@@ -206,7 +206,7 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = false;
+    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize))

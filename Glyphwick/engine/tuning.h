@@ -69,8 +69,11 @@ inline constexpr int trackingRefinementSteps = 4;
 // A line's silhouette at most this many pixels high is compared with drawings made at its own
 // pixel size and binarised as the picture was: at a few pixels per stroke, the binarisation's
 // soft edges and closing (counters of 2 or 3 pixels filled) weigh as much as the letters, and a
-// face drawn large and resampled is far lighter than the same face as pictured.
-inline constexpr std::int64_t picturedMaxHeight = 64;
+// face drawn large and resampled is far lighter than the same face as pictured. Taller lines
+// keep the large drawings: there a drawing at the picture's size only adds the noise of its
+// pixel grid (measured: up to 64 pixels cost clean 30 to 60 pixel headings their first place
+// between close siblings).
+inline constexpr std::int64_t picturedMaxHeight = 32;
 // The ground left around such a drawing before it is binarised, as a picture has around its
 // letters: wider than the binarisation's closing.
 inline constexpr std::int64_t picturedMargin = 4;

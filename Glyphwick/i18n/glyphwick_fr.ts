@@ -135,6 +135,10 @@
         <translation>Lignes comparées mot par mot là où les mots de l&apos;image sont bien séparés, pour que l&apos;espacement des mots et un caractère mal lu ne coûtent que leurs mots : on ou off (par défaut).</translation>
     </message>
     <message>
+        <source>Small lines compared with drawings made as the picture shows them: at the line&apos;s pixel height, binarised as the picture was: on (the default) or off.</source>
+        <translation>Petites lignes comparées à des dessins faits comme l&apos;image les montre : à la hauteur de la ligne en pixels, binarisés comme l&apos;image l&apos;a été : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>

@@ -65,9 +65,10 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search is on in a new scan: measured on the stress and public sets (README).
-    // The engine's own default stays the plain comparison.
+    // The spacing search and drawings at the picture's size are on in a new scan: measured on
+    // the stress and public sets (README). The engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
+    rankOptions_.pictureSize = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
