@@ -1,7 +1,6 @@
 #include "engine/sample.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <optional>
 #include <set>
