@@ -2,6 +2,7 @@
 
 // Picture lines drawn in installed faces, for the engine's tests (read through the tests'
 // fontconfig configuration).
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,19 @@ inline MatchEngine::Face faceNamed(const std::string& postScriptName) {
     throw std::runtime_error("test face missing: " + postScriptName);
 }
 
+// A picture line whose silhouette is `mask` (at the picture's origin) and whose text is `text`;
+// `what` names the line when the mask is absent.
+inline MatchEngine::RefLine lineOf(const std::optional<MatchEngine::Mask>& mask, const std::string& text,
+                                   const std::string& what) {
+    if (!mask)
+        throw std::runtime_error(what + text);
+    MatchEngine::RefLine line;
+    line.mask = *mask;
+    line.box = MatchEngine::Rect{0, 0, double(mask->w), double(mask->h)};
+    line.text = text;
+    return line;
+}
+
 // A picture line: the text drawn in a face (letter-spaced by `tracking` em), as the silhouette
 // of a picture would hold it.
 inline MatchEngine::RefLine lineDrawnIn(const std::string& postScriptName, const std::string& text, double size,
@@ -25,14 +39,7 @@ inline MatchEngine::RefLine lineDrawnIn(const std::string& postScriptName, const
     const auto font = MatchEngine::Font::create(postScriptName, size);
     if (!font)
         throw std::runtime_error("cannot open " + postScriptName);
-    const auto mask = MatchEngine::renderTextMask(text, *font, shear, size, tracking);
-    if (!mask)
-        throw std::runtime_error("no ink for " + text);
-    MatchEngine::RefLine line;
-    line.mask = *mask;
-    line.box = MatchEngine::Rect{0, 0, double(mask->w), double(mask->h)};
-    line.text = text;
-    return line;
+    return lineOf(MatchEngine::renderTextMask(text, *font, shear, size, tracking), text, "no ink for ");
 }
 
 // Every field that ranking sets, equal in both lists.

@@ -42,14 +42,7 @@ RefLine smallPictureLine(const std::string& postScriptName, const std::string& t
         std::copy_n(scratch.window.data() + y * window->w, window->w, grey.data() + (y + margin) * w + margin);
     const ExtractOptions settings;
     const Mask silhouette = binarize(grey.data(), w, h, true, settings.recover, settings.thresholdBias);
-    const auto mask = cropToInk(silhouette.w, silhouette.h, silhouette.d.data());
-    if (!mask)
-        throw std::runtime_error("no silhouette of " + text);
-    RefLine line;
-    line.mask = *mask;
-    line.box = Rect{0, 0, double(mask->w), double(mask->h)};
-    line.text = text;
-    return line;
+    return lineOf(cropToInk(silhouette.w, silhouette.h, silhouette.d.data()), text, "no silhouette of ");
 }
 
 // A face's score in a ranking; 0 when it is not ranked.
@@ -113,11 +106,16 @@ TEST(PictureSize, SmallLinesFindTheirFaceOverHeavierSiblings) {
     }
 }
 
-// Lines taller than the limit, and every line with the stage off, are compared exactly as
-// without it.
-TEST(PictureSize, TallLinesUnchanged) {
+// Lines taller than the limit, and every line with the stage off (whatever binarisation
+// settings the options carry), are compared exactly as without it.
+TEST(PictureSize, TallLinesAndTheStageOffUnchanged) {
     const std::vector<Face> faces = installedFaces();
     const RefLine tall = lineDrawnIn("LiberationSans-Bold", "Hamburgefonts", 90);
     ASSERT_GT(tall.mask.h, picturedMaxHeight);
     EXPECT_TRUE(sameResults(rank({tall}, faces, {}, {}, pictured(true)), rank({tall}, faces, {}, {}, pictured(false))));
+    const RefLine small = smallPictureLine("LiberationSans", "Quick zephyrs blow", 13);
+    RankOptions off = pictured(false);
+    off.extract.recover = 2;
+    off.extract.thresholdBias = 0.7;
+    EXPECT_TRUE(sameResults(rank({small}, faces, {}, {}, off), rank({small}, faces)));
 }

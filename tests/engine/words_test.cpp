@@ -35,14 +35,7 @@ RefLine spreadLine(const std::string& postScriptName, const std::string& text, d
     run.width += step * std::count(text.begin(), text.end(), ' ');
     const auto prepared = prepareRun(*font, run);
     RenderScratch scratch;
-    const auto mask = prepared ? drawMask(*prepared, 0, size, scratch) : std::nullopt;
-    if (!mask)
-        throw std::runtime_error("no ink for " + text);
-    RefLine line;
-    line.mask = *mask;
-    line.box = Rect{0, 0, double(mask->w), double(mask->h)};
-    line.text = text;
-    return line;
+    return lineOf(prepared ? drawMask(*prepared, 0, size, scratch) : std::nullopt, text, "no ink for ");
 }
 
 double fineScore(const std::string& postScriptName, const RefLine& line, bool words) {
