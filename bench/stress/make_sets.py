@@ -157,6 +157,41 @@ def chromium_lines(face, specs):
     return [picture[t: t + h, :w].copy() for t, w, h in strips]
 
 
+_loads = {}  # face file -> whether Chromium draws with it
+_loads_lock = threading.Lock()
+
+
+def chromium_loads(face):
+    """Whether Chromium draws with the face's file. Chromium refuses some font files (its font
+    sanitiser) and then silently draws the page's fallback face: a picture so drawn would be
+    named after a face it does not show. The probe draws one text with the face over two
+    different fallbacks; the drawings are the same only when the face itself drew them."""
+    with _loads_lock:
+        if face.path in _loads:
+            return _loads[face.path]
+    probe = "Hamburgefonstiv 0123"
+    divs = "".join('<div style="top:%dpx;font-family:\'Face\',%s">%s</div>' % (40 + 120 * i, fallback, probe)
+                   for i, fallback in enumerate(("serif", "monospace")))
+    page = ('<!doctype html><html><head><meta charset="utf-8"><style>@font-face{font-family:"Face";src:url("%s")}'
+            'html,body{margin:0;background:#000}div{position:absolute;left:10px;font-size:24px;line-height:1;'
+            'color:#fff;white-space:pre}</style></head><body>%s</body></html>'
+            % ("file://" + urllib.parse.quote(face.path), divs))
+    with tempfile.TemporaryDirectory() as folder:
+        html, shot = os.path.join(folder, "page.html"), os.path.join(folder, "page.png")
+        open(html, "w").write(page)
+        subprocess.run(CHROMIUM + ["--user-data-dir=" + os.path.join(folder, "profile"), "--window-size=600,300",
+                                   "--screenshot=" + shot, "file://" + urllib.parse.quote(html)],
+                       check=True, capture_output=True, timeout=300)
+        picture = coverage(Image.open(shot))
+    loads = bool(picture[:120].max() > 0.5 and np.abs(picture[:120] - picture[120:240]).max() < 0.01)
+    if not loads:
+        print("make_sets: Chromium does not draw with %s: its Chromium pictures are left out"
+              % os.path.basename(face.path), file=sys.stderr)
+    with _loads_lock:
+        _loads[face.path] = loads
+    return loads
+
+
 _drawn = {}  # lines drawn ahead in one browser page, taken once each
 _drawn_lock = threading.Lock()
 
@@ -469,8 +504,10 @@ FLAT = condition_label("flat", label="flat")
 
 def chromium_tracked_pictures(folder, number, chosen, k, px_cache):
     """Item k flat and tracked by every TRACKING_EM in Chromium (CSS letter-spacing), its lines
-    all drawn in one browser page."""
+    all drawn in one browser page; none when Chromium does not draw with the face."""
     _, item, face = chosen[k]
+    if not chromium_loads(face):
+        return []
     conditions = [condition_label("flat", label="flat chromium", renderer="chromium")] + [
         condition_label("tracked", label="tracked %+.2f em chromium" % t, tracking_em=t, renderer="chromium")
         for t in TRACKING_EM]
@@ -575,11 +612,11 @@ def justified_line(renderer, face, text, px, width):
 
 
 def make_paragraph_picture(folder, number, chosen, k, words):
-    """A paragraph in item k's face: every third one a ragged screenshot from Chromium, the others
-    by the item's renderer, justified or ragged in turn."""
+    """A paragraph in item k's face: every third one a ragged screenshot from Chromium (when
+    Chromium draws with the face), the others by the item's renderer, justified or ragged in turn."""
     renderer, item, face = chosen[k]
     justified = (k // 2) % 2 == 0
-    if k % 3 == 2:
+    if k % 3 == 2 and chromium_loads(face):
         renderer, justified = "chromium", False
     rng = random.Random(seed("paragraph", k))
     count = 3 + (k * 7) % 8  # 3..10 lines
