@@ -181,6 +181,9 @@ int runIdentify(const QStringList& args) {
                                          "them: at the line's pixel height, binarised as the picture was: on (the "
                                          "default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"hinting"_s, CliText::tr("Those small lines also compared with drawings hinted as screens draw "
+                                    "small text, the better of the two kept: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -206,10 +209,12 @@ int runIdentify(const QStringList& args) {
         printErr(CliText::tr("--ranking expects refined or overlap.\n"));
         return badUsage;
     }
-    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true;
+    bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
+         hinting = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
-        !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize))
+        !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
+        !onOrOff(parser, u"hinting"_s, hinting))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -237,6 +242,7 @@ int runIdentify(const QStringList& args) {
     model.setSpacingAware(spacing);
     model.setCompareWords(words);
     model.setDrawAtPictureSize(pictureSize);
+    model.setDrawHinted(hinting);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

@@ -40,8 +40,10 @@ std::vector<MatchResult> bestFirst(std::vector<Entry> entries) {
 Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces, const ProgressCallback& onProgress,
                   const CancelCheck& isCancelled, const RankOptions& rankOptions, const LineRankingOptions& options) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, textBudget(rankOptions).fine, rankOptions.words);
-    const std::size_t lineCount = fineTargets.size();
+    // Made as the combined second pass makes them: a line's extra faces are scored as that
+    // pass scores the others, so that one list holds comparable scores.
+    const std::vector<Target> secondTargets = fineTargets(lines, rankOptions);
+    const std::size_t lineCount = secondTargets.size();
     Ranking out;
     if (lineCount < 2) {
         out.combined = rank(lines, faces, onProgress, isCancelled, rankOptions);
@@ -94,7 +96,7 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
         if (cancelled())
             return;
         Extra& e = extras[k];
-        e.score = scoreFace(faces[e.face], {fineTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing);
+        e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing);
     });
     if (cancelled())
         return out;

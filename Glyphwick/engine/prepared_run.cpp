@@ -48,6 +48,56 @@ std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
     return prepared;
 }
 
+std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem) {
+    FT_Face face = font.ftFace();
+    const double size = font.size();
+    if (ppem < 1 || size <= 0)
+        return std::nullopt;
+    const double k = static_cast<double>(ppem) / size;
+    const auto scaled = [k](std::int64_t v) { return static_cast<FT_Pos>(std::llround(static_cast<double>(v) * k)); };
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(ppem * 64), 72, 72) != 0)
+        return std::nullopt;
+    PreparedRun prepared;
+    prepared.ownSize = ppem;
+    prepared.width = scaled(run.width);
+    const std::vector<std::int64_t> slots = characterSlots(run);
+    prepared.characters = slots.empty() ? 0 : slots.back() + 1;
+    bool loaded = true;
+    for (std::size_t i = 0; i < run.glyphs.size() && loaded; ++i) {
+        const PlacedGlyph& glyph = run.glyphs[i];
+        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+            loaded = false;
+            break;
+        }
+        FT_Outline& outline = face->glyph->outline;
+        if (outline.n_points == 0)
+            continue; // a blank glyph
+        FT_Outline_Translate(&outline, scaled(glyph.x), scaled(glyph.y));
+        FT_BBox box;
+        if (FT_Outline_Get_BBox(&outline, &box) == 0 && box.yMax > box.yMin) {
+            const bool first = prepared.inkTop <= prepared.inkBottom;
+            prepared.inkBottom = first ? box.yMin : std::min(prepared.inkBottom, box.yMin);
+            prepared.inkTop = first ? box.yMax : std::max(prepared.inkTop, box.yMax);
+        }
+        PreparedRun::Glyph g;
+        g.firstPoint = prepared.points.size();
+        g.points = static_cast<std::size_t>(outline.n_points);
+        g.firstContour = prepared.contours.size();
+        g.contours = static_cast<std::size_t>(outline.n_contours);
+        g.flags = outline.flags;
+        g.slot = slots[i];
+        prepared.points.insert(prepared.points.end(), outline.points, outline.points + outline.n_points);
+        prepared.tags.insert(prepared.tags.end(), outline.tags, outline.tags + outline.n_points);
+        prepared.contours.insert(prepared.contours.end(), outline.contours, outline.contours + outline.n_contours);
+        prepared.glyphs.push_back(g);
+    }
+    const bool restored = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) == 0;
+    if (!loaded || !restored)
+        return std::nullopt;
+    return prepared;
+}
+
 FT_Outline glyphOutline(const PreparedRun& run, std::size_t k, FT_Vector* points) {
     const PreparedRun::Glyph& glyph = run.glyphs[k];
     FT_Outline o{};
@@ -81,7 +131,9 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
         m.xy = static_cast<FT_Fixed>(std::lround(shear * scale * 65536.0));
         m.yy = m.xx;
     }
-    const FT_Vector pen = penOrigin(size);
+    FT_Vector pen = penOrigin(size);
+    if (run.ownSize > 0)
+        pen.y = (pen.y + 32) & ~FT_Pos{63}; // hinted outlines expect a whole-pixel baseline
 
     // Shear and place every outline once, keeping the union of their control boxes.
     scratch.points = run.points;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,9 +34,21 @@ struct PreparedRun {
     // The outlines' exact vertical extent, 26.6 pixels above the baseline (a shear about the
     // baseline leaves it as it is); both 0 for a run without outlines.
     FT_Pos inkBottom = 0, inkTop = 0;
+    // 0: the outlines are at the font's size, unhinted. Otherwise the run was loaded hinted at
+    // this many pixels per em (prepareHintedRun): its points, width and extent are at that size,
+    // and it is drawn there, its baseline on a pixel boundary as the hinting assumes.
+    std::int64_t ownSize = 0;
+    // For a small line's drawing (Target::hinted): the same run hinted at the line's pixels per
+    // em, compared beside it.
+    std::shared_ptr<const PreparedRun> hinted;
 };
 // Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
+// The run as a screen shows it at `ppem` pixels per em: each glyph loaded with FreeType's light
+// hinting (vertical only: baseline, x-height and horizontal strokes on the pixel grid, as
+// desktop renderers draw small text by default), placed at the shaped positions scaled to that
+// size. The font's own size is set back before it returns. Absent as prepareRun.
+std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem);
 
 // Glyph k of a prepared run as a FreeType outline whose points are taken from `points` (a copy of
 // run.points that the caller may shear and move).

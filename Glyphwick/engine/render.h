@@ -30,6 +30,9 @@ struct Target {
     std::int64_t pixelHeight = 0;
     std::int64_t recover = 0;
     double thresholdBias = 0;
+    // With pixelHeight: each drawing also made hinted at the pixels per em that give the
+    // silhouette's height (prepareHintedRun), as screens draw small text; the better overlap kept.
+    bool hinted = false;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every

@@ -28,6 +28,10 @@ Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::
     return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form};
 }
 
+// The rows a drawing as its picture shows it spans: the silhouette's, less the row that a
+// binarisation's soft edges add.
+double picturedRows(const Target& target) { return std::max(1.0, static_cast<double>(target.pixelHeight) - 1.0); }
+
 // A drawing as the target's picture shows it (Target::pixelHeight): the run drawn at the scale
 // that makes its outlines as high as the target's silhouette was in the picture (less the row
 // that a binarisation's soft edges add), then binarised as the picture was, light on dark, with
@@ -37,9 +41,17 @@ std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, doub
     const FT_Pos extent = run.inkTop - run.inkBottom;
     if (extent <= 0)
         return std::nullopt;
-    const double rows = std::max(1.0, static_cast<double>(target.pixelHeight) - 1.0);
-    const double scale = rows * 64.0 / static_cast<double>(extent);
-    const auto window = drawWindow(run, shear, size, scratch, step, scale);
+    double scale = 0;
+    std::optional<DrawnWindow> window;
+    if (run.ownSize > 0) {
+        // Loaded hinted at its picture's size: drawn there as it is.
+        scale = static_cast<double>(run.ownSize) / size;
+        window = drawWindow(run, shear, static_cast<double>(run.ownSize), scratch,
+                            static_cast<std::int64_t>(std::llround(static_cast<double>(step) * scale)));
+    } else {
+        scale = picturedRows(target) * 64.0 / static_cast<double>(extent);
+        window = drawWindow(run, shear, size, scratch, step, scale);
+    }
     if (!window)
         return std::nullopt;
     const std::int64_t w = window->w + 2 * picturedMargin, h = window->h + 2 * picturedMargin;
@@ -61,17 +73,25 @@ std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, do
     if (target.pixelHeight > 0) {
         // Compared whole (makeWindowTargets gives such a target no words), its ink measured at
         // `size`.
-        auto pictured = picturedMask(run, shear, size, target, scratch, step);
-        if (!pictured)
-            return std::nullopt;
-        auto& [silhouette, scale] = *pictured;
-        for (auto& v : silhouette.d)
-            v = v ? 255 : 0;
-        auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink);
-        if (c) {
-            c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / scale));
-            c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / scale));
-        }
+        const auto one = [&](const PreparedRun& r) -> std::optional<Comparison> {
+            auto pictured = picturedMask(r, shear, size, target, scratch, step);
+            if (!pictured)
+                return std::nullopt;
+            auto& [silhouette, scale] = *pictured;
+            for (auto& v : silhouette.d)
+                v = v ? 255 : 0;
+            auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink);
+            if (c) {
+                c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / scale));
+                c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / scale));
+            }
+            return c;
+        };
+        // With a hinted drawing beside it (Target::hinted), the better of the two.
+        auto c = one(run);
+        if (run.hinted)
+            if (auto h = one(*run.hinted); h && (!c || h->overlap > c->overlap))
+                c = h;
         return c;
     }
     if (target.words.empty())
@@ -180,8 +200,22 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             for (std::size_t j = 0; j < k; ++j)
                 repeated = repeated || (forms[j] && t.texts[j] == t.texts[k]);
             const std::string& needed = t.alphabets.empty() ? t.texts[k] : t.alphabets[k];
-            forms.push_back(!repeated && fontCovers(*font, needed) ? prepareRun(*font, font->shape(t.texts[k]))
-                                                                     : std::nullopt);
+            if (repeated || !fontCovers(*font, needed)) {
+                forms.emplace_back();
+                continue;
+            }
+            const GlyphRun shaped = font->shape(t.texts[k]);
+            auto run = prepareRun(*font, shaped);
+            if (run && t.pixelHeight > 0 && t.hinted && run->inkTop > run->inkBottom) {
+                // The pixels per em that make the outlines as high as the picture's line.
+                const auto ppem = std::llround(size * picturedRows(t) * 64.0 /
+                                               static_cast<double>(run->inkTop - run->inkBottom));
+                if (ppem >= minHintedSize)
+                    if (auto hinted = prepareHintedRun(*font, shaped, ppem)) {
+                        run->hinted = std::make_shared<const PreparedRun>(std::move(*hinted));
+                    }
+            }
+            forms.push_back(std::move(run));
         }
         if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
             if (!lines)
@@ -335,6 +369,14 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 
 } // namespace
 
+std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
+    std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
+                                                    options.pictureSize ? &options.extract : nullptr);
+    for (Target& t : targets)
+        t.hinted = options.hinted && t.pixelHeight > 0;
+    return targets;
+}
+
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress, const CancelCheck& isCancelled,
                               const RankOptions& options, const PassObserver* observer) {
@@ -373,10 +415,10 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
         return {};
 
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
-    if (kept.size() > fineCut)
-        kept.resize(fineCut);
+    if (kept.size() > options.fineCount)
+        kept.resize(options.fineCount);
 
-    const std::vector<Target> fineTargets = makeWindowTargets(lines, fineTargetHeight, budget.fine, options.words, pictured);
+    const std::vector<Target> secondTargets = fineTargets(lines, options);
     const std::vector<double> fine(fineShears.begin(), fineShears.end());
     std::mutex secondLock;
     std::vector<Scored> second;
@@ -385,7 +427,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, fineTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing);
+        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
         if (s) {

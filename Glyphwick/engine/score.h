@@ -91,6 +91,14 @@ struct RankOptions {
     // (Target::pixelHeight). Off, every drawing is made at the scan's size.
     bool pictureSize = false;
     ExtractOptions extract;
+    // With pictureSize: the second pass also draws each small line hinted, as screens draw small
+    // text (FreeType's light hinting at the line's pixels per em: baseline, x-height and
+    // horizontal strokes on whole pixels), and keeps the better overlap of the two drawings. A
+    // screenshot's letters are hinted and a photograph's or a print's are not; at a few pixels
+    // per stroke the snapping shows as a weight step.
+    bool hinted = false;
+    // Faces the second pass scores again at the fine size: the quick pass's best.
+    std::size_t fineCount = fineCut;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line
@@ -100,8 +108,12 @@ struct PassObserver {
     std::function<void(const Face&, LineScores&&)> fine;             // pass two
 };
 
+// The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
+// words and drawings at the picture's size): one line's own second look is made from the same.
+std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options);
+
 // Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
-// the best fineCut at fineSize with the fine shears (tuning.h). Callbacks run on worker threads;
+// the options' fineCount best at fineSize with the fine shears (tuning.h). Callbacks run on worker threads;
 // either may be empty. An observer does not change the results.
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress = {}, const CancelCheck& isCancelled = {},

@@ -77,6 +77,9 @@ inline constexpr std::int64_t picturedMaxHeight = 32;
 // The ground left around such a drawing before it is binarised, as a picture has around its
 // letters: wider than the binarisation's closing.
 inline constexpr std::int64_t picturedMargin = 4;
+// Below this many pixels per em, hinting has too few pixels to place strokes on: small lines
+// are drawn unhinted there.
+inline constexpr std::int64_t minHintedSize = 6;
 
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,

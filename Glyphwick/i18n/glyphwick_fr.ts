@@ -139,6 +139,10 @@
         <translation>Petites lignes comparées à des dessins faits comme l&apos;image les montre : à la hauteur de la ligne en pixels, binarisés comme l&apos;image l&apos;a été : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Those small lines also compared with drawings hinted as screens draw small text, the better of the two kept: on (the default) or off.</source>
+        <translation>Ces petites lignes comparées aussi à des dessins ajustés à la grille des pixels comme les écrans dessinent le petit texte, le meilleur des deux gardé : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>

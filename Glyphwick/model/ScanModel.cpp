@@ -65,10 +65,11 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search and drawings at the picture's size are on in a new scan: measured on
+    // The spacing search and drawings at the picture's size (hinted too) are on in a new scan: measured on
     // the stress and public sets (README). The engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
+    rankOptions_.hinted = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -208,6 +209,13 @@ void ScanModel::setDrawAtPictureSize(bool draw) {
         return;
     rankOptions_.pictureSize = draw;
     Q_EMIT drawAtPictureSizeChanged();
+}
+
+void ScanModel::setDrawHinted(bool hinted) {
+    if (rankOptions_.hinted == hinted)
+        return;
+    rankOptions_.hinted = hinted;
+    Q_EMIT drawHintedChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

@@ -121,6 +121,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool spacingAware READ spacingAware WRITE setSpacingAware NOTIFY spacingAwareChanged)
     Q_PROPERTY(bool compareWords READ compareWords WRITE setCompareWords NOTIFY compareWordsChanged)
     Q_PROPERTY(bool drawAtPictureSize READ drawAtPictureSize WRITE setDrawAtPictureSize NOTIFY drawAtPictureSizeChanged)
+    Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -226,6 +227,10 @@ public:
     // the scan's size either way.
     bool drawAtPictureSize() const { return rankOptions_.pictureSize; }
     void setDrawAtPictureSize(bool draw);
+    // Whether the second pass also compares those small lines with drawings hinted as screens
+    // draw small text, keeping the better of the two (RankOptions::hinted).
+    bool drawHinted() const { return rankOptions_.hinted; }
+    void setDrawHinted(bool hinted);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -335,6 +340,7 @@ Q_SIGNALS:
     void spacingAwareChanged();
     void compareWordsChanged();
     void drawAtPictureSizeChanged();
+    void drawHintedChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

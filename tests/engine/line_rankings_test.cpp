@@ -77,6 +77,32 @@ TEST(RankLines, AFaceThatCannotDrawAnotherLineStillRanksOnItsOwn) {
     EXPECT_EQ(ranking.lines[1].front().face.postScriptName, "DejaVuSans");
 }
 
+// A line's own list holds the faces the combined second pass scored and, beyond them, the line's
+// best of the quick pass scored again for it alone. Both kinds are scored alike, as ranking that
+// line alone scores them: also for small lines, whose drawings are made at the picture's size.
+TEST(RankLines, ALinesExtraFacesAreScoredAsTheSecondPassScoresTheOthers) {
+    const auto faces = installedFaces();
+    for (const double size : {60.0, 20.0}) {
+        SCOPED_TRACE(size);
+        const std::vector<RefLine> lines{lineDrawnIn("DejaVuSerif-Bold", "Hotel", size),
+                                         lineDrawnIn("LiberationSans", "Open", size)};
+        RankOptions options;
+        options.pictureSize = true;
+        options.fineCount = 1; // the combined pass scores one face: the others come as extras
+        const Ranking ranking = rankLines(lines, faces, {}, {}, options);
+        ASSERT_EQ(ranking.lines.size(), 2u);
+        for (std::size_t l = 0; l < 2; ++l) {
+            ASSERT_GT(ranking.lines[l].size(), 3u) << "line " << l;
+            for (const MatchResult& r : ranking.lines[l]) {
+                const auto alone = rank({lines[l]}, {r.face}, {}, {}, options);
+                ASSERT_EQ(alone.size(), 1u);
+                EXPECT_EQ(r.score, alone.front().score) << "line " << l << ", " << r.face.postScriptName;
+                EXPECT_EQ(r.shear, alone.front().shear) << "line " << l << ", " << r.face.postScriptName;
+            }
+        }
+    }
+}
+
 TEST(RankLines, CancelledGivesNoLineRankings) {
     const auto faces = installedFaces();
     const Ranking ranking = rankLines(posterLines(), faces, {}, [] { return true; });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/binarize.h"
 #include "engine/catalogue.h"
@@ -27,11 +28,13 @@ RankOptions pictured(bool on, bool spacing = false, bool words = false) {
 // A line as a picture of small text gives it: the text drawn anti-aliased at `size` pixels
 // (letter-spaced by `tracking` em, with a margin of ground), then binarised with the scan's
 // default settings. At such sizes the silhouette is much heavier than the letters' outlines.
-RefLine smallPictureLine(const std::string& postScriptName, const std::string& text, double size, double tracking = 0) {
+RefLine smallPictureLine(const std::string& postScriptName, const std::string& text, double size, double tracking = 0,
+                         bool hinted = false) {
     const auto font = Font::create(postScriptName, size);
     if (!font)
         throw std::runtime_error("cannot open " + postScriptName);
-    const auto run = prepareRun(*font, font->shape(text));
+    const auto run = hinted ? prepareHintedRun(*font, font->shape(text), std::llround(size))
+                            : prepareRun(*font, font->shape(text));
     RenderScratch scratch;
     const auto window = run ? drawWindow(*run, 0, size, scratch, trackingStep(tracking, size)) : std::nullopt;
     if (!window)
@@ -104,6 +107,66 @@ TEST(PictureSize, SmallLinesFindTheirFaceOverHeavierSiblings) {
             EXPECT_NEAR(on.front().tracking, c.tracking, 0.04);
         }
     }
+}
+
+// A hinted run is the text as a screen draws it: its flat tops and bottoms on whole pixels where
+// the outlines' own fall between them, the same advances, and the font left at its own size.
+TEST(PictureSize, HintedRunsSitOnThePixelGrid) {
+    for (const char* face : {"DejaVuSans", "LiberationSerif"}) {
+        SCOPED_TRACE(face);
+        const auto font = Font::create(face, 150);
+        ASSERT_TRUE(font);
+        const GlyphRun shaped = font->shape("xzxz");
+        const auto before = prepareRun(*font, shaped);
+        const auto plain = Font::create(face, 13);
+        const auto unhinted = prepareRun(*plain, plain->shape("xzxz"));
+        const auto hinted = prepareHintedRun(*font, shaped, 13);
+        ASSERT_TRUE(before && unhinted && hinted);
+        EXPECT_EQ(hinted->ownSize, 13);
+        EXPECT_NE(unhinted->inkTop % 64, 0); // the x-height falls inside a pixel
+        EXPECT_EQ(hinted->inkTop % 64, 0);
+        EXPECT_EQ(hinted->inkBottom % 64, 0);
+        EXPECT_NEAR(double(hinted->inkTop), double(unhinted->inkTop), 64.0);
+        EXPECT_NEAR(double(hinted->width), double(shaped.width) * 13.0 / 150.0, 1.0);
+        // The font is back at its size: shaping and loading give what they gave before.
+        const auto after = prepareRun(*font, font->shape("xzxz"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->width, before->width);
+        EXPECT_EQ(after->points.size(), before->points.size());
+        EXPECT_TRUE(std::equal(after->points.begin(), after->points.end(), before->points.begin(),
+                               [](const FT_Vector& a, const FT_Vector& b) { return a.x == b.x && a.y == b.y; }));
+    }
+}
+
+// Small lines drawn hinted, as a screenshot shows them: found with the hinted drawings, whose
+// better overlap never lowers a face's score; the switch does nothing without the stage or on
+// tall lines.
+TEST(PictureSize, HintedLinesAndTheSwitch) {
+    const std::vector<Face> faces = installedFaces();
+    for (const auto& [face, text] : {std::pair{"LiberationSans", "Quick zephyrs blow, vexing daft Jim"},
+                                     std::pair{"DejaVuSerif", "Sphinx of black quartz"}}) {
+        SCOPED_TRACE(face);
+        const RefLine line = smallPictureLine(face, text, 14, 0, true);
+        ASSERT_LE(line.mask.h, picturedMaxHeight);
+        RankOptions options = pictured(true);
+        const auto plain = rank({line}, faces, {}, {}, options);
+        options.hinted = true;
+        const auto hinted = rank({line}, faces, {}, {}, options);
+        ASSERT_FALSE(hinted.empty());
+        EXPECT_EQ(hinted.front().face.postScriptName, face);
+        EXPECT_GT(hinted.front().score, scoreOf(plain, face)); // its hinted drawing fits it better
+        ASSERT_EQ(hinted.size(), plain.size());
+        for (const MatchResult& r : plain)
+            EXPECT_GE(scoreOf(hinted, r.face.postScriptName), r.score) << r.face.postScriptName;
+    }
+    RankOptions hintedOnly = pictured(false);
+    hintedOnly.hinted = true;
+    const RefLine small = smallPictureLine("LiberationSans", "Quick zephyrs blow", 13);
+    EXPECT_TRUE(sameResults(rank({small}, faces, {}, {}, hintedOnly), rank({small}, faces)));
+    RankOptions both = pictured(true);
+    both.hinted = true;
+    const RefLine tall = lineDrawnIn("LiberationSans-Bold", "Hamburgefonts", 90);
+    EXPECT_TRUE(sameResults(rank({tall}, faces, {}, {}, both), rank({tall}, faces, {}, {}, pictured(true))));
 }
 
 // Lines taller than the limit, and every line with the stage off (whatever binarisation

@@ -282,6 +282,17 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_TRUE(fake->rankOptions[1].pictureSize);
     EXPECT_EQ(fake->rankOptions[1].extract, model->options());
     EXPECT_EQ(fake->rankOptions[1].extract.recover, 3);
+    EXPECT_TRUE(fake->rankOptions[1].hinted);
+
+    // The hinted drawings are a switch of their own, on in a new scan.
+    QSignalSpy hintedSpy(model.get(), &ScanModel::drawHintedChanged);
+    model->setDrawHinted(false);
+    model->setDrawHinted(false);
+    EXPECT_EQ(hintedSpy.count(), 1);
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 3u);
+    EXPECT_TRUE(fake->rankOptions[2].pictureSize);
+    EXPECT_FALSE(fake->rankOptions[2].hinted);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
