@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <numbers>
 
@@ -211,9 +212,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 const auto ppem = std::llround(size * picturedRows(t) * 64.0 /
                                                static_cast<double>(run->inkTop - run->inkBottom));
                 if (ppem >= minHintedSize)
-                    if (auto hinted = prepareHintedRun(*font, shaped, ppem)) {
+                    if (auto hinted = prepareHintedRun(*font, shaped, ppem))
                         run->hinted = std::make_shared<const PreparedRun>(std::move(*hinted));
-                    }
             }
             forms.push_back(std::move(run));
         }
