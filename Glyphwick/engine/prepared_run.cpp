@@ -48,51 +48,93 @@ std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
     return prepared;
 }
 
-std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem) {
+const std::optional<HintedGlyphs::Outline>* HintedGlyphs::find(std::int64_t ppem, unsigned glyph) const {
+    const auto at = outlines_.find((static_cast<std::uint64_t>(ppem) << 32) | glyph);
+    return at == outlines_.end() ? nullptr : &at->second;
+}
+
+const std::optional<HintedGlyphs::Outline>& HintedGlyphs::add(std::int64_t ppem, unsigned glyph,
+                                                              std::optional<Outline> outline) {
+    return outlines_.insert_or_assign((static_cast<std::uint64_t>(ppem) << 32) | glyph, std::move(outline))
+        .first->second;
+}
+
+std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem,
+                                            HintedGlyphs* cache) {
     FT_Face face = font.ftFace();
     const double size = font.size();
-    if (ppem < 1 || size <= 0)
+    if (ppem < 1 || ppem > 0xFFFF || size <= 0)
         return std::nullopt;
     const double k = static_cast<double>(ppem) / size;
     const auto scaled = [k](std::int64_t v) { return static_cast<FT_Pos>(std::llround(static_cast<double>(v) * k)); };
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(ppem * 64), 72, 72) != 0)
-        return std::nullopt;
+    // The face is set to ppem at the first glyph that must be loaded, and back at the end.
+    bool resized = false, sized = true;
+    const auto load = [&](unsigned glyph) -> std::optional<HintedGlyphs::Outline> {
+        if (!resized) {
+            resized = true;
+            sized = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(ppem * 64), 72, 72) == 0;
+        }
+        if (!sized || FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            return std::nullopt;
+        FT_Outline& o = face->glyph->outline;
+        HintedGlyphs::Outline out;
+        out.points.assign(o.points, o.points + o.n_points);
+        out.tags.assign(o.tags, o.tags + o.n_points);
+        out.contours.assign(o.contours, o.contours + o.n_contours);
+        out.flags = o.flags;
+        FT_BBox box;
+        if (o.n_points > 0 && FT_Outline_Get_BBox(&o, &box) == 0)
+            out.yMin = box.yMin, out.yMax = box.yMax;
+        return out;
+    };
+
     PreparedRun prepared;
     prepared.ownSize = ppem;
     prepared.width = scaled(run.width);
     const std::vector<std::int64_t> slots = characterSlots(run);
     prepared.characters = slots.empty() ? 0 : slots.back() + 1;
     bool loaded = true;
-    for (std::size_t i = 0; i < run.glyphs.size() && loaded; ++i) {
+    std::optional<HintedGlyphs::Outline> uncached;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         const PlacedGlyph& glyph = run.glyphs[i];
-        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
-            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        const std::optional<HintedGlyphs::Outline>* outline = cache ? cache->find(ppem, glyph.glyph) : nullptr;
+        if (!outline) {
+            if (cache) {
+                outline = &cache->add(ppem, glyph.glyph, load(glyph.glyph));
+            } else {
+                uncached = load(glyph.glyph);
+                outline = &uncached;
+            }
+        }
+        if (!*outline) {
             loaded = false;
             break;
         }
-        FT_Outline& outline = face->glyph->outline;
-        if (outline.n_points == 0)
+        const HintedGlyphs::Outline& o = **outline;
+        if (o.points.empty())
             continue; // a blank glyph
-        FT_Outline_Translate(&outline, scaled(glyph.x), scaled(glyph.y));
-        FT_BBox box;
-        if (FT_Outline_Get_BBox(&outline, &box) == 0 && box.yMax > box.yMin) {
+        const FT_Vector offset{scaled(glyph.x), scaled(glyph.y)};
+        if (o.yMax > o.yMin) {
             const bool first = prepared.inkTop <= prepared.inkBottom;
-            prepared.inkBottom = first ? box.yMin : std::min(prepared.inkBottom, box.yMin);
-            prepared.inkTop = first ? box.yMax : std::max(prepared.inkTop, box.yMax);
+            prepared.inkBottom = first ? o.yMin + offset.y : std::min(prepared.inkBottom, o.yMin + offset.y);
+            prepared.inkTop = first ? o.yMax + offset.y : std::max(prepared.inkTop, o.yMax + offset.y);
         }
         PreparedRun::Glyph g;
         g.firstPoint = prepared.points.size();
-        g.points = static_cast<std::size_t>(outline.n_points);
+        g.points = o.points.size();
         g.firstContour = prepared.contours.size();
-        g.contours = static_cast<std::size_t>(outline.n_contours);
-        g.flags = outline.flags;
+        g.contours = o.contours.size();
+        g.flags = o.flags;
         g.slot = slots[i];
-        prepared.points.insert(prepared.points.end(), outline.points, outline.points + outline.n_points);
-        prepared.tags.insert(prepared.tags.end(), outline.tags, outline.tags + outline.n_points);
-        prepared.contours.insert(prepared.contours.end(), outline.contours, outline.contours + outline.n_contours);
+        for (const FT_Vector& p : o.points)
+            prepared.points.push_back({p.x + offset.x, p.y + offset.y});
+        prepared.tags.insert(prepared.tags.end(), o.tags.begin(), o.tags.end());
+        prepared.contours.insert(prepared.contours.end(), o.contours.begin(), o.contours.end());
         prepared.glyphs.push_back(g);
     }
-    const bool restored = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) == 0;
+    const bool restored =
+        !resized || FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) == 0;
     if (!loaded || !restored)
         return std::nullopt;
     return prepared;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fonts.h"
@@ -44,11 +45,33 @@ struct PreparedRun {
 };
 // Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
+// Hinted glyph outlines of one font by size and glyph, as prepareHintedRun loaded them: a face's
+// lines share most of their letters, and hinting a glyph costs far more than copying it. For
+// one font only; not safe to share between threads.
+class HintedGlyphs {
+public:
+    struct Outline {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<short> contours;
+        int flags = 0;
+        FT_Pos yMin = 0, yMax = 0; // its exact vertical extent; yMax <= yMin without one
+    };
+    // Absent: FreeType cannot load the glyph as an outline at that size.
+    const std::optional<Outline>* find(std::int64_t ppem, unsigned glyph) const;
+    const std::optional<Outline>& add(std::int64_t ppem, unsigned glyph, std::optional<Outline> outline);
+
+private:
+    std::unordered_map<std::uint64_t, std::optional<Outline>> outlines_;
+};
+
 // The run as a screen shows it at `ppem` pixels per em: each glyph loaded with FreeType's light
 // hinting (vertical only: baseline, x-height and horizontal strokes on the pixel grid, as
 // desktop renderers draw small text by default), placed at the shaped positions scaled to that
-// size. The font's own size is set back before it returns. Absent as prepareRun.
-std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem);
+// size. The font's own size is set back before it returns. With `cache` (this font's), glyphs
+// hinted before are taken from it: the same run. Absent as prepareRun.
+std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& run, std::int64_t ppem,
+                                            HintedGlyphs* cache = nullptr);
 
 // Glyph k of a prepared run as a FreeType outline whose points are taken from `points` (a copy of
 // run.points that the caller may shear and move).

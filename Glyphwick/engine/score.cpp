@@ -88,9 +88,10 @@ std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, do
             }
             return c;
         };
-        // With a hinted drawing beside it (Target::hinted), the better of the two.
+        // With a hinted drawing beside it (Target::hinted), the better of the two; letter-spaced
+        // drawings (the spacing search) are made unhinted only, which halves their cost.
         auto c = one(run);
-        if (run.hinted)
+        if (run.hinted && step == 0)
             if (auto h = one(*run.hinted); h && (!c || h->overlap > c->overlap))
                 c = h;
         return c;
@@ -192,6 +193,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // depend on the shear: they are done once per form for all shears.
     std::vector<std::vector<std::optional<PreparedRun>>> runs; // absent: a form the face cannot draw
     runs.reserve(targets.size());
+    HintedGlyphs hintedGlyphs; // small lines' hinted drawings share their letters
     for (const Target& t : targets) {
         auto& forms = runs.emplace_back();
         for (std::size_t k = 0; k < t.texts.size(); ++k) {
@@ -212,7 +214,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 const auto ppem = std::llround(size * picturedRows(t) * 64.0 /
                                                static_cast<double>(run->inkTop - run->inkBottom));
                 if (ppem >= minHintedSize)
-                    if (auto hinted = prepareHintedRun(*font, shaped, ppem))
+                    if (auto hinted = prepareHintedRun(*font, shaped, ppem, &hintedGlyphs))
                         run->hinted = std::make_shared<const PreparedRun>(std::move(*hinted));
             }
             forms.push_back(std::move(run));

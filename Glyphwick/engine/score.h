@@ -93,7 +93,8 @@ struct RankOptions {
     ExtractOptions extract;
     // With pictureSize: the second pass also draws each small line hinted, as screens draw small
     // text (FreeType's light hinting at the line's pixels per em: baseline, x-height and
-    // horizontal strokes on whole pixels), and keeps the better overlap of the two drawings. A
+    // horizontal strokes on whole pixels), and keeps the better overlap of the two drawings (with
+    // the face's own spacing: the spacing search's letter-spaced drawings stay unhinted). A
     // screenshot's letters are hinted and a photograph's or a print's are not; at a few pixels
     // per stroke the snapping shows as a weight step.
     bool hinted = false;

@@ -128,6 +128,21 @@ TEST(PictureSize, HintedRunsSitOnThePixelGrid) {
         EXPECT_EQ(hinted->inkBottom % 64, 0);
         EXPECT_NEAR(double(hinted->inkTop), double(unhinted->inkTop), 64.0);
         EXPECT_NEAR(double(hinted->width), double(shaped.width) * 13.0 / 150.0, 1.0);
+        // Glyphs hinted before, taken from a cache (the second run wholly), give the same run.
+        HintedGlyphs cache;
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto cached = prepareHintedRun(*font, font->shape("xzxz zx"), 13, &cache);
+            const auto fresh = prepareHintedRun(*font, font->shape("xzxz zx"), 13);
+            ASSERT_TRUE(cached && fresh);
+            EXPECT_EQ(cached->width, fresh->width);
+            EXPECT_EQ(cached->inkTop, fresh->inkTop);
+            EXPECT_EQ(cached->inkBottom, fresh->inkBottom);
+            EXPECT_EQ(cached->tags, fresh->tags);
+            EXPECT_EQ(cached->contours, fresh->contours);
+            ASSERT_EQ(cached->points.size(), fresh->points.size());
+            EXPECT_TRUE(std::equal(cached->points.begin(), cached->points.end(), fresh->points.begin(),
+                                   [](const FT_Vector& a, const FT_Vector& b) { return a.x == b.x && a.y == b.y; }));
+        }
         // The font is back at its size: shaping and loading give what they gave before.
         const auto after = prepareRun(*font, font->shape("xzxz"));
         ASSERT_TRUE(after);
