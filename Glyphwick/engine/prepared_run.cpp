@@ -12,6 +12,34 @@
 #include "engine/tuning.h"
 
 namespace MatchEngine {
+namespace {
+
+// Appends one glyph's outline (points moved by `offset`) to the run as character slot `slot`,
+// widening the run's vertical extent by the outline's, [yMin, yMax] before the move (none when
+// yMax <= yMin).
+void appendGlyph(PreparedRun& run, const FT_Vector* points, std::size_t pointCount, const char* tags,
+                 const short* contours, std::size_t contourCount, int flags, FT_Pos yMin, FT_Pos yMax,
+                 FT_Vector offset, std::int64_t slot) {
+    if (yMax > yMin) {
+        const bool first = run.inkTop <= run.inkBottom;
+        run.inkBottom = first ? yMin + offset.y : std::min(run.inkBottom, yMin + offset.y);
+        run.inkTop = first ? yMax + offset.y : std::max(run.inkTop, yMax + offset.y);
+    }
+    PreparedRun::Glyph g;
+    g.firstPoint = run.points.size();
+    g.points = pointCount;
+    g.firstContour = run.contours.size();
+    g.contours = contourCount;
+    g.flags = flags;
+    g.slot = slot;
+    for (std::size_t k = 0; k < pointCount; ++k)
+        run.points.push_back({points[k].x + offset.x, points[k].y + offset.y});
+    run.tags.insert(run.tags.end(), tags, tags + pointCount);
+    run.contours.insert(run.contours.end(), contours, contours + contourCount);
+    run.glyphs.push_back(g);
+}
+
+} // namespace
 
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
     PreparedRun prepared;
@@ -27,23 +55,12 @@ std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run) {
         const FT_Outline& outline = *loaded;
         if (outline.n_points == 0)
             continue; // a blank glyph
-        FT_BBox box;
-        if (FT_Outline_Get_BBox(const_cast<FT_Outline*>(&outline), &box) == 0 && box.yMax > box.yMin) {
-            const bool first = prepared.inkTop <= prepared.inkBottom;
-            prepared.inkBottom = first ? box.yMin : std::min(prepared.inkBottom, box.yMin);
-            prepared.inkTop = first ? box.yMax : std::max(prepared.inkTop, box.yMax);
-        }
-        PreparedRun::Glyph g;
-        g.firstPoint = prepared.points.size();
-        g.points = static_cast<std::size_t>(outline.n_points);
-        g.firstContour = prepared.contours.size();
-        g.contours = static_cast<std::size_t>(outline.n_contours);
-        g.flags = outline.flags;
-        g.slot = slots[i];
-        prepared.points.insert(prepared.points.end(), outline.points, outline.points + outline.n_points);
-        prepared.tags.insert(prepared.tags.end(), outline.tags, outline.tags + outline.n_points);
-        prepared.contours.insert(prepared.contours.end(), outline.contours, outline.contours + outline.n_contours);
-        prepared.glyphs.push_back(g);
+        FT_BBox box{};
+        if (FT_Outline_Get_BBox(const_cast<FT_Outline*>(&outline), &box) != 0)
+            box = {};
+        appendGlyph(prepared, outline.points, static_cast<std::size_t>(outline.n_points), outline.tags,
+                    outline.contours, static_cast<std::size_t>(outline.n_contours), outline.flags, box.yMin,
+                    box.yMax, {0, 0}, slots[i]);
     }
     return prepared;
 }
@@ -95,18 +112,13 @@ std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& ru
     const std::vector<std::int64_t> slots = characterSlots(run);
     prepared.characters = slots.empty() ? 0 : slots.back() + 1;
     bool loaded = true;
-    std::optional<HintedGlyphs::Outline> uncached;
+    HintedGlyphs own; // without the caller's cache, the glyphs of this run alone
+    HintedGlyphs& glyphs = cache ? *cache : own;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         const PlacedGlyph& glyph = run.glyphs[i];
-        const std::optional<HintedGlyphs::Outline>* outline = cache ? cache->find(ppem, glyph.glyph) : nullptr;
-        if (!outline) {
-            if (cache) {
-                outline = &cache->add(ppem, glyph.glyph, load(glyph.glyph));
-            } else {
-                uncached = load(glyph.glyph);
-                outline = &uncached;
-            }
-        }
+        const std::optional<HintedGlyphs::Outline>* outline = glyphs.find(ppem, glyph.glyph);
+        if (!outline)
+            outline = &glyphs.add(ppem, glyph.glyph, load(glyph.glyph));
         if (!*outline) {
             loaded = false;
             break;
@@ -114,24 +126,8 @@ std::optional<PreparedRun> prepareHintedRun(const Font& font, const GlyphRun& ru
         const HintedGlyphs::Outline& o = **outline;
         if (o.points.empty())
             continue; // a blank glyph
-        const FT_Vector offset{scaled(glyph.x), scaled(glyph.y)};
-        if (o.yMax > o.yMin) {
-            const bool first = prepared.inkTop <= prepared.inkBottom;
-            prepared.inkBottom = first ? o.yMin + offset.y : std::min(prepared.inkBottom, o.yMin + offset.y);
-            prepared.inkTop = first ? o.yMax + offset.y : std::max(prepared.inkTop, o.yMax + offset.y);
-        }
-        PreparedRun::Glyph g;
-        g.firstPoint = prepared.points.size();
-        g.points = o.points.size();
-        g.firstContour = prepared.contours.size();
-        g.contours = o.contours.size();
-        g.flags = o.flags;
-        g.slot = slots[i];
-        for (const FT_Vector& p : o.points)
-            prepared.points.push_back({p.x + offset.x, p.y + offset.y});
-        prepared.tags.insert(prepared.tags.end(), o.tags.begin(), o.tags.end());
-        prepared.contours.insert(prepared.contours.end(), o.contours.begin(), o.contours.end());
-        prepared.glyphs.push_back(g);
+        appendGlyph(prepared, o.points.data(), o.points.size(), o.tags.data(), o.contours.data(), o.contours.size(),
+                    o.flags, o.yMin, o.yMax, {scaled(glyph.x), scaled(glyph.y)}, slots[i]);
     }
     const bool restored =
         !resized || FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) == 0;
