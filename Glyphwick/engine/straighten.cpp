@@ -140,10 +140,51 @@ EdgeFit fitEdge(const std::vector<Pt>& pts, double xc, double maxSlope, double b
     return lineAlong(pts, xc, mostPeaked(pts, xc, coarse.slope, step, 8, bin).slope, bin);
 }
 
+// The fit moved to the least-squares line of the points within `tolerance` of it (twice, each
+// time about the line found before): the points' edges read to a fraction of a pixel place the
+// line more closely than the peak of their profile, a bin wide, does. With `keepSlope`, only its
+// height moves. Support, spread and peakedness stay the robust fit's.
+EdgeFit leastSquares(const std::vector<Pt>& pts, double xc, EdgeFit fit, double tolerance, bool keepSlope) {
+    const EdgeFit robust = fit;
+    double reach = 0;
+    for (const Pt& p : pts)
+        reach = std::max(reach, std::abs(p.x - xc));
+    for (int pass = 0; pass < 2; ++pass) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const Pt& p : pts) {
+            const double x = p.x - xc;
+            if (std::abs(p.y - (fit.at + fit.slope * x)) > tolerance)
+                continue;
+            n += 1;
+            sx += x;
+            sy += p.y;
+            sxx += x * x;
+            sxy += x * p.y;
+        }
+        if (n < 8)
+            break;
+        if (!keepSlope) {
+            const double den = n * sxx - sx * sx;
+            if (den <= 0)
+                break;
+            fit.slope = (n * sxy - sx * sy) / den;
+        }
+        fit.at = (sy - fit.slope * sx) / n;
+    }
+    // A refinement places the robust line within its bin; a line that left it anywhere along the
+    // points (irregular edges, a sketched or distressed face, pulling it one way) is no closer
+    // fit of the same line: the robust one stands.
+    if (std::abs(fit.at - robust.at) + std::abs(fit.slope - robust.slope) * reach > tolerance)
+        return robust;
+    return fit;
+}
+
 // The highest and lowest ink of every sampled column of the mask, as the top edge of the
-// topmost pixel and the bottom edge of the lowest one (continuous mask coordinates).
+// topmost pixel and the bottom edge of the lowest one (continuous mask coordinates). `columns`
+// receives each kept point's column of the mask.
 struct ColumnExtremes {
     std::vector<Pt> tops, bottoms;
+    std::vector<std::int64_t> columns;
 };
 ColumnExtremes columnExtremes(const Mask& mask) {
     const std::int64_t every = std::max<std::int64_t>(1, mask.w / 2048);
@@ -164,8 +205,106 @@ ColumnExtremes columnExtremes(const Mask& mask) {
             const double x = double(c * every) + 0.5;
             out.tops.push_back({x, double(top[std::size_t(c)])});
             out.bottoms.push_back({x, double(bottom[std::size_t(c)] + 1)});
+            out.columns.push_back(c * every);
         }
     return out;
+}
+
+// How much of a pixel the line's ink covers, read from the picture's grey levels: 0 at the
+// ground's level, 1 at the ink's, each the typical grey of the line's box off and on its
+// silhouette. A silhouette keeps only where an edge crosses a pixel's threshold, so its top and
+// bottom move in whole pixels; the grey levels place an edge within its pixel.
+class Coverage {
+public:
+    static std::optional<Coverage> of(const RefLine& line, const GrayRaster& gray) {
+        const Mask& mask = line.mask;
+        const auto x0 = std::int64_t(std::lround(line.box.x)), y0 = std::int64_t(std::lround(line.box.y));
+        if (gray.px.size() != std::size_t(gray.w * gray.h) || x0 < 0 || y0 < 0 || x0 + mask.w > gray.w ||
+            y0 + mask.h > gray.h)
+            return std::nullopt;
+        // Every pixel of a small box, a thinned sample of a large one: levels need no more.
+        const std::int64_t every = std::max<std::int64_t>(1, std::int64_t(std::sqrt(double(mask.w * mask.h) / 65536.0)));
+        std::vector<std::uint8_t> on, off;
+        for (std::int64_t y = 0; y < mask.h; y += every)
+            for (std::int64_t x = 0; x < mask.w; x += every)
+                (mask.d[std::size_t(y * mask.w + x)] ? on : off)
+                    .push_back(gray.px[std::size_t((y0 + y) * gray.w + x0 + x)]);
+        if (on.size() < 16 || off.size() < 16)
+            return std::nullopt;
+        const auto quantile = [](std::vector<std::uint8_t>& v, double q) {
+            const auto at = v.begin() + std::ptrdiff_t(q * double(v.size() - 1));
+            std::nth_element(v.begin(), at, v.end());
+            return double(*at);
+        };
+        const double ground = quantile(off, 0.5);
+        // Ink darker or lighter than its ground, whichever the silhouette's median says; its level
+        // is that of the fullest tenth of the silhouette (the rest are edges partly covered).
+        const double middle = quantile(on, 0.5);
+        const double ink = quantile(on, middle < ground ? 0.1 : 0.9);
+        // Too little contrast to read a fraction of a pixel from.
+        if (std::abs(ink - ground) < 24)
+            return std::nullopt;
+        return Coverage(gray, x0, y0, ground, ink);
+    }
+
+    // Coverage of the pixel (x, y) of the line's box; 0 outside the picture.
+    double at(std::int64_t x, std::int64_t y) const {
+        const std::int64_t px = x0_ + x, py = y0_ + y;
+        if (px < 0 || py < 0 || px >= gray_->w || py >= gray_->h)
+            return 0;
+        return std::clamp((double(gray_->px[std::size_t(py * gray_->w + px)]) - ground_) / (ink_ - ground_), 0.0, 1.0);
+    }
+
+    // Where the ink of column x begins going down from the silhouette's top pixel `row` (step
+    // 1), or going up from its bottom pixel (step -1): a row edge in the box's coordinates, to a
+    // fraction of a pixel. The ink partly covering the pixels outside the silhouette and those
+    // inside it before the first full one adds up to the distance the edge lies from that full
+    // pixel (exact for an anti-aliased or blurred step); a stroke with no full pixel near its edge
+    // is placed where its coverage crosses half. Absent when neither applies.
+    std::optional<double> edge(std::int64_t x, std::int64_t row, int step) const {
+        constexpr int reach = 3;
+        double partial = 0;
+        for (int k = reach; k >= 1; --k)
+            partial += at(x, row - step * k);
+        for (int k = 0; k < reach; ++k) {
+            const double c = at(x, row + step * k);
+            if (c >= fullCoverage) {
+                // The full pixel's near side, less the partial ink before it.
+                const double side = step > 0 ? double(row + k) : double(row - k + 1);
+                return side - step * partial;
+            }
+            partial += c;
+        }
+        double before = at(x, row - step);
+        for (int k = 0; k < reach; ++k) {
+            const double c = at(x, row + step * k);
+            if (c >= 0.5 && before < 0.5) {
+                const double centre = double(row + step * k) + 0.5; // of the pixel crossing half
+                return centre - step * (c - 0.5) / (c - before);
+            }
+            before = c;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr double fullCoverage = 0.9;
+    Coverage(const GrayRaster& gray, std::int64_t x0, std::int64_t y0, double ground, double ink)
+        : gray_(&gray), x0_(x0), y0_(y0), ground_(ground), ink_(ink) {}
+    const GrayRaster* gray_;
+    std::int64_t x0_, y0_;
+    double ground_, ink_;
+};
+
+// The column extremes moved to the grey levels' edges, where those can be read.
+void refineExtremes(ColumnExtremes& ends, const Coverage& coverage) {
+    for (std::size_t i = 0; i < ends.columns.size(); ++i) {
+        const std::int64_t x = ends.columns[i];
+        if (const auto top = coverage.edge(x, std::int64_t(ends.tops[i].y), 1))
+            ends.tops[i].y = *top;
+        if (const auto bottom = coverage.edge(x, std::int64_t(ends.bottoms[i].y) - 1, -1))
+            ends.bottoms[i].y = *bottom;
+    }
 }
 
 double median(std::vector<double> values) {
@@ -216,11 +355,15 @@ double maskAt(const Mask& mask, double px, double py) {
 // with kappa = 0 for parallel lines (a turn only). At the middle the map keeps the scale, so the
 // letters keep their proportions there; elsewhere it undoes the perspective of a sign seen from
 // the side. The letters' verticals are taken as square to the mean direction.
-std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings) {
+std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings,
+                                          const GrayRaster* gray) {
     const Mask& mask = line.mask;
     if (mask.w < 2 || mask.h < 2 || mask.d.size() != std::size_t(mask.w * mask.h) || mask.w < mask.h)
         return std::nullopt;
-    const ColumnExtremes ends = columnExtremes(mask);
+    ColumnExtremes ends = columnExtremes(mask);
+    const std::optional<Coverage> coverage = gray ? Coverage::of(line, *gray) : std::nullopt;
+    if (coverage)
+        refineExtremes(ends, *coverage);
     if (ends.tops.size() < 8)
         return std::nullopt;
     std::vector<double> extents;
@@ -229,22 +372,47 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
         extents.push_back(ends.bottoms[i].y - ends.tops[i].y);
     // Bins of about a fortieth of the letters' height: fine enough to tell the baseline from the
     // bottoms of round letters, coarse enough not to split one edge of a blurred picture.
+    // Edges read from the grey levels lie within a fraction of a pixel, and bins of half a pixel
+    // then still hold one edge: a keystone of a pixel between a small line's ends shows.
     const double letterHeight = median(extents);
-    const double bin = std::max(1.0, letterHeight / 40);
+    const double bin = std::max(coverage ? settings.greyBin : 1.0, letterHeight / 40);
     const double xl = ends.tops.front().x, xr = ends.tops.back().x, xc = (xl + xr) / 2;
     // The search reaches a little beyond the handled turn, so that a turn at its limit is seen
     // as such, not as the last slope searched.
     const double maxSlope = std::tan((settings.maxDegrees + 1) * degree);
     // The bottom line is the baseline; the top line is the x-height's, the capitals' or the
-    // ascenders', whichever the most letters reach. A top line that converges with the
-    // baseline (a keystone) is taken only when its profile is clearly more peaked than the
-    // profile parallel to the baseline: letters of different heights in different parts of the
-    // line (capitals, then lower case) also make a slanted line of tops.
-    const EdgeFit bottom = fitEdge(ends.bottoms, xc, maxSlope, bin);
+    // ascenders', whichever the most letters reach. Two lines that converge (a keystone) are
+    // taken only when each one's profile is clearly more peaked than the profile parallel to the
+    // other: letters of different heights in different parts of the line (capitals, then lower
+    // case) also make a slanted line of tops, and the irregular feet of a sketched or distressed
+    // face a slanted baseline. Otherwise the two are parallel, along the one the other agrees
+    // with (the baseline when both do).
+    EdgeFit bottom = fitEdge(ends.bottoms, xc, maxSlope, bin);
     EdgeFit top = fitEdge(ends.tops, xc, maxSlope, bin);
+    enum class Lead { none, baseline, tops } lead = Lead::none;
     if (const EdgeFit parallel = lineAlong(ends.tops, xc, bottom.slope, bin);
-        parallel.peakedness >= settings.keystoneEvidence * top.peakedness)
+        parallel.peakedness >= settings.keystoneEvidence * top.peakedness) {
         top = parallel;
+        lead = Lead::baseline;
+    } else if (const EdgeFit parallelBottom = lineAlong(ends.bottoms, xc, top.slope, bin);
+               parallelBottom.peakedness >= settings.keystoneEvidence * bottom.peakedness) {
+        bottom = parallelBottom;
+        lead = Lead::tops;
+    }
+    if (coverage) {
+        // Edges within a fraction of a pixel of the robust lines (round letters' overshoot and the
+        // grey levels' noise stay within it) place them closely; parallel lines stay parallel,
+        // along the leading one's refined slope.
+        const double tolerance = settings.edgeTolerance * bin;
+        EdgeFit& first = lead == Lead::tops ? top : bottom;
+        EdgeFit& second = lead == Lead::tops ? bottom : top;
+        const std::vector<Pt>& firstPts = lead == Lead::tops ? ends.tops : ends.bottoms;
+        const std::vector<Pt>& secondPts = lead == Lead::tops ? ends.bottoms : ends.tops;
+        first = leastSquares(firstPts, xc, first, tolerance, false);
+        if (lead != Lead::none)
+            second.slope = first.slope;
+        second = leastSquares(secondPts, xc, second, tolerance, lead != Lead::none);
+    }
     const double columns = double(ends.tops.size()), span = xr - xl;
     const auto trusted = [&](const EdgeFit& fit) {
         return double(fit.support) >= settings.minSupport * columns && fit.spread >= settings.minSpread * span;
@@ -263,8 +431,11 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     if (std::abs(degrees) > settings.maxDegrees || std::abs(keystone) > settings.maxKeystone)
         return std::nullopt;
     // Below this the upright box already fits the letters: how far the line rises over its
-    // length, and how much taller one end is than the other.
-    const double departure = std::max(std::abs(meanSlope) * span, std::abs(hr - hl));
+    // length, how much taller one end is than the other, and how far a keystone moves the
+    // letters in the middle of the line from where an even spacing between its ends puts them
+    // (the perspective's foreshortening: about a quarter of the keystone times the length).
+    const double drift = settings.keystoneDrift * std::abs(keystone) * span;
+    const double departure = std::max({std::abs(meanSlope) * span, std::abs(hr - hl), drift});
     if (departure < std::max(settings.minDeparturePx, settings.minDeparture * hc))
         return std::nullopt;
 
@@ -334,9 +505,10 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     return out;
 }
 
-std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings) {
+std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings,
+                                    const GrayRaster* gray) {
     tbb::parallel_for(std::size_t{0}, lines.size(),
-                      [&](std::size_t i) { lines[i].straight = straightenLine(lines[i], settings); });
+                      [&](std::size_t i) { lines[i].straight = straightenLine(lines[i], settings, gray); });
     return lines;
 }
 
@@ -466,17 +638,17 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
 }
 
 std::vector<RefLine> findLines(const Mask& mask, double minLineHeightRatio, bool straighten,
-                               const StraightenSettings& settings) {
+                               const StraightenSettings& settings, const GrayRaster* gray) {
     if (!straighten)
         return segmentLines(mask, minLineHeightRatio);
     if (const double degrees = dominantTextAngle(mask, settings); degrees != 0) {
         if (auto turned = segmentLinesAcross(mask, minLineHeightRatio, degrees, settings.maxTurnedMaskArea)) {
-            auto lines = straightenLines(std::move(*turned), settings);
+            auto lines = straightenLines(std::move(*turned), settings, gray);
             if (std::any_of(lines.begin(), lines.end(), [](const RefLine& line) { return line.straight.has_value(); }))
                 return lines;
         }
     }
-    return straightenLines(segmentLines(mask, minLineHeightRatio), settings);
+    return straightenLines(segmentLines(mask, minLineHeightRatio), settings, gray);
 }
 
 Point toPicture(const Straightened& s, double u, double v) {

@@ -52,6 +52,16 @@ struct StraightenSettings {
     // hold more than this many times the picture's pixels (many long lines, steeply turned),
     // the picture is segmented level instead, to keep memory bounded.
     double maxTurnedMaskArea = 4.0;
+    // With the picture's grey levels, each column's top and bottom are read to a fraction of a
+    // pixel, and the fitted lines are moved to the least-squares lines of the edges within this
+    // many bins of them.
+    double edgeTolerance = 0.75;
+    // ... and the profiles' bins may then be this fine (pixels; a whole pixel without them).
+    double greyBin = 0.5;
+    // A keystone moves the letters in the middle of a line from where an even spacing between its
+    // ends puts them by about this share of the keystone times the line's length (a quarter
+    // under perspective): that counts as the line's departure too.
+    double keystoneDrift = 0.25;
 };
 
 // The picture's dominant text angle in degrees (positive counter-clockwise): the turn, within
@@ -68,18 +78,23 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
 
 // The line's level silhouette and the map that made it; absent when it needs no correction or
 // its geometry cannot be trusted (too short, no clear baseline, beyond the handled turn or
-// keystone).
-std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings = {});
+// keystone). With `gray`, the picture the line's silhouette was made from (the line's box in its
+// pixels), the letters' top and bottom edges are read from its grey levels to a fraction of a
+// pixel: small keystones, whose ends differ by a pixel or two, are then measured.
+std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings = {},
+                                          const GrayRaster* gray = nullptr);
 
 // Every line with `straight` set by straightenLine (lines in parallel; the same as one by one).
-std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings = {});
+std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings = {},
+                                    const GrayRaster* gray = nullptr);
 
 // The extraction's lines: segmentLines when `straighten` is false (exactly as it is); else the
 // picture segmented across its dominant text angle and every line straightened. When no line
 // segmented across that angle needs straightening, the angle was no text's: the level
-// segmentation's lines are taken (and straightened where they need it).
+// segmentation's lines are taken (and straightened where they need it). `gray`, when given, is
+// the picture the mask was made from (see straightenLine).
 std::vector<RefLine> findLines(const Mask& mask, double minLineHeightRatio, bool straighten,
-                               const StraightenSettings& settings = {});
+                               const StraightenSettings& settings = {}, const GrayRaster* gray = nullptr);
 
 // Picture point of a pixel (u, v) of a straightened silhouette.
 struct Point {

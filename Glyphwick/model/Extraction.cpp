@@ -21,7 +21,7 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
     try {
         Extraction out;
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
-        out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straighten);
+        out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straighten, {}, &gray);
         if (recognize) {
             out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/binarize.h"
 #include "engine/overlay.h"
 #include "engine/refine.h"
 #include "engine/render.h"
@@ -364,6 +365,81 @@ TEST(StraightenConsumers, TargetsOverlaysAndStrokeUseTheLevelLine) {
     const auto upright = pictureInkDensity(onlyLine(framed), greyOf(framed));
     ASSERT_TRUE(turned && upright);
     EXPECT_NEAR(*turned / *upright, 1.0, 0.06);
+}
+
+// A flat line drawn `over` times its size, placed in a w x h picture through `flatToPicture`
+// (taking the large drawing's pixels to the picture's) and anti-aliased: each pixel's coverage is
+// the share of its 4 x 4 sub-pixels the drawing's ink covers. Dark letters (40) on a light ground
+// (220), as a photograph's or a renderer's grey levels.
+GrayRaster placedGray(const Mask& large, const Matrix& flatToPicture, std::int64_t w, std::int64_t h) {
+    const Matrix back = inverse(flatToPicture);
+    GrayRaster gray{w, h, std::vector<std::uint8_t>(std::size_t(w * h), 220)};
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            int covered = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const Point f = apply(back, double(x) + (i + 0.5) / 4, double(y) + (j + 0.5) / 4);
+                    const auto fx = std::int64_t(std::floor(f.x)), fy = std::int64_t(std::floor(f.y));
+                    covered += fx >= 0 && fy >= 0 && fx < large.w && fy < large.h && large.d[std::size_t(fy * large.w + fx)];
+                }
+            gray.px[std::size_t(y * w + x)] = std::uint8_t(std::lround(220 - 180 * covered / 16.0));
+        }
+    return gray;
+}
+
+// Small lines whose ends differ by a pixel or two: the silhouette alone moves its top and
+// bottom in whole pixels, the grey levels place them within their pixels, and the keystone is
+// measured closely. A level line stays exactly as it is either way; grey levels that cannot be
+// read (another size, no contrast) leave the silhouette's own measure.
+TEST(StraightenGrey, MeasuresSmallKeystonesFromTheGreyLevels) {
+    constexpr double over = 8;
+    const Mask large = drawn("HELIX THE LITHE MINIM", 24 * over);
+    const Matrix shrink = {1 / over, 0, 0, 0, 1 / over, 0, 0, 0, 1};
+    const auto mul = [](const Matrix& p, const Matrix& q) {
+        Matrix m{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 3; ++i)
+                    m[std::size_t(r * 3 + c)] += p[std::size_t(r * 3 + i)] * q[std::size_t(i * 3 + c)];
+        return m;
+    };
+    const Mask small{large.w / std::int64_t(over), large.h / std::int64_t(over), {}};
+    const std::int64_t w = small.w + 80, h = small.h + 60;
+    const auto lineIn = [&](const GrayRaster& gray) {
+        const Mask mask = binarize(gray, ExtractOptions{false, 0.4, 6, 0.04});
+        auto lines = segmentLines(mask, 0.04);
+        if (lines.size() != 1)
+            throw std::runtime_error("expected one line");
+        return std::move(lines.front());
+    };
+    for (const double keystone : {0.06, 0.1, -0.08}) {
+        const Matrix toPicture = mul(turnAndKeystone(small, 0, keystone, double(w) / 2, double(h) / 2), shrink);
+        const GrayRaster gray = placedGray(large, toPicture, w, h);
+        const RefLine line = lineIn(gray);
+        const auto fromGrey = straightenLine(line, {}, &gray);
+        ASSERT_TRUE(fromGrey) << keystone;
+        EXPECT_NEAR(fromGrey->keystone, keystone, 0.012) << keystone;
+        EXPECT_NEAR(fromGrey->degrees, 0, 0.1) << keystone;
+        const auto fromMask = straightenLine(line);
+        const double maskError = fromMask ? std::abs(fromMask->keystone - keystone) : std::abs(keystone);
+        EXPECT_LT(std::abs(fromGrey->keystone - keystone), maskError) << keystone;
+        // Grey levels of another picture size, or without contrast: the silhouette's measure.
+        const GrayRaster flatGrey{w, h, std::vector<std::uint8_t>(std::size_t(w * h), 128)};
+        const GrayRaster narrower{w - 40, h, std::vector<std::uint8_t>(std::size_t((w - 40) * h), 0)};
+        EXPECT_EQ(straightenLine(line, {}, &flatGrey), fromMask);
+        EXPECT_EQ(straightenLine(line, {}, &narrower), fromMask);
+        const GrayRaster none;
+        EXPECT_EQ(straightenLine(line, {}, &none), fromMask);
+    }
+    const GrayRaster level = placedGray(large, mul(turnAndKeystone(small, 0, 0, double(w) / 2, double(h) / 2), shrink), w, h);
+    const RefLine flatLine = lineIn(level);
+    EXPECT_FALSE(straightenLine(flatLine, {}, &level));
+    const Mask mask = binarize(level, ExtractOptions{false, 0.4, 6, 0.04});
+    const auto found = findLines(mask, 0.04, true, {}, &level);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].straight);
+    EXPECT_EQ(found[0].mask, flatLine.mask);
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
