@@ -114,7 +114,9 @@ EdgeFit lineAlong(const std::vector<Pt>& pts, double xc, double slope, double bi
     }
     if (n > 0)
         fit.at = sum / n;
-    const double tolerance = 1.5 * bin + 0.5;
+    // Support counts the points within a pixel and a half of the line (more for larger bins),
+    // however fine the bins: finer bins place a line, they do not make its letters more regular.
+    const double tolerance = 1.5 * std::max(bin, 1.0) + 0.5;
     double lo = 1e300, hi = -1e300;
     for (const Pt& p : pts)
         if (std::abs(p.y - (fit.at + slope * (p.x - xc))) <= tolerance) {
@@ -260,7 +262,7 @@ public:
     // fraction of a pixel. The ink partly covering the pixels outside the silhouette and those
     // inside it before the first full one adds up to the distance the edge lies from that full
     // pixel (exact for an anti-aliased or blurred step); a stroke with no full pixel near its edge
-    // is placed where its coverage crosses half. Absent when neither applies.
+    // is placed from its fullest pixel (below). Absent when neither applies.
     std::optional<double> edge(std::int64_t x, std::int64_t row, int step) const {
         constexpr int reach = 3;
         double partial = 0;
@@ -275,14 +277,28 @@ public:
             }
             partial += c;
         }
-        double before = at(x, row - step);
+        // No full pixel near the edge: a thin or blurred stroke. Its ink adds up to its width
+        // however it is spread, so the edge lies half the fullest pixel's coverage, and the
+        // coverage before it, from that pixel's centre.
+        double before = 0, peak = 0;
+        int at_ = -1;
+        for (int k = reach; k >= 1; --k)
+            before += at(x, row - step * k);
+        double sum = before;
         for (int k = 0; k < reach; ++k) {
             const double c = at(x, row + step * k);
-            if (c >= 0.5 && before < 0.5) {
-                const double centre = double(row + step * k) + 0.5; // of the pixel crossing half
-                return centre - step * (c - 0.5) / (c - before);
+            if (c > peak) {
+                peak = c;
+                at_ = k;
+                before = sum;
+            } else if (c < peak) {
+                break;
             }
-            before = c;
+            sum += c;
+        }
+        if (at_ >= 0 && peak >= 0.25) {
+            const double centre = double(row + step * at_) + 0.5;
+            return centre - step * (before + peak / 2);
         }
         return std::nullopt;
     }
