@@ -41,6 +41,16 @@ Matrix inverse(const Matrix& m) {
     return adj; // a projective map is defined up to scale: the adjugate serves as the inverse
 }
 
+// The map p after q.
+Matrix mul(const Matrix& p, const Matrix& q) {
+    Matrix m{};
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col)
+            for (int i = 0; i < 3; ++i)
+                m[std::size_t(r * 3 + col)] += p[std::size_t(r * 3 + i)] * q[std::size_t(i * 3 + col)];
+    return m;
+}
+
 // The projective map of the unit square onto the quad q (corners top-left, top-right,
 // bottom-right, bottom-left).
 Matrix squareToQuad(const std::array<Point, 4>& q) {
@@ -87,14 +97,6 @@ Matrix turnAndKeystone(const Mask& flat, double degrees, double keystone, double
     const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
     // Counter-clockwise as seen with y downward.
     const Matrix turn = {c, s, cx, -s, c, cy, 0, 0, 1};
-    const auto mul = [](const Matrix& p, const Matrix& q) {
-        Matrix m{};
-        for (int r = 0; r < 3; ++r)
-            for (int col = 0; col < 3; ++col)
-                for (int i = 0; i < 3; ++i)
-                    m[std::size_t(r * 3 + col)] += p[std::size_t(r * 3 + i)] * q[std::size_t(i * 3 + col)];
-        return m;
-    };
     return mul(turn, mul(square, toSquare));
 }
 
@@ -396,14 +398,6 @@ TEST(StraightenGrey, MeasuresSmallKeystonesFromTheGreyLevels) {
     constexpr double over = 8;
     const Mask large = drawn("HELIX THE LITHE MINIM", 24 * over);
     const Matrix shrink = {1 / over, 0, 0, 0, 1 / over, 0, 0, 0, 1};
-    const auto mul = [](const Matrix& p, const Matrix& q) {
-        Matrix m{};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 3; ++i)
-                    m[std::size_t(r * 3 + c)] += p[std::size_t(r * 3 + i)] * q[std::size_t(i * 3 + c)];
-        return m;
-    };
     const Mask small{large.w / std::int64_t(over), large.h / std::int64_t(over), {}};
     const std::int64_t w = small.w + 80, h = small.h + 60;
     const auto lineIn = [&](const GrayRaster& gray) {
