@@ -3,6 +3,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -265,39 +266,39 @@ public:
     // is placed from its fullest pixel (below). Absent when neither applies.
     std::optional<double> edge(std::int64_t x, std::int64_t row, int step) const {
         constexpr int reach = 3;
-        double partial = 0;
+        double outside = 0;
         for (int k = reach; k >= 1; --k)
-            partial += at(x, row - step * k);
+            outside += at(x, row - step * k);
+        std::array<double, reach> inside{};
+        for (int k = 0; k < reach; ++k)
+            inside[std::size_t(k)] = at(x, row + step * k);
+        double partial = outside;
         for (int k = 0; k < reach; ++k) {
-            const double c = at(x, row + step * k);
-            if (c >= fullCoverage) {
+            if (inside[std::size_t(k)] >= fullCoverage) {
                 // The full pixel's near side, less the partial ink before it.
                 const double side = step > 0 ? double(row + k) : double(row - k + 1);
                 return side - step * partial;
             }
-            partial += c;
+            partial += inside[std::size_t(k)];
         }
         // No full pixel near the edge: a thin or blurred stroke. Its ink adds up to its width
         // however it is spread, so the edge lies half the fullest pixel's coverage, and the
         // coverage before it, from that pixel's centre.
-        double before = 0, peak = 0;
-        int at_ = -1;
-        for (int k = reach; k >= 1; --k)
-            before += at(x, row - step * k);
-        double sum = before;
+        double sum = outside, before = 0, peak = 0;
+        int fullest = -1;
         for (int k = 0; k < reach; ++k) {
-            const double c = at(x, row + step * k);
+            const double c = inside[std::size_t(k)];
             if (c > peak) {
                 peak = c;
-                at_ = k;
+                fullest = k;
                 before = sum;
             } else if (c < peak) {
                 break;
             }
             sum += c;
         }
-        if (at_ >= 0 && peak >= 0.25) {
-            const double centre = double(row + step * at_) + 0.5;
+        if (fullest >= 0 && peak >= 0.25) {
+            const double centre = double(row + step * fullest) + 0.5;
             return centre - step * (before + peak / 2);
         }
         return std::nullopt;
