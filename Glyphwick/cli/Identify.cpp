@@ -184,6 +184,10 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"hinting"_s, CliText::tr("Those small lines also compared with drawings hinted as screens draw "
                                     "small text, the better of the two kept: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"keystone-search"_s, CliText::tr("The best faces also compared with each keystoned line seen "
+                                            "under small keystones more either way, each line keeping its "
+                                            "best: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -210,11 +214,11 @@ int runIdentify(const QStringList& args) {
         return badUsage;
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
-         hinting = true;
+         hinting = true, keystoneSearch = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
-        !onOrOff(parser, u"hinting"_s, hinting))
+        !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -243,6 +247,7 @@ int runIdentify(const QStringList& args) {
     model.setCompareWords(words);
     model.setDrawAtPictureSize(pictureSize);
     model.setDrawHinted(hinting);
+    model.setSearchKeystones(keystoneSearch);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

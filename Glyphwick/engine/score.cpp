@@ -11,6 +11,7 @@
 #include "engine/binarize.h"
 #include "engine/prepared_run.h"
 #include "engine/sample.h"
+#include "engine/straighten.h"
 #include "engine/tuning.h"
 #include "engine/words.h"
 
@@ -369,6 +370,74 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
                        std::move(s.lineTracking)};
 }
 
+// The second pass's best faces compared again with each keystoned line seen under a few small
+// keystones more either way, at each face's kept shear: the straightening measures a keystone to
+// within a point or two (a line's letters differ in height of their own), yet that much moves
+// the letters in the middle of a long line by pixels; the face's own drawing shows where they
+// belong. Each line keeps its best overlap, the lines' mean is the face's score. Lines too short
+// for a keystone to move their letters by a pixel, and faces beyond the best keystoneSearchCount,
+// keep their scores.
+void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& lines, const RankOptions& options) {
+    double finestKeystone = residualKeystones.front();
+    for (const double keystone : residualKeystones)
+        finestKeystone = std::min(std::abs(keystone), std::abs(finestKeystone));
+    std::vector<std::vector<Target>> variants;
+    for (const double keystone : residualKeystones) {
+        std::vector<RefLine> seen = lines;
+        bool any = false;
+        for (RefLine& line : seen) {
+            // Lines the straightening found a keystone on, at least the search's finest step: on a
+            // level line (a flat or only turned picture, whose fits leave a keystone of a few
+            // thousandths) the search would only give every face more room to fit.
+            if (!line.enabled || line.text.empty() || !line.straight ||
+                std::abs(line.straight->keystone) < finestKeystone)
+                continue;
+            // A quarter of the keystone times the length: how far it moves the middle letters.
+            if (std::abs(keystone) * static_cast<double>(line.compared().w) / 4 < 1)
+                continue;
+            if (auto s = withKeystone(line, keystone)) {
+                line.straight = std::move(*s);
+                any = true;
+            }
+        }
+        if (any)
+            variants.push_back(fineTargets(seen, options));
+    }
+    if (variants.empty())
+        return;
+    std::vector<std::size_t> order(second.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return second[a].index < second[b].index;
+    });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return second[a].result.score > second[b].result.score;
+    });
+    order.resize(std::min(order.size(), keystoneSearchCount));
+    tbb::parallel_for(std::size_t{0}, order.size(), [&](std::size_t k) {
+        MatchResult& r = second[order[k]].result;
+        bool changed = false;
+        for (const auto& targets : variants) {
+            const auto s = scoreFace(r.face, targets, {r.shear}, fineSize, nullptr, options.spacing);
+            if (!s || s->perLine.size() != r.perLine.size())
+                continue;
+            for (std::size_t ti = 0; ti < r.perLine.size(); ++ti)
+                if (s->perLine[ti] > r.perLine[ti]) {
+                    r.perLine[ti] = s->perLine[ti];
+                    changed = true;
+                }
+        }
+        if (!changed)
+            return;
+        double sum = 0;
+        for (const double v : r.perLine)
+            sum += v;
+        r.score = sum / static_cast<double>(r.perLine.size());
+        r.likeness = r.score;
+    });
+}
+
 } // namespace
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
@@ -437,6 +506,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});
         }
     });
+    if (!options.keystoneSearch || cancelled())
+        return sortedByScore(std::move(second));
+    searchKeystones(second, lines, options);
     return sortedByScore(std::move(second));
 }
 

@@ -98,6 +98,13 @@ struct RankOptions {
     // screenshot's letters are hinted and a photograph's or a print's are not; at a few pixels
     // per stroke the snapping shows as a weight step.
     bool hinted = false;
+    // The second pass's best faces (keystoneSearchCount) also compared with each line the
+    // straightening found a keystone on seen under small keystones more either way
+    // (residualKeystones), each line keeping its best overlap: the keystone is measured to within
+    // a point or two, and that much still moves the letters in the middle of a long line by
+    // pixels. Lines without a measured keystone (or one under the search's finest step) are
+    // compared as without it.
+    bool keystoneSearch = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
 };

@@ -363,6 +363,28 @@ double maskAt(const Mask& mask, double px, double py) {
     return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
 }
 
+// The line's mask sampled on a w x h grid whose pixel (i, j) lies at gridToMask(i + 0.5, j + 0.5)
+// of the mask (bilinear, half coverage is ink), cropped to its ink, with the map from its pixels
+// to the picture.
+std::optional<Straightened> resampled(const RefLine& line, const Matrix& gridToMask, std::int64_t w, std::int64_t h) {
+    if (w < 1 || h < 1 || double(w) * double(h) > 4.0 * double(line.mask.w) * double(line.mask.h))
+        return std::nullopt;
+    std::vector<std::uint8_t> level(std::size_t(w * h), 0);
+    for (std::int64_t j = 0; j < h; ++j)
+        for (std::int64_t i = 0; i < w; ++i) {
+            const Point p = apply(gridToMask, double(i) + 0.5, double(j) + 0.5);
+            level[std::size_t(j * w + i)] = maskAt(line.mask, p.x, p.y) >= 0.5 ? 1 : 0;
+        }
+    const auto bounds = inkBounds(w, h, level.data());
+    if (!bounds)
+        return std::nullopt;
+    Straightened out;
+    out.mask = cropRect(w, level.data(), *bounds);
+    out.toPicture = multiply(translation(line.box.x, line.box.y),
+                             multiply(gridToMask, translation(double(bounds->minX), double(bounds->minY))));
+    return out;
+}
+
 } // namespace
 
 // The line's frame: turned by the mean direction of its top and bottom lines about the middle
@@ -501,24 +523,49 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
                                 kappa, 0, 1};
     const double u0 = std::floor(uMin) - 1, v0 = std::floor(vMin) - 1;
     const auto w = std::int64_t(std::ceil(uMax) - u0) + 2, h = std::int64_t(std::ceil(vMax) - v0) + 2;
-    if (w < 1 || h < 1 || double(w) * double(h) > 4.0 * double(mask.w) * double(mask.h))
+    auto out = resampled(line, multiply(frameToMask, translation(u0, v0)), w, h);
+    if (!out)
         return std::nullopt;
-    const Matrix gridToMask = multiply(frameToMask, translation(u0, v0));
-    std::vector<std::uint8_t> level(std::size_t(w * h), 0);
-    for (std::int64_t j = 0; j < h; ++j)
-        for (std::int64_t i = 0; i < w; ++i) {
-            const Point p = apply(gridToMask, double(i) + 0.5, double(j) + 0.5);
-            level[std::size_t(j * w + i)] = maskAt(mask, p.x, p.y) >= 0.5 ? 1 : 0;
-        }
-    const auto bounds = inkBounds(w, h, level.data());
-    if (!bounds)
+    out->degrees = degrees;
+    out->keystone = keystone;
+    return out;
+}
+
+std::optional<Straightened> withKeystone(const RefLine& line, double keystone) {
+    const Mask& silhouette = line.compared();
+    if (silhouette.w < 2 || silhouette.h < 2 || silhouette.d.size() != std::size_t(silhouette.w * silhouette.h) ||
+        line.mask.d.size() != std::size_t(line.mask.w * line.mask.h) || std::abs(keystone) > 0.5)
         return std::nullopt;
-    Straightened out;
-    out.mask = cropRect(w, level.data(), *bounds);
-    out.toPicture = multiply(translation(line.box.x, line.box.y),
-                             multiply(gridToMask, translation(double(bounds->minX), double(bounds->minY))));
-    out.degrees = degrees;
-    out.keystone = keystone;
+    // About the silhouette's middle (X, Y), the new grid's (u, v): X = u / (1 + kappa u),
+    // Y = v / (1 + kappa u), so that heights grow by 1 + kappa u and the letters spread as a
+    // plane turned that way does; kappa makes the ends' heights differ by the keystone.
+    const double kappa = keystone / double(silhouette.w);
+    // About a pixel corner, so that no keystone samples the silhouette at its own pixels' centres.
+    const double cx = double(silhouette.w / 2), cy = double(silhouette.h / 2);
+    double uMin = 1e300, uMax = -1e300, vMin = 1e300, vMax = -1e300;
+    for (std::int64_t y = 0; y < silhouette.h; ++y)
+        for (std::int64_t x = 0; x < silhouette.w; ++x)
+            if (silhouette.d[std::size_t(y * silhouette.w + x)]) {
+                const double X = double(x) + 0.5 - cx, Y = double(y) + 0.5 - cy, w = 1 - kappa * X;
+                uMin = std::min(uMin, X / w);
+                uMax = std::max(uMax, X / w);
+                vMin = std::min(vMin, Y / w);
+                vMax = std::max(vMax, Y / w);
+            }
+    if (uMin > uMax)
+        return std::nullopt;
+    const double u0 = std::floor(uMin) - 1, v0 = std::floor(vMin) - 1;
+    const auto w = std::int64_t(std::ceil(uMax) - u0) + 2, h = std::int64_t(std::ceil(vMax) - v0) + 2;
+    const Matrix toSilhouette = multiply(translation(cx, cy), multiply(Matrix{1, 0, 0, 0, 1, 0, kappa, 0, 1}, translation(u0, v0)));
+    // The silhouette's grid to the line's mask: through the picture when it was straightened.
+    const Matrix silhouetteToMask = line.straight
+                                        ? multiply(translation(-line.box.x, -line.box.y), line.straight->toPicture)
+                                        : Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    auto out = resampled(line, multiply(silhouetteToMask, toSilhouette), w, h);
+    if (!out)
+        return std::nullopt;
+    out->degrees = line.straight ? line.straight->degrees : 0;
+    out->keystone = (line.straight ? line.straight->keystone : 0) + keystone;
     return out;
 }
 

@@ -84,6 +84,14 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
 std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings = {},
                                           const GrayRaster* gray = nullptr);
 
+// The line's compared silhouette (its level one when straightened) seen with a further keystone:
+// its right end `keystone` taller than its left (negative: shorter), its letters spread as a
+// plane turned that way spreads them, resampled from the line's own mask. For comparing a line
+// whose keystone could not be measured closely (under a few per cent: as large as its letters'
+// own differences of height) against drawings that show where its letters belong. Absent for an
+// empty silhouette or a keystone beyond 50 %.
+std::optional<Straightened> withKeystone(const RefLine& line, double keystone);
+
 // Every line with `straight` set by straightenLine (lines in parallel; the same as one by one).
 std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings = {},
                                     const GrayRaster* gray = nullptr);

@@ -81,6 +81,14 @@ inline constexpr std::int64_t picturedMargin = 4;
 // are drawn unhinted there.
 inline constexpr std::int64_t minHintedSize = 6;
 
+// ---- keystones searched in the comparison ----
+// The keystones a keystoned line is also seen under, beside its measured one, and how many of the
+// second pass's best faces are compared so: a point or two either way is what the straightening
+// cannot tell from the letters' own differences of height; the true face is then among the
+// first few.
+inline constexpr std::array<double, 4> residualKeystones = {-0.03, -0.015, 0.015, 0.03};
+inline constexpr std::size_t keystoneSearchCount = 30;
+
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
 // and shown this many pixels high.

@@ -143,6 +143,10 @@
         <translation>Ces petites lignes comparées aussi à des dessins ajustés à la grille des pixels comme les écrans dessinent le petit texte, le meilleur des deux gardé : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>The best faces also compared with each keystoned line seen under small keystones more either way, each line keeping its best: on (the default) or off.</source>
+        <translation>Les meilleures polices comparées aussi à chaque ligne en perspective vue sous de petites perspectives de plus dans un sens et dans l&apos;autre, chaque ligne gardant sa meilleure : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>

@@ -65,11 +65,13 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search and drawings at the picture's size (hinted too) are on in a new scan: measured on
-    // the stress and public sets (README). The engine's own default stays the plain comparison.
+    // The spacing search, drawings at the picture's size (hinted too) and the keystone search are on
+    // in a new scan: measured on the stress and public sets (README). The engine's own default
+    // stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
+    rankOptions_.keystoneSearch = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -216,6 +218,13 @@ void ScanModel::setDrawHinted(bool hinted) {
         return;
     rankOptions_.hinted = hinted;
     Q_EMIT drawHintedChanged();
+}
+
+void ScanModel::setSearchKeystones(bool search) {
+    if (rankOptions_.keystoneSearch == search)
+        return;
+    rankOptions_.keystoneSearch = search;
+    Q_EMIT searchKeystonesChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

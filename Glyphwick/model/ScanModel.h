@@ -122,6 +122,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool compareWords READ compareWords WRITE setCompareWords NOTIFY compareWordsChanged)
     Q_PROPERTY(bool drawAtPictureSize READ drawAtPictureSize WRITE setDrawAtPictureSize NOTIFY drawAtPictureSizeChanged)
     Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
+    Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -231,6 +232,10 @@ public:
     // draw small text, keeping the better of the two (RankOptions::hinted).
     bool drawHinted() const { return rankOptions_.hinted; }
     void setDrawHinted(bool hinted);
+    // Whether the best faces are also compared with each keystoned line seen under small
+    // keystones more either way, each line keeping its best overlap (RankOptions::keystoneSearch).
+    bool searchKeystones() const { return rankOptions_.keystoneSearch; }
+    void setSearchKeystones(bool search);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -341,6 +346,7 @@ Q_SIGNALS:
     void compareWordsChanged();
     void drawAtPictureSizeChanged();
     void drawHintedChanged();
+    void searchKeystonesChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

@@ -101,6 +101,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--ranking", "alphabetical"},
         {"identify", "a.png", "--each-line", "maybe"},
         {"identify", "a.png", "--same-shapes", "yes"},
+        {"identify", "a.png", "--keystone-search", "maybe"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)

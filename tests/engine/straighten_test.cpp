@@ -10,6 +10,7 @@
 #include "engine/render.h"
 #include "engine/segment.h"
 #include "engine/straighten.h"
+#include "drawn_lines.h"
 
 using namespace MatchEngine;
 
@@ -434,6 +435,64 @@ TEST(StraightenGrey, MeasuresSmallKeystonesFromTheGreyLevels) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_FALSE(found[0].straight);
     EXPECT_EQ(found[0].mask, flatLine.mask);
+}
+
+// A line seen under a further keystone: none leaves a level line's silhouette as it is; one
+// makes its right end that much taller; beyond what a sign seen from the side shows, or with no
+// silhouette, none.
+TEST(StraightenKeystone, SeesTheLineUnderAFurtherKeystone) {
+    RefLine line = EngineTest::lineOf(drawn("HELIX THE LITHE", 48), "HELIX THE LITHE", "no ink for ");
+    const auto none = withKeystone(line, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->mask, line.mask);
+    for (const double keystone : {0.1, -0.06}) {
+        const auto seen = withKeystone(line, keystone);
+        ASSERT_TRUE(seen) << keystone;
+        const auto [left, right] = endHeights(seen->mask, 0.1);
+        EXPECT_NEAR(right / left, (1 + keystone / 2) / (1 - keystone / 2), 0.03) << keystone;
+        EXPECT_NEAR(seen->keystone, keystone, 1e-12);
+        // On a line straightened already, the keystone adds to its own, and the map still leads
+        // to the picture's ink.
+        RefLine straight = line;
+        straight.straight = seen;
+        const auto back = withKeystone(straight, -keystone);
+        ASSERT_TRUE(back);
+        EXPECT_NEAR(back->keystone, 0, 1e-12);
+        const auto [l2, r2] = endHeights(back->mask, 0.1);
+        EXPECT_NEAR(r2 / l2, 1.0, 0.03) << keystone;
+        EXPECT_NEAR(maskAspect(back->mask) / maskAspect(line.mask), 1.0, 0.02) << keystone;
+    }
+    EXPECT_FALSE(withKeystone(line, 0.9));
+    EXPECT_FALSE(withKeystone(RefLine{}, 0.02));
+}
+
+// The keystone search: a keystoned line whose keystone was measured a few points off compares
+// its own face with the letters where they belong again, and that face comes first; a scan of
+// level lines is the same bit for bit with the search on or off.
+TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
+    const std::vector<Face> faces = installedFaces();
+    RefLine line = EngineTest::lineDrawnIn("DejaVuSans", "Hamburgefonstiv quizzing", 60);
+    RankOptions plain, searched;
+    searched.keystoneSearch = true;
+    EXPECT_TRUE(EngineTest::sameResults(rank({line}, faces, {}, {}, plain), rank({line}, faces, {}, {}, searched)));
+    // The compared silhouette 3 % off the letters' own geometry, as a mismeasured keystone leaves it.
+    line.straight = withKeystone(line, 0.03);
+    ASSERT_TRUE(line.straight);
+    const auto before = rank({line}, faces, {}, {}, plain);
+    const auto after = rank({line}, faces, {}, {}, searched);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
+        for (const MatchResult& r : results)
+            if (r.face.postScriptName == name)
+                return r.score;
+        return 0.0;
+    };
+    EXPECT_EQ(after.front().face.postScriptName, "DejaVuSans");
+    EXPECT_GT(scoreOf(after, "DejaVuSans"), scoreOf(before, "DejaVuSans") + 0.02);
+    // No face scores less for being searched.
+    for (const MatchResult& r : before)
+        EXPECT_GE(scoreOf(after, r.face.postScriptName), r.score) << r.face.postScriptName;
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {

@@ -293,6 +293,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 3u);
     EXPECT_TRUE(fake->rankOptions[2].pictureSize);
     EXPECT_FALSE(fake->rankOptions[2].hinted);
+
+    // So is the keystone search, on in a new scan as well.
+    EXPECT_TRUE(fake->rankOptions[2].keystoneSearch);
+    QSignalSpy keystoneSpy(model.get(), &ScanModel::searchKeystonesChanged);
+    model->setSearchKeystones(false);
+    model->setSearchKeystones(false);
+    EXPECT_EQ(keystoneSpy.count(), 1);
+    EXPECT_FALSE(model->searchKeystones());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 4u);
+    EXPECT_FALSE(fake->rankOptions[3].keystoneSearch);
+    EXPECT_FALSE(fake->rankOptions[3].hinted);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
