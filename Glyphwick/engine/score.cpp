@@ -354,10 +354,14 @@ struct Scored {
 
 // Best first. Equal scores keep the order of the pass's input, so a parallel pass gives exactly
 // the list a serial one gives.
-std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
+void orderBestFirst(std::vector<Scored>& scored) {
     std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.index < b.index; });
     std::stable_sort(scored.begin(), scored.end(),
                      [](const Scored& a, const Scored& b) { return a.result.score > b.result.score; });
+}
+
+std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
+    orderBestFirst(scored);
     std::vector<MatchResult> out;
     out.reserve(scored.size());
     for (auto& s : scored)
@@ -405,18 +409,9 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     }
     if (variants.empty())
         return;
-    std::vector<std::size_t> order(second.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return second[a].index < second[b].index;
-    });
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return second[a].result.score > second[b].result.score;
-    });
-    order.resize(std::min(order.size(), keystoneSearchCount));
-    tbb::parallel_for(std::size_t{0}, order.size(), [&](std::size_t k) {
-        MatchResult& r = second[order[k]].result;
+    orderBestFirst(second);
+    tbb::parallel_for(std::size_t{0}, std::min(second.size(), keystoneSearchCount), [&](std::size_t k) {
+        MatchResult& r = second[k].result;
         bool changed = false;
         for (const auto& targets : variants) {
             const auto s = scoreFace(r.face, targets, {r.shear}, fineSize, nullptr, options.spacing);
