@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <array>
 #include <cmath>
@@ -493,6 +494,10 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
     // No face scores less for being searched.
     for (const MatchResult& r : before)
         EXPECT_GE(scoreOf(after, r.face.postScriptName), r.score) << r.face.postScriptName;
+    // The search's faces compared in parallel give what one after the other gives.
+    std::vector<MatchResult> serial;
+    tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, searched); });
+    EXPECT_TRUE(EngineTest::sameResults(serial, after));
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
