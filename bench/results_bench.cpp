@@ -49,12 +49,12 @@ Glyphwick::ScanEngine standInEngine() {
         std::vector<MatchResult> results;
         for (std::size_t i = 0; i < faces.size(); ++i) {
             const double score = 0.95 - 0.004 * double(i);
-            results.push_back(MatchResult{faces[i], score, {score, score}, 0.1 * double(i % 5), 1.0, score, 0, {}, 0, {0, 0}});
+            results.push_back(MatchResult{faces[i], score, {score, score}, 0.1 * double(i % 5), 1.0, score, 0, {}, 0, {0, 0}, {}});
         }
         return results;
     };
     engine.overlayImage = [](const MatchEngine::RefLine&, const Face&, std::int64_t height, double,
-                             double) -> std::optional<MatchEngine::RgbaImage> {
+                             double, bool) -> std::optional<MatchEngine::RgbaImage> {
         if (qEnvironmentVariableIsSet("RESULTS_BENCH_NO_OVERLAYS"))
             return std::nullopt;
         const std::int64_t w = height * 5;

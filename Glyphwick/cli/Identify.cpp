@@ -97,6 +97,7 @@ QJsonObject resultJson(const MatchEngine::MatchResult& r, std::size_t rank, cons
                      {u"shear"_s, r.shear},
                      {u"widthRatio"_s, r.widthRatio},
                      {u"tracking"_s, r.tracking},
+                     {u"unkerned"_s, r.unkerned()},
                      {u"label"_s, Glyphwick::slantWidthLabel(r)},
                      {u"file"_s, QString::fromStdString(r.face.file)},
                      {u"installed"_s, r.face.installed}};
@@ -188,6 +189,10 @@ int runIdentify(const QStringList& args) {
                                             "under small keystones more either way, each line keeping its "
                                             "best: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
+                                     "renderers without OpenType layout place letters, the better kept: on "
+                                     "(the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -214,11 +219,12 @@ int runIdentify(const QStringList& args) {
         return badUsage;
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
-         hinting = true, keystoneSearch = true;
+         hinting = true, keystoneSearch = true, unkerned = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
-        !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch))
+        !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
+        !onOrOff(parser, u"unkerned"_s, unkerned))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -248,6 +254,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawAtPictureSize(pictureSize);
     model.setDrawHinted(hinting);
     model.setSearchKeystones(keystoneSearch);
+    model.setDrawUnkerned(unkerned);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

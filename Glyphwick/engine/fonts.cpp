@@ -98,12 +98,13 @@ bool fontCovers(const Font& font, std::string_view utf8) {
     return true;
 }
 
-GlyphRun Font::shape(std::string_view utf8) const {
+GlyphRun Font::shape(std::string_view utf8, bool kerned) const {
     GlyphRun run;
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(impl_->hb, buffer, nullptr, 0);
+    const hb_feature_t noKerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    hb_shape(impl_->hb, buffer, kerned ? nullptr : &noKerning, kerned ? 0 : 1);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

@@ -44,8 +44,10 @@ public:
     ~Font();
 
     double size() const;
-    // One-line layout with the font's own advances and HarfBuzz's default features.
-    GlyphRun shape(std::string_view utf8) const;
+    // One-line layout with the font's own advances and HarfBuzz's default features; with
+    // `kerned` false, without kerning (the feature 'kern' off: neither the kern table nor the
+    // OpenType pairs), as renderers place letters that read only the glyphs' advances.
+    GlyphRun shape(std::string_view utf8, bool kerned = true) const;
     // The FreeType face (an FT_Face), for the renderer; it belongs to the font.
     FT_FaceRec_* ftFace() const;
 

@@ -16,7 +16,8 @@ namespace {
 
 // One face's result for one line alone.
 MatchResult lineResult(const Face& face, const LineScore& s) {
-    return MatchResult{face, s.overlap, {s.overlap}, s.shear, s.widthRatio, s.overlap, 0, {}, s.tracking, {s.tracking}};
+    return MatchResult{face, s.overlap, {s.overlap}, s.shear, s.widthRatio, s.overlap, 0, {}, s.tracking, {s.tracking},
+                       {s.unkerned}};
 }
 
 struct Entry {
@@ -110,7 +111,8 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
     }
     for (const Extra& e : extras)
         if (e.score)
-            entries[e.line].push_back({e.face, lineResult(faces[e.face], {e.score->score, e.score->shear, e.score->widthRatio, e.score->tracking})});
+            entries[e.line].push_back({e.face, lineResult(faces[e.face], {e.score->score, e.score->shear, e.score->widthRatio, e.score->tracking,
+                                                                  !e.score->lineUnkerned.empty() && e.score->lineUnkerned[0]})});
     out.lines.reserve(lineCount);
     for (auto& list : entries)
         out.lines.push_back(bestFirst(std::move(list)));

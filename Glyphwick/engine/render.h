@@ -34,6 +34,10 @@ struct Target {
     // silhouette's height (prepareHintedRun), as screens draw small text; the better overlap kept
     // (drawings with the face's own spacing).
     bool hinted = false;
+    // Each form also drawn without the face's kerning where that moves its letters (its pairs
+    // placed by their advances alone, as renderers without OpenType layout place them); the
+    // better overlap kept.
+    bool unkerned = false;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every
@@ -59,10 +63,10 @@ GlyphRun trackedRun(const GlyphRun& run, std::int64_t step);
 // A letter-spacing in em as the step of 26.6 pixels it makes at `size`.
 std::int64_t trackingStep(double trackingEm, double size);
 
-// The text drawn white on black at `size` pixels, letter-spaced by `tracking` em, sheared about
-// the baseline by `shear`, thresholded at inkThreshold and cropped to its ink; absent for an
-// empty text or one that draws no ink.
+// The text drawn white on black at `size` pixels, letter-spaced by `tracking` em (kerned unless
+// `kerned` is false), sheared about the baseline by `shear`, thresholded at inkThreshold and
+// cropped to its ink; absent for an empty text or one that draws no ink.
 std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size,
-                                   double tracking = 0);
+                                   double tracking = 0, bool kerned = true);
 
 } // namespace MatchEngine

@@ -22,12 +22,21 @@ struct Candidate {
     double overlap = 0;
     double ratio = 0;
     std::int64_t step = 0; // letter-spacing, 26.6 pixels
-    std::size_t form = 0;  // which of the target's texts
+    std::size_t form = 0;  // which of the target's drawings (its texts, then their unkerned forms)
+    bool unkerned = false;
 };
 
-Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form) {
+Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form, const Target& target) {
     const double a = aspect <= 0.001 ? 0.001 : aspect;
-    return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form};
+    return {c.overlap, (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / a, step, form,
+            form >= target.texts.size()};
+}
+
+// Whether two layouts of one text place the same glyphs at the same places.
+bool sameLayout(const GlyphRun& a, const GlyphRun& b) {
+    return a.width == b.width &&
+           std::equal(a.glyphs.begin(), a.glyphs.end(), b.glyphs.begin(), b.glyphs.end(),
+                      [](const PlacedGlyph& x, const PlacedGlyph& y) { return x.glyph == y.glyph && x.x == y.x && x.y == y.y; });
 }
 
 // The rows a drawing as its picture shows it spans: the silhouette's, less the row that a
@@ -154,7 +163,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
                 const auto r = compareTarget(run, score.shear, size, targets[ti], scratch, next);
                 if (!r || r->overlap <= c.overlap)
                     break;
-                c = candidate(*r, targets[ti].aspect, next, c.form);
+                c = candidate(*r, targets[ti].aspect, next, c.form, targets[ti]);
                 changed = true;
             }
     }
@@ -195,8 +204,23 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     std::vector<std::vector<std::optional<PreparedRun>>> runs; // absent: a form the face cannot draw
     runs.reserve(targets.size());
     HintedGlyphs hintedGlyphs; // small lines' hinted drawings share their letters
+    const auto prepared = [&](const Target& t, const GlyphRun& shaped) {
+        auto run = prepareRun(*font, shaped);
+        if (run && t.pixelHeight > 0 && t.hinted && run->inkTop > run->inkBottom) {
+            // The pixels per em that make the outlines as high as the picture's line.
+            const auto ppem = std::llround(size * picturedRows(t) * 64.0 /
+                                           static_cast<double>(run->inkTop - run->inkBottom));
+            if (ppem >= minHintedSize)
+                if (auto hinted = prepareHintedRun(*font, shaped, ppem, &hintedGlyphs))
+                    run->hinted = std::make_shared<const PreparedRun>(std::move(*hinted));
+        }
+        return run;
+    };
     for (const Target& t : targets) {
         auto& forms = runs.emplace_back();
+        // With Target::unkerned, each form's unkerned drawing follows the forms, at
+        // texts.size() + k, where it places some letter elsewhere than the kerned one.
+        std::vector<std::optional<PreparedRun>> unkerned;
         for (std::size_t k = 0; k < t.texts.size(); ++k) {
             // A sampled line's forms may cut to the same words: such a form would draw the
             // same as the one before it, and an equal overlap never replaces a candidate.
@@ -209,16 +233,20 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 continue;
             }
             const GlyphRun shaped = font->shape(t.texts[k]);
-            auto run = prepareRun(*font, shaped);
-            if (run && t.pixelHeight > 0 && t.hinted && run->inkTop > run->inkBottom) {
-                // The pixels per em that make the outlines as high as the picture's line.
-                const auto ppem = std::llround(size * picturedRows(t) * 64.0 /
-                                               static_cast<double>(run->inkTop - run->inkBottom));
-                if (ppem >= minHintedSize)
-                    if (auto hinted = prepareHintedRun(*font, shaped, ppem, &hintedGlyphs))
-                        run->hinted = std::make_shared<const PreparedRun>(std::move(*hinted));
+            auto run = prepared(t, shaped);
+            if (run && t.unkerned) {
+                const GlyphRun plainShaped = font->shape(t.texts[k], false);
+                if (!sameLayout(shaped, plainShaped)) {
+                    unkerned.resize(k + 1);
+                    unkerned[k] = prepared(t, plainShaped);
+                }
             }
             forms.push_back(std::move(run));
+        }
+        if (!unkerned.empty()) {
+            unkerned.resize(t.texts.size());
+            for (auto& run : unkerned)
+                forms.push_back(std::move(run));
         }
         if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
             if (!lines)
@@ -238,16 +266,18 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     for (auto& perTarget : plain) {
         perTarget.resize(targets.size());
         for (std::size_t ti = 0; ti < targets.size(); ++ti)
-            perTarget[ti].resize(targets[ti].texts.size());
+            perTarget[ti].resize(runs[ti].size());
     }
 
     std::optional<FaceScore> kept;
     std::vector<Candidate> keptLines;
     const auto n = static_cast<double>(targets.size());
     // Every target at one shear, each with its best form; `tracked` also compares each form
-    // letter-spaced to the target's width and keeps the better of the two. Keeps the face's
-    // score when it beats the kept one, and each target's own best in `lines`.
-    const auto scoreShear = [&](std::size_t si, bool tracked) {
+    // letter-spaced to the target's width and keeps the better of the two; the targets marked in
+    // `unkerned` also compare their forms drawn without kerning. Keeps the face's score when it
+    // beats the kept one, and each target's own best in `lines`.
+    const std::vector<bool> kernedOnly(targets.size(), false);
+    const auto scoreShear = [&](std::size_t si, bool tracked, const std::vector<bool>& unkerned) {
         const double shear = shears[si];
         FaceScore current;
         current.shear = shear;
@@ -257,8 +287,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         for (std::size_t ti = 0; ti < targets.size() && (complete || lines); ++ti) {
             const Target& target = targets[ti];
             std::optional<Candidate> best;
-            for (std::size_t k = 0; k < target.texts.size(); ++k) {
-                if (!runs[ti][k])
+            for (std::size_t k = 0; k < runs[ti].size(); ++k) {
+                if (!runs[ti][k] || (k >= target.texts.size() && !unkerned[ti]))
                     continue;
                 const PreparedRun& run = *runs[ti][k];
                 Plain& own = plain[si][ti][k];
@@ -269,22 +299,23 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 const auto& r = own.comparison;
                 if (!r)
                     continue;
-                Candidate c = candidate(*r, target.aspect, 0, k);
+                Candidate c = candidate(*r, target.aspect, 0, k, target);
                 if (tracked)
                     if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
                         if (const auto t = compareTarget(run, shear, size, target, scratch, *step); t && t->overlap > c.overlap)
-                            c = candidate(*t, target.aspect, *step, k);
+                            c = candidate(*t, target.aspect, *step, k, target);
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
             if (lines && best && (!(*lines)[ti] || best->overlap > (*lines)[ti]->overlap))
-                (*lines)[ti] = LineScore{best->overlap, shear, best->ratio, stepEm(best->step, size)};
+                (*lines)[ti] = LineScore{best->overlap, shear, best->ratio, stepEm(best->step, size), best->unkerned};
             if (!best || !complete) {
                 complete = false;
                 continue;
             }
             current.perLine.push_back(best->overlap);
             current.lineTracking.push_back(stepEm(best->step, size));
+            current.lineUnkerned.push_back(best->unkerned);
             overlapSum += best->overlap;
             ratioSum += best->ratio;
             trackingSum += stepEm(best->step, size);
@@ -300,8 +331,40 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             keptLines = std::move(chosen);
         }
     };
+    const auto nearest = [&](double shear) {
+        std::size_t at = 0;
+        for (std::size_t si = 1; si < shears.size(); ++si)
+            if (std::abs(shears[si] - shear) < std::abs(shears[at] - shear))
+                at = si;
+        return at;
+    };
     for (std::size_t si = 0; si < shears.size(); ++si)
-        scoreShear(si, false);
+        scoreShear(si, false, kernedOnly);
+    // The unkerned drawings, at the kept shear and at each target's own best: kerning moves
+    // letters along the line and leaves their slant as it is, so the shear the kerned drawings
+    // found is the one to try them at.
+    std::vector<bool> unkernedDrawn(targets.size(), false); // targets with unkerned forms
+    for (std::size_t ti = 0; ti < targets.size(); ++ti)
+        unkernedDrawn[ti] = runs[ti].size() > targets[ti].texts.size();
+    // Targets whose unkerned drawing overlaps best: the spacing search draws those letter-spaced
+    // unkerned as well (letter-spacing added to unkerned letters, as renderers without OpenType
+    // layout track), the others only kerned.
+    std::vector<bool> unkernedKept(targets.size(), false);
+    if (std::find(unkernedDrawn.begin(), unkernedDrawn.end(), true) != unkernedDrawn.end()) {
+        std::vector<bool> tryUnkerned(shears.size(), false);
+        if (kept)
+            tryUnkerned[nearest(kept->shear)] = true;
+        if (lines)
+            for (const auto& line : *lines)
+                if (line)
+                    tryUnkerned[nearest(line->shear)] = true;
+        for (std::size_t si = 0; si < shears.size(); ++si)
+            if (tryUnkerned[si])
+                scoreShear(si, false, unkernedDrawn);
+        for (std::size_t ti = 0; ti < targets.size(); ++ti)
+            unkernedKept[ti] = (kept && keptLines.size() == targets.size() && keptLines[ti].unkerned) ||
+                               (lines && (*lines)[ti] && (*lines)[ti]->unkerned);
+    }
     if (!searchTracking)
         return kept;
 
@@ -314,13 +377,6 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // from s to s / r and at the one nearest s / r, from the kept shear and from each target's
     // own best, not at every shear: a few drawings more per target rather than twice as many.
     std::vector<bool> tryTracked(shears.size(), false);
-    const auto nearest = [&](double shear) {
-        std::size_t at = 0;
-        for (std::size_t si = 1; si < shears.size(); ++si)
-            if (std::abs(shears[si] - shear) < std::abs(shears[at] - shear))
-                at = si;
-        return at;
-    };
     tryTracked[nearest(0)] = true;
     const auto around = [&](double shear, double ratio) {
         const double leaning = ratio > 0 ? shear / ratio : shear;
@@ -339,7 +395,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 around(line->shear, line->widthRatio);
     for (std::size_t si = 0; si < shears.size(); ++si)
         if (tryTracked[si])
-            scoreShear(si, true);
+            scoreShear(si, true, unkernedKept);
     if (kept)
         refineTracking(*kept, keptLines, targets, runs, size, scratch);
     return kept;
@@ -370,8 +426,9 @@ std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
 }
 
 MatchResult makeResult(const Face& face, FaceScore&& s) {
-    return MatchResult{face, s.score, std::move(s.perLine), s.shear, s.widthRatio, s.score, 0, {}, s.tracking,
-                       std::move(s.lineTracking)};
+    return MatchResult{face,         s.score,    std::move(s.perLine),      s.shear,
+                       s.widthRatio, s.score,    0,                         {},
+                       s.tracking,   std::move(s.lineTracking), std::move(s.lineUnkerned)};
 }
 
 // The second pass's best faces compared again with each keystoned line seen under a few small
@@ -438,8 +495,10 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
                                                     options.pictureSize ? &options.extract : nullptr);
-    for (Target& t : targets)
+    for (Target& t : targets) {
         t.hinted = options.hinted && t.pixelHeight > 0;
+        t.unkerned = options.unkerned;
+    }
     return targets;
 }
 

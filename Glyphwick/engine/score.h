@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ struct FaceScore {
     double widthRatio = 0;        // mean of (font drawing aspect / picture line aspect)
     std::vector<double> lineTracking; // letter-spacing each target was drawn with, em (0: the face's own)
     double tracking = 0;              // mean of lineTracking
+    std::vector<bool> lineUnkerned;   // each target drawn without the face's kerning (Target::unkerned)
 };
 
 // One ranked candidate; identified by face.postScriptName.
@@ -41,7 +43,12 @@ struct MatchResult {
     // and its mean over the lines.
     double tracking = 0;
     std::vector<double> lineTracking;
+    // Each compared line drawn without the face's kerning (RankOptions::unkerned); empty or false:
+    // kerned, as the face lays its text out.
+    std::vector<bool> lineUnkerned;
 
+    bool unkerned() const { return std::find(lineUnkerned.begin(), lineUnkerned.end(), true) != lineUnkerned.end(); }
+    bool lineUnkernedAt(std::size_t line) const { return line < lineUnkerned.size() && lineUnkerned[line]; }
     const std::string& id() const { return face.postScriptName; }
 };
 
@@ -52,6 +59,7 @@ struct LineScore {
     double shear = 0;
     double widthRatio = 0;
     double tracking = 0; // em
+    bool unkerned = false;
 };
 using LineScores = std::vector<std::optional<LineScore>>; // one per target; absent: no drawing
 
@@ -105,6 +113,11 @@ struct RankOptions {
     // pixels. Lines without a measured keystone (or one under the search's finest step) are
     // compared as without it.
     bool keystoneSearch = false;
+    // The second pass also draws each line's text without the face's kerning where that moves
+    // its letters, and keeps the better overlap: renderers that place letters by their advances
+    // alone (no OpenType layout: image tools, older software, many sign and print programs) draw
+    // a face's kerned pairs ("LY", "AV", "To") apart, a stroke's width or more at display sizes.
+    bool unkerned = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
 };

@@ -147,6 +147,10 @@
         <translation>Les meilleures polices comparées aussi à chaque ligne en perspective vue sous de petites perspectives de plus dans un sens et dans l&apos;autre, chaque ligne gardant sa meilleure : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Lines also compared with drawings without the faces&apos; kerning, as renderers without OpenType layout place letters, the better kept: on (the default) or off.</source>
+        <translation>Lignes comparées aussi à des dessins sans le crénage des polices, comme placent les lettres les logiciels sans mise en page OpenType, le meilleur gardé : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>
@@ -683,6 +687,10 @@ Commandes :
         <source>  ·  tracking %1 em</source>
         <extracomment>The letter-spacing the face was drawn with to match, in em, with its sign.</extracomment>
         <translation>  ·  interlettrage %1 em</translation>
+    </message>
+    <message>
+        <source>  ·  unkerned</source>
+        <translation>  ·  sans crénage</translation>
     </message>
 </context>
 <context>

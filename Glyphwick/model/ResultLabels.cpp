@@ -37,6 +37,9 @@ QString slantWidthLabel(const MatchEngine::MatchResult& result) {
     if (std::fabs(result.tracking) >= 0.005)
         //: The letter-spacing the face was drawn with to match, in em, with its sign.
         label += ResultText::tr("  ·  tracking %1 em").arg(fixed(result.tracking, 2, true));
+    // A face found only when drawn without its kerning says so.
+    if (result.unkerned())
+        label += ResultText::tr("  ·  unkerned");
     return label;
 }
 

@@ -40,10 +40,11 @@ std::vector<MatchEngine::RefLine> selection(const std::vector<MatchEngine::RefLi
     return selected;
 }
 
-// Overlay pictures a scan has drawn, by face, line (its place among the scan's lines), shear and
-// letter-spacing; a null picture where there is none. A line's own list takes the pictures of
-// that line the combined list has drawn for the same face at the same slant and spacing.
-using OverlayMemo = std::map<std::tuple<std::string, std::size_t, double, double>, QImage>;
+// Overlay pictures a scan has drawn, by face, line (its place among the scan's lines), shear,
+// letter-spacing and kerning; a null picture where there is none. A line's own list takes the
+// pictures of that line the combined list has drawn for the same face at the same slant and
+// spacing.
+using OverlayMemo = std::map<std::tuple<std::string, std::size_t, double, double, bool>, QImage>;
 
 // The overlay pictures of the results at `positions` over `lines` (the scan's lines at
 // `lineIndices`): per face, one picture per line that has one. Each result's pictures are
@@ -54,9 +55,10 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
                         const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines,
                         const std::vector<std::size_t>& lineIndices, OverlayMemo& memo) {
     const auto key = [&](const MatchEngine::MatchResult& result, std::size_t l) {
-        // Each line drawn with the letter-spacing the scan found for it.
+        // Each line drawn with the letter-spacing and kerning the scan found for it.
         const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
-        return OverlayMemo::key_type{result.face.postScriptName, lineIndices[l], result.shear, tracking};
+        return OverlayMemo::key_type{result.face.postScriptName, lineIndices[l], result.shear, tracking,
+                                     !result.lineUnkernedAt(l)};
     };
     std::vector<std::vector<QImage>> pictures(positions.size(), std::vector<QImage>(lines.size()));
     std::vector<std::vector<bool>> known(positions.size(), std::vector<bool>(lines.size(), false));
@@ -72,7 +74,7 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
             if (known[i][l])
                 continue;
             if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
-                                                   std::get<3>(key(result, l))))
+                                                   std::get<3>(key(result, l)), std::get<4>(key(result, l))))
                 pictures[i][l] = toQImage(*overlay);
         }
     });

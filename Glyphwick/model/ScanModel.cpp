@@ -17,7 +17,7 @@ bool sameResult(const MatchEngine::MatchResult& a, const MatchEngine::MatchResul
     return a.face == b.face && a.face.file == b.face.file && a.face.index == b.face.index && a.score == b.score &&
            a.perLine == b.perLine && a.shear == b.shear && a.widthRatio == b.widthRatio && a.likeness == b.likeness &&
            a.weightRatio == b.weightRatio && a.sameShapesAs == b.sameShapesAs && a.tracking == b.tracking &&
-           a.lineTracking == b.lineTracking;
+           a.lineTracking == b.lineTracking && a.lineUnkerned == b.lineUnkerned;
 }
 
 template <class T, class Same>
@@ -33,8 +33,8 @@ ScanEngine ScanEngine::standard() {
         [](const auto& sources) { return MatchEngine::catalogueOf(sources); },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
-        [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking) {
-            return MatchEngine::overlayImage(line, face, height, shear, tracking);
+        [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking, bool kerned) {
+            return MatchEngine::overlayImage(line, face, height, shear, tracking, kerned);
         },
         [](const auto& lines, const auto& gray, auto results, auto& measured) {
             return MatchEngine::refine(lines, gray, std::move(results), {}, &measured);
@@ -72,6 +72,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
     rankOptions_.keystoneSearch = true;
+    rankOptions_.unkerned = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -225,6 +226,13 @@ void ScanModel::setSearchKeystones(bool search) {
         return;
     rankOptions_.keystoneSearch = search;
     Q_EMIT searchKeystonesChanged();
+}
+
+void ScanModel::setDrawUnkerned(bool unkerned) {
+    if (rankOptions_.unkerned == unkerned)
+        return;
+    rankOptions_.unkerned = unkerned;
+    Q_EMIT drawUnkernedChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

@@ -46,10 +46,10 @@ struct ScanEngine {
         const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
         const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
-    // A line's overlay picture: the line, the face, the picture's height, the shear and the
-    // letter-spacing (em) the result was drawn with.
+    // A line's overlay picture: the line, the face, the picture's height, the shear, the
+    // letter-spacing (em) the result was drawn with and whether it was drawn kerned.
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
-                                                        std::int64_t, double, double)>
+                                                        std::int64_t, double, double, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
     // levels around them (boxes relative to that raster), and the drawings measured by earlier
@@ -123,6 +123,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawAtPictureSize READ drawAtPictureSize WRITE setDrawAtPictureSize NOTIFY drawAtPictureSizeChanged)
     Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
+    Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -236,6 +237,10 @@ public:
     // keystones more either way, each line keeping its best overlap (RankOptions::keystoneSearch).
     bool searchKeystones() const { return rankOptions_.keystoneSearch; }
     void setSearchKeystones(bool search);
+    // Whether the second pass also draws each line without the faces' kerning, keeping the
+    // better overlap (RankOptions::unkerned).
+    bool drawUnkerned() const { return rankOptions_.unkerned; }
+    void setDrawUnkerned(bool unkerned);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -347,6 +352,7 @@ Q_SIGNALS:
     void drawAtPictureSizeChanged();
     void drawHintedChanged();
     void searchKeystonesChanged();
+    void drawUnkernedChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

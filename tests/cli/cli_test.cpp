@@ -102,6 +102,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--each-line", "maybe"},
         {"identify", "a.png", "--same-shapes", "yes"},
         {"identify", "a.png", "--keystone-search", "maybe"},
+        {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)
@@ -265,6 +266,7 @@ TEST(CliIdentify, FindsTheFaceThePosterWasDrawnIn) {
     EXPECT_EQ(best["rank"].toInt(), 1);
     EXPECT_EQ(best["perLine"].toArray().size(), 2);
     EXPECT_GT(best["score"].toDouble(), results[1].toObject()["score"].toDouble() - 1e-12);
+    EXPECT_TRUE(best["unkerned"].isBool());
     EXPECT_TRUE(best["label"].toString().startsWith("slanted "));
     EXPECT_GT(root["faces"].toInt(), 10);
     EXPECT_TRUE(root["status"].toString().contains(" fonts compared in ")) << root["status"].toString().toStdString();

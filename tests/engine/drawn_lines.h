@@ -50,7 +50,7 @@ inline bool sameResults(const std::vector<MatchEngine::MatchResult>& a, const st
         if (!(a[i].face == b[i].face) || a[i].score != b[i].score || a[i].perLine != b[i].perLine ||
             a[i].shear != b[i].shear || a[i].widthRatio != b[i].widthRatio || a[i].likeness != b[i].likeness ||
             a[i].sameShapesAs != b[i].sameShapesAs || a[i].tracking != b[i].tracking ||
-            a[i].lineTracking != b[i].lineTracking)
+            a[i].lineTracking != b[i].lineTracking || a[i].lineUnkerned != b[i].lineUnkerned)
             return false;
     return true;
 }

@@ -33,7 +33,7 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
             return std::nullopt;
     std::optional<FaceScore> kept;
     for (double shear : shears) {
-        FaceScore s{0, shear, {}, 0, {}, 0};
+        FaceScore s{0, shear, {}, 0, {}, 0, {}};
         double sum = 0, ratios = 0;
         bool complete = true;
         for (const auto& t : targets) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "engine/ink_compare.h"
 #include "engine/prepared_run.h"
@@ -130,3 +133,82 @@ TEST(Spacing, UntrackedResultsUnchangedWhereNoTrackingIsFound) {
     }
 }
 
+
+namespace {
+
+RankOptions withUnkerned(bool on) {
+    RankOptions options;
+    options.unkerned = on;
+    return options;
+}
+
+// A picture line drawn without the face's kerning, as renderers without OpenType layout draw it.
+RefLine lineDrawnUnkerned(const std::string& postScriptName, const std::string& text, double size) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    return lineOf(renderTextMask(text, *font, 0, size, 0, false), text, "no ink for ");
+}
+
+} // namespace
+
+// Turning kerning off moves the kerned pairs only, and a text without kerned pairs lays out the
+// same either way.
+TEST(Kerning, UnkernedLayoutMovesOnlyKernedPairs) {
+    const auto font = Font::create("DejaVuSans", 100);
+    ASSERT_TRUE(font);
+    const GlyphRun kerned = font->shape("AVATAR"), plain = font->shape("AVATAR", false);
+    ASSERT_EQ(kerned.glyphs.size(), plain.glyphs.size());
+    EXPECT_GT(plain.width, kerned.width); // "AV", "VA", "TA" close up when kerned
+    for (std::size_t i = 0; i < kerned.glyphs.size(); ++i)
+        EXPECT_EQ(kerned.glyphs[i].glyph, plain.glyphs[i].glyph);
+    const GlyphRun a = font->shape("mill"), b = font->shape("mill", false);
+    EXPECT_EQ(a.width, b.width);
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i)
+        EXPECT_EQ(a.glyphs[i].x, b.glyphs[i].x);
+}
+
+// A line drawn without kerning is matched to its face drawn so, which overlaps it better than any
+// kerned drawing; a kerned line keeps its kerned drawing; off, nothing is drawn unkerned.
+TEST(Kerning, UnkernedLineFindsItsFaceUnkerned) {
+    const std::vector<Face> faces = installedFaces();
+    const std::vector<RefLine> unkerned = {lineDrawnUnkerned("DejaVuSans", "WAVY AVATAR To", 60)};
+    const auto on = rank(unkerned, faces, {}, {}, withUnkerned(true));
+    const auto off = rank(unkerned, faces, {}, {}, withUnkerned(false));
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    EXPECT_EQ(on.front().face.postScriptName, "DejaVuSans");
+    EXPECT_TRUE(on.front().unkerned());
+    const auto kernedScore = std::find_if(off.begin(), off.end(), [](const MatchResult& r) { return r.id() == "DejaVuSans"; });
+    ASSERT_NE(kernedScore, off.end());
+    EXPECT_GT(on.front().score, kernedScore->score + 0.05);
+    for (const MatchResult& r : off)
+        EXPECT_FALSE(r.unkerned()) << r.id();
+
+    const std::vector<RefLine> kerned = {lineDrawnIn("DejaVuSans", "WAVY AVATAR To", 60)};
+    const auto kernedOn = rank(kerned, faces, {}, {}, withUnkerned(true));
+    const auto kernedOff = rank(kerned, faces, {}, {}, withUnkerned(false));
+    ASSERT_FALSE(kernedOn.empty());
+    EXPECT_EQ(kernedOn.front().face.postScriptName, "DejaVuSans");
+    EXPECT_FALSE(kernedOn.front().unkerned());
+    EXPECT_EQ(kernedOn.front().score, kernedOff.front().score);
+}
+
+// Where no face kerns the text, the unkerned drawings are never made: the ranking is the one
+// without them, bit for bit.
+TEST(Kerning, TextWithoutKernedPairsRanksAsWithoutTheStage) {
+    const std::vector<RefLine> lines = {lineDrawnIn("LiberationSerif", "mill", 50)};
+    const std::vector<Face> faces = installedFaces();
+    for (const Face& face : faces) {
+        const auto font = Font::create(face.postScriptName, 50);
+        if (!font)
+            continue;
+        const GlyphRun a = font->shape("mill"), b = font->shape("mill", false);
+        ASSERT_EQ(a.width, b.width) << face.postScriptName << " kerns the fixture's text";
+    }
+    const auto on = rank(lines, faces, {}, {}, withUnkerned(true));
+    const auto off = rank(lines, faces, {}, {}, withUnkerned(false));
+    EXPECT_TRUE(sameResults(on, off));
+    for (const MatchResult& r : on)
+        EXPECT_FALSE(r.unkerned()) << r.id();
+}

@@ -61,7 +61,7 @@ inline Face face(const std::string& postScriptName, const std::string& fullName 
 }
 
 inline MatchResult result(const Face& f, double score, double shear = 0) {
-    return MatchResult{f, score, {score}, shear, 1.0, score, 0, {}, 0, {0}};
+    return MatchResult{f, score, {score}, shear, 1.0, score, 0, {}, 0, {0}, {}};
 }
 
 // n results with falling scores, faces named F000, F001, ...
@@ -166,7 +166,7 @@ struct FakeEngine {
             return group(std::move(results));
         };
         e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height, double,
-                                double tracking) -> std::optional<MatchEngine::RgbaImage> {
+                                double tracking, bool) -> std::optional<MatchEngine::RgbaImage> {
             std::function<bool(const RefLine&, const Face&)> has;
             {
                 const std::lock_guard guard(fake->mutex);

@@ -305,6 +305,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 4u);
     EXPECT_FALSE(fake->rankOptions[3].keystoneSearch);
     EXPECT_FALSE(fake->rankOptions[3].hinted);
+
+    // And the unkerned drawings.
+    EXPECT_TRUE(fake->rankOptions[3].unkerned);
+    QSignalSpy unkernedSpy(model.get(), &ScanModel::drawUnkernedChanged);
+    model->setDrawUnkerned(false);
+    model->setDrawUnkerned(false);
+    EXPECT_EQ(unkernedSpy.count(), 1);
+    EXPECT_FALSE(model->drawUnkerned());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 5u);
+    EXPECT_FALSE(fake->rankOptions[4].unkerned);
+    EXPECT_FALSE(fake->rankOptions[4].keystoneSearch);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose

@@ -182,6 +182,7 @@ TEST(ModelLabels, SlantWidthAndTracking) {
     const struct {
         double shear, ratio, tracking;
         const char *fr, *en;
+        std::vector<bool> unkerned = {};
     } cases[] = {
         {0.12, 1.0, 0, "penchée +7°  ·  chasse ×1.00", "slanted +7°  ·  width ×1.00"},
         {-0.06, 0.954, 0, "penchée -3°  ·  chasse ×0.95", "slanted -3°  ·  width ×0.95"},
@@ -193,12 +194,17 @@ TEST(ModelLabels, SlantWidthAndTracking) {
         {0.06, 0.99, -0.04, "penchée +3°  ·  chasse ×0.99  ·  interlettrage -0.04 em",
          "slanted +3°  ·  width ×0.99  ·  tracking -0.04 em"},
         {0.0, 1.0, 0.004, "penchée +0°  ·  chasse ×1.00", "slanted +0°  ·  width ×1.00"}, // rounds to nothing
+        // A face found drawn without its kerning on some line.
+        {0.0, 1.0, 0, "penchée +0°  ·  chasse ×1.00  ·  sans crénage", "slanted +0°  ·  width ×1.00  ·  unkerned",
+         {false, true}},
+        {0.0, 1.0, 0, "penchée +0°  ·  chasse ×1.00", "slanted +0°  ·  width ×1.00", {false, false}},
     };
     for (const auto& c : cases) {
         MatchEngine::MatchResult r;
         r.shear = c.shear;
         r.widthRatio = c.ratio;
         r.tracking = c.tracking;
+        r.lineUnkerned = c.unkerned;
         EXPECT_EQ(slantWidthLabel(r), ModelTest::tr(c.fr, c.en));
     }
 }
