@@ -78,7 +78,8 @@ QJsonObject lineJson(const MatchEngine::RefLine& line) {
             {u"text"_s, QString::fromStdString(line.text)},
             {u"straightened"_s, line.straight.has_value()},
             {u"angle"_s, line.straight ? line.straight->degrees : 0.0},
-            {u"keystone"_s, line.straight ? line.straight->keystone : 0.0}};
+            {u"keystone"_s, line.straight ? line.straight->keystone : 0.0},
+            {u"blur"_s, line.blur}};
 }
 
 std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser, QString& error) {

@@ -6,6 +6,7 @@
 #include <hb.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/utf8.h"
 
@@ -103,8 +104,14 @@ GlyphRun Font::shape(std::string_view utf8, bool kerned) const {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
     hb_buffer_guess_segment_properties(buffer);
-    const hb_feature_t noKerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
-    hb_shape(impl_->hb, buffer, kerned ? nullptr : &noKerning, kerned ? 0 : 1);
+    // Unkerned: as a renderer without OpenType layout places letters, each character's own glyph
+    // at its advance: no kerning, and no ligatures or contextual forms either.
+    static constexpr hb_tag_t plainOff[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'),
+                                            HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't')};
+    hb_feature_t plain[std::size(plainOff)];
+    for (std::size_t i = 0; i < std::size(plainOff); ++i)
+        plain[i] = {plainOff[i], 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    hb_shape(impl_->hb, buffer, kerned ? nullptr : plain, kerned ? 0 : static_cast<unsigned>(std::size(plainOff)));
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

@@ -45,8 +45,9 @@ public:
 
     double size() const;
     // One-line layout with the font's own advances and HarfBuzz's default features; with
-    // `kerned` false, without kerning (the feature 'kern' off: neither the kern table nor the
-    // OpenType pairs), as renderers place letters that read only the glyphs' advances.
+    // `kerned` false, as renderers without OpenType layout place letters (each character's glyph
+    // at its advance): no kerning (neither the kern table nor the OpenType pairs), no ligatures
+    // and no contextual forms (the features kern, liga, clig and calt off).
     GlyphRun shape(std::string_view utf8, bool kerned = true) const;
     // The FreeType face (an FT_Face), for the renderer; it belongs to the font.
     FT_FaceRec_* ftFace() const;

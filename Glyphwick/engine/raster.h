@@ -59,6 +59,9 @@ struct RefLine {
     std::string text;  // UTF-8; empty when the line is created
     bool enabled = true;
     std::optional<Straightened> straight; // set when the line was straightened
+    // The picture's blur around the line (lineBlur, blur.h), a Gaussian's standard deviation in
+    // its pixels; 0 when crisp or not measured (lines given without a picture).
+    double blur = 0;
 
     // The silhouette the scan compares and the window shows: the level one when there is one.
     const Mask& compared() const { return straight ? straight->mask : mask; }

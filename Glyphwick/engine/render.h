@@ -38,6 +38,9 @@ struct Target {
     // placed by their advances alone, as renderers without OpenType layout place them); the
     // better overlap kept.
     bool unkerned = false;
+    // With pixelHeight: the Gaussian blur (standard deviation, the picture's pixels) each drawing
+    // is given before it is binarised, as the picture's lettering is blurred; 0 for none.
+    double blur = 0;
 };
 
 // The text, then (if it has U+0027) every ' replaced by U+2019, then (if it has U+2019) every

@@ -1,6 +1,7 @@
 #include "engine/sample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -211,7 +212,7 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 }
 
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
-                                      bool words, const ExtractOptions* pictured) {
+                                      bool words, const ExtractOptions* pictured, bool blurred) {
     const std::vector<LineWindow> windows = lineWindows(lines, budget);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -227,12 +228,17 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
-        if (pictured && mask.h <= picturedMaxHeight) {
+        // A blurred line as its picture shows it (not a straightened one: its silhouette was
+        // resampled through the straightening's map).
+        const bool blur = blurred && line.blur >= blurredSpread && !line.straight;
+        if (pictured && (mask.h <= picturedMaxHeight || (blur && mask.h <= blurredMaxHeight))) {
             // Compared whole: a few pixels' error in where a small drawing's words begin is a
             // large share of a short word.
             t.pixelHeight = mask.h;
             t.recover = pictured->recover;
             t.thresholdBias = pictured->thresholdBias;
+            if (blur)
+                t.blur = std::sqrt(line.blur * line.blur - crispDrawingSpread * crispDrawingSpread);
         } else if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1) {
             if (const auto spans = wordSpans(mask, count)) {
                 WordColumns columns = wordColumns(mask, *spans, S);

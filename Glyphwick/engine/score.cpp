@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "engine/binarize.h"
+#include "engine/blur.h"
 #include "engine/prepared_run.h"
 #include "engine/sample.h"
 #include "engine/straighten.h"
@@ -65,11 +66,14 @@ std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, doub
     }
     if (!window)
         return std::nullopt;
-    const std::int64_t w = window->w + 2 * picturedMargin, h = window->h + 2 * picturedMargin;
+    // Room for the blur to spread the ink as well as for the binarisation's closing.
+    const std::int64_t margin =
+        std::max(picturedMargin, static_cast<std::int64_t>(std::ceil(3.0 * target.blur)) + 1);
+    const std::int64_t w = window->w + 2 * margin, h = window->h + 2 * margin;
     scratch.glyph.assign(static_cast<std::size_t>(w * h), 0);
     for (std::int64_t y = 0; y < window->h; ++y)
-        std::copy_n(scratch.window.data() + y * window->w, window->w,
-                    scratch.glyph.data() + (y + picturedMargin) * w + picturedMargin);
+        std::copy_n(scratch.window.data() + y * window->w, window->w, scratch.glyph.data() + (y + margin) * w + margin);
+    gaussianBlur(scratch.glyph.data(), w, h, target.blur);
     Mask silhouette = binarize(scratch.glyph.data(), w, h, true, target.recover, target.thresholdBias);
     return std::pair{std::move(silhouette), scale};
 }
@@ -494,7 +498,7 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
-                                                    options.pictureSize ? &options.extract : nullptr);
+                                                    options.pictureSize ? &options.extract : nullptr, options.blurred);
     for (Target& t : targets) {
         t.hinted = options.hinted && t.pixelHeight > 0;
         t.unkerned = options.unkerned;

@@ -106,6 +106,13 @@ struct RankOptions {
     // screenshot's letters are hinted and a photograph's or a print's are not; at a few pixels
     // per stroke the snapping shows as a weight step.
     bool hinted = false;
+    // With pictureSize: a line whose picture is blurred (RefLine::blur, measured from its grey
+    // levels) is also drawn as its picture shows it up to blurredMaxHeight pixels high, each
+    // drawing blurred as much before it is binarised (Target::blur): blur and binarisation make a
+    // blurred picture's silhouette heavier than its face, and its bolder sibling overlapped it
+    // best. In the second pass (and each line's own second look) only: binarising every face's
+    // drawings of a tall line in the quick pass would double a blurred picture's scan.
+    bool blurred = false;
     // The second pass's best faces (keystoneSearchCount) also compared with each line the
     // straightening found a keystone on seen under small keystones more either way
     // (residualKeystones), each line keeping its best overlap: the keystone is measured to within

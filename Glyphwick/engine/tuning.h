@@ -77,6 +77,18 @@ inline constexpr std::int64_t picturedMaxHeight = 32;
 // The ground left around such a drawing before it is binarised, as a picture has around its
 // letters: wider than the binarisation's closing.
 inline constexpr std::int64_t picturedMargin = 4;
+// A line whose picture is blurred (lineBlur) by at least this spread is drawn as its picture
+// shows it up to blurredMaxHeight pixels high as well, its drawings blurred as the picture is
+// before they are binarised: the binarisation takes a blurred picture's soft edges for ink, so
+// its silhouette is heavier than its face by more than a crisp drawing resampled can show.
+// Crisp pictures measure up to about 0.75 (JPEG ringing, renderers' anti-aliasing), a crisp
+// drawing about 0.25, which the blur a drawing is given leaves out. Measured: a spread of 0.7
+// lost a public picture, and blurred lines up to the fine target's height (168) drawn so, as
+// well as straightened ones (whose silhouette is resampled through the straightening's map,
+// its edges no longer the binarisation's), lost phone-like pictures.
+inline constexpr double blurredSpread = 0.8;
+inline constexpr double crispDrawingSpread = 0.25;
+inline constexpr std::int64_t blurredMaxHeight = 64;
 // Below this many pixels per em, hinting has too few pixels to place strokes on: small lines
 // are drawn unhinted there.
 inline constexpr std::int64_t minHintedSize = 6;

@@ -151,6 +151,10 @@
         <translation>Lignes comparées aussi à des dessins sans le crénage des polices, comme placent les lettres les logiciels sans mise en page OpenType, le meilleur gardé : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Lines of a blurred picture compared with drawings blurred as much, made as the picture shows them: on (the default) or off.</source>
+        <translation>Lignes d&apos;une image floue comparées à des dessins aussi flous, faits comme l&apos;image les montre : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Long text compared on a bounded sample of its words: on (the default) or off (whole lines, up to a safety limit).</source>
         <translation>Texte long comparé sur un échantillon borné de ses mots : on (par défaut) ou off (lignes entières, jusqu&apos;à une limite de sûreté).</translation>
     </message>

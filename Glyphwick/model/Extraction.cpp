@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/binarize.h"
+#include "engine/blur.h"
 #include "engine/straighten.h"
 #include "engine/segment.h"
 #include "model/MainThread.h"
@@ -22,6 +23,8 @@ std::optional<ScanModel::Extraction> ScanModel::computeExtraction(const MatchEng
         Extraction out;
         MatchEngine::Mask mask = MatchEngine::binarize(gray, options);
         out.lines = MatchEngine::findLines(mask, options.minLineHeightRatio, straighten, {}, &gray);
+        for (MatchEngine::RefLine& line : out.lines)
+            line.blur = MatchEngine::lineBlur(line, gray).value_or(0.0);
         if (recognize) {
             out.recognitionUnavailable = !out.lines.empty() && !recognitionAvailable();
             out.lines = recognizeText(gray, options.lightOnDark, std::move(out.lines));

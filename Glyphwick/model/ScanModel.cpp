@@ -73,6 +73,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.hinted = true;
     rankOptions_.keystoneSearch = true;
     rankOptions_.unkerned = true;
+    rankOptions_.blurred = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -233,6 +234,13 @@ void ScanModel::setDrawUnkerned(bool unkerned) {
         return;
     rankOptions_.unkerned = unkerned;
     Q_EMIT drawUnkernedChanged();
+}
+
+void ScanModel::setDrawBlurred(bool blurred) {
+    if (rankOptions_.blurred == blurred)
+        return;
+    rankOptions_.blurred = blurred;
+    Q_EMIT drawBlurredChanged();
 }
 
 void ScanModel::setSourceImage(const QImage& image) {

@@ -124,6 +124,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
+    Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -241,6 +242,10 @@ public:
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
     void setDrawUnkerned(bool unkerned);
+    // Whether lines of a blurred picture are compared with drawings blurred as much, made as
+    // their picture shows them (RankOptions::blurred).
+    bool drawBlurred() const { return rankOptions_.blurred; }
+    void setDrawBlurred(bool blurred);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -353,6 +358,7 @@ Q_SIGNALS:
     void drawHintedChanged();
     void searchKeystonesChanged();
     void drawUnkernedChanged();
+    void drawBlurredChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

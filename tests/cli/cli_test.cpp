@@ -103,6 +103,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--same-shapes", "yes"},
         {"identify", "a.png", "--keystone-search", "maybe"},
         {"identify", "a.png", "--unkerned", "sometimes"},
+        {"identify", "a.png", "--blur", "1"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)
@@ -314,6 +315,9 @@ TEST(CliIdentify, StraightensATurnedPoster) {
     for (const auto& line : QJsonDocument::fromJson(off.out.toUtf8()).object()["lines"].toArray()) {
         EXPECT_FALSE(line.toObject()["straightened"].toBool());
         EXPECT_EQ(line.toObject()["angle"].toDouble(), 0);
+        // A crisp drawing: measured, and under the spread of a blurred picture.
+        EXPECT_TRUE(line.toObject()["blur"].isDouble());
+        EXPECT_LT(line.toObject()["blur"].toDouble(), 0.8);
     }
     const struct {
         const char* language;

@@ -317,6 +317,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 5u);
     EXPECT_FALSE(fake->rankOptions[4].unkerned);
     EXPECT_FALSE(fake->rankOptions[4].keystoneSearch);
+
+    // And the blurred drawings.
+    EXPECT_TRUE(fake->rankOptions[4].blurred);
+    QSignalSpy blurredSpy(model.get(), &ScanModel::drawBlurredChanged);
+    model->setDrawBlurred(false);
+    model->setDrawBlurred(false);
+    EXPECT_EQ(blurredSpy.count(), 1);
+    EXPECT_FALSE(model->drawBlurred());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 6u);
+    EXPECT_FALSE(fake->rankOptions[5].blurred);
+    EXPECT_FALSE(fake->rankOptions[5].unkerned);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose

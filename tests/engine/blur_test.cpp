@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/binarize.h"
+#include "engine/blur.h"
+#include "engine/prepared_run.h"
+#include "engine/sample.h"
+#include "engine/score.h"
+#include "engine/tuning.h"
+#include "drawn_lines.h"
+
+// How blurred a line's picture is, and blurred lines compared with drawings blurred as they are.
+// These tests read fonts through the test fontconfig configuration (DejaVu and Liberation).
+using namespace MatchEngine;
+using namespace EngineTest;
+
+namespace {
+
+// A picture of one line: the text drawn anti-aliased at `size` pixels, dark on light or light on
+// dark, blurred by `sigma`, with the line found as the scan finds it (binarised with the default
+// settings, the silhouette's ink box as its box).
+struct Picture {
+    GrayRaster gray;
+    RefLine line;
+};
+
+Picture pictureOf(const std::string& postScriptName, const std::string& text, double size, double sigma,
+                  bool darkOnLight = true) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    const auto run = prepareRun(*font, font->shape(text));
+    RenderScratch scratch;
+    const auto window = run ? drawWindow(*run, 0, size, scratch) : std::nullopt;
+    if (!window)
+        throw std::runtime_error("no drawing of " + text);
+    Picture p;
+    const std::int64_t margin = 16;
+    p.gray.w = window->w + 2 * margin;
+    p.gray.h = window->h + 2 * margin;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(p.gray.w * p.gray.h), 0);
+    for (std::int64_t y = 0; y < window->h; ++y)
+        std::copy_n(scratch.window.data() + y * window->w, window->w, ink.data() + (y + margin) * p.gray.w + margin);
+    gaussianBlur(ink.data(), p.gray.w, p.gray.h, sigma);
+    // Letters of grey 40 on a ground of 225 (or the other way round).
+    p.gray.px.resize(ink.size());
+    for (std::size_t i = 0; i < ink.size(); ++i) {
+        const double c = ink[i] / 255.0;
+        p.gray.px[i] = static_cast<std::uint8_t>(std::lround(darkOnLight ? 225 - 185 * c : 40 + 185 * c));
+    }
+    ExtractOptions options;
+    options.lightOnDark = !darkOnLight;
+    const Mask silhouette = binarize(p.gray, options);
+    const auto bounds = inkBounds(silhouette.w, silhouette.h, silhouette.d.data());
+    if (!bounds)
+        throw std::runtime_error("no silhouette of " + text);
+    p.line = lineOf(cropToInk(silhouette.w, silhouette.h, silhouette.d.data()), text, "no silhouette of ");
+    p.line.box = Rect{double(bounds->minX), double(bounds->minY), double(p.line.mask.w), double(p.line.mask.h)};
+    return p;
+}
+
+} // namespace
+
+// The blur measured from a line's grey levels follows the blur it was given, whichever the
+// polarity; crisp lettering measures well under the spread at which a line counts as blurred.
+TEST(Blur, MeasuredSpreadFollowsTheBlur) {
+    const struct {
+        const char* face;
+        double size, sigma;
+        bool darkOnLight;
+    } cases[] = {
+        {"DejaVuSans", 48, 0, true},         {"LiberationSerif", 36, 0, false}, {"DejaVuSans", 48, 0.9, true},
+        {"LiberationSerif", 36, 1.2, false}, {"DejaVuSans-Bold", 60, 1.6, true}, {"LiberationSans", 28, 1.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " blur " + std::to_string(c.sigma));
+        const Picture p = pictureOf(c.face, "Hamburgefonstiv", c.size, c.sigma, c.darkOnLight);
+        const auto blur = lineBlur(p.line, p.gray);
+        ASSERT_TRUE(blur);
+        if (c.sigma == 0)
+            EXPECT_LT(*blur, 0.5);
+        else
+            EXPECT_NEAR(*blur, c.sigma, 0.25);
+    }
+}
+
+// Grey levels that cannot tell give no measure, never a wrong one: no contrast, a box outside the
+// raster, a raster of another size, too few edges.
+TEST(Blur, UnreadableGreyLevelsGiveNoMeasure) {
+    Picture p = pictureOf("DejaVuSans", "Hamburgefonstiv", 40, 1.0);
+    GrayRaster flat = p.gray;
+    std::fill(flat.px.begin(), flat.px.end(), 128);
+    EXPECT_FALSE(lineBlur(p.line, flat));
+    RefLine outside = p.line;
+    outside.box.x = double(p.gray.w);
+    EXPECT_FALSE(lineBlur(outside, p.gray));
+    GrayRaster shorter = p.gray;
+    shorter.px.resize(shorter.px.size() / 2);
+    EXPECT_FALSE(lineBlur(p.line, shorter));
+    const Picture dot = pictureOf("DejaVuSans", ".", 12, 0);
+    EXPECT_FALSE(lineBlur(dot.line, dot.gray));
+    EXPECT_FALSE(lineBlur(RefLine{}, GrayRaster{}));
+}
+
+// Blurring keeps the ink: a crisp raster's sum of grey levels is the blurred one's within the
+// rounding, and nothing moves for no blur.
+TEST(Blur, GaussianBlurKeepsTheInk) {
+    std::vector<std::uint8_t> px(40 * 30, 0);
+    for (std::int64_t y = 10; y < 20; ++y)
+        for (std::int64_t x = 12; x < 28; ++x)
+            px[std::size_t(y * 40 + x)] = 255;
+    auto same = px;
+    gaussianBlur(same.data(), 40, 30, 0);
+    EXPECT_EQ(same, px);
+    auto blurred = px;
+    gaussianBlur(blurred.data(), 40, 30, 1.5);
+    const auto sum = [](const std::vector<std::uint8_t>& v) {
+        double s = 0;
+        for (auto b : v)
+            s += b;
+        return s;
+    };
+    EXPECT_NEAR(sum(blurred), sum(px), 0.01 * sum(px));
+    EXPECT_LT(blurred[std::size_t(10 * 40 + 12)], 255); // a corner softened
+    EXPECT_GT(blurred[std::size_t(9 * 40 + 20)], 0);    // ink spread above the edge
+}
+
+// A blurred small line, heavier than its face once binarised (drawn crisp, the bold sibling
+// overlaps it best), is matched to its face when the drawings are blurred as it is; a tall
+// blurred line is drawn as its picture shows it too, and a tall line without a measured blur
+// keeps the large drawings exactly.
+TEST(Blur, BlurredLinesAreComparedWithBlurredDrawings) {
+    RankOptions options;
+    options.pictureSize = true;
+    options.blurred = true;
+    std::vector<Face> faces;
+    for (const Face& f : installedFaces())
+        if (f.postScriptName.rfind("Glyphwick", 0) != 0)
+            faces.push_back(f);
+    const Picture small = pictureOf("LiberationSans", "Hamburgefonstiv", 18, 1.0);
+    const auto smallBlur = lineBlur(small.line, small.gray);
+    ASSERT_TRUE(smallBlur);
+    ASSERT_GE(*smallBlur, blurredSpread);
+    RefLine measured = small.line;
+    measured.blur = *smallBlur;
+    const auto results = rank({measured}, faces, {}, {}, options);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().face.postScriptName, "LiberationSans");
+
+    const Picture p = pictureOf("LiberationSans", "Hamburgefonstiv", 44, 1.4);
+    const auto blur = lineBlur(p.line, p.gray);
+    ASSERT_TRUE(blur);
+    ASSERT_GE(*blur, blurredSpread);
+    RefLine tall = p.line;
+    tall.blur = *blur;
+    ASSERT_GT(tall.mask.h, picturedMaxHeight);
+    const auto targets = makeWindowTargets({tall}, fineTargetHeight, 48, false, &options.extract, true);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].pixelHeight, tall.mask.h);
+    EXPECT_GT(targets[0].blur, 1.0);
+    EXPECT_EQ(rank({tall}, faces, {}, {}, options).front().face.postScriptName, "LiberationSans");
+
+    // Without a measure, or with the stage off, the tall line is compared with large drawings,
+    // as before.
+    for (const auto& crisp : {makeWindowTargets({p.line}, fineTargetHeight, 48, false, &options.extract, true),
+                              makeWindowTargets({tall}, fineTargetHeight, 48, false, &options.extract, false)}) {
+        ASSERT_EQ(crisp.size(), 1u);
+        EXPECT_EQ(crisp[0].pixelHeight, 0);
+        EXPECT_EQ(crisp[0].blur, 0.0);
+    }
+}
