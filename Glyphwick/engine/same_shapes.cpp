@@ -13,6 +13,10 @@
 namespace MatchEngine {
 namespace {
 
+// Slants closer than this are compared upright only: their drawings differ by less than the
+// agreement allows.
+constexpr double minShearApart = 0.05;
+
 std::vector<std::uint64_t> packBits(const Mask& mask) {
     std::vector<std::uint64_t> bits((mask.d.size() + 63) / 64, 0);
     for (std::size_t i = 0; i < mask.d.size(); ++i)
@@ -33,7 +37,7 @@ double packedOverlap(const std::vector<std::uint64_t>& a, const std::vector<std:
 
 } // namespace
 
-FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines) {
+FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines, double shear) {
     const auto font = Font::create(face.postScriptName, fineSize);
     if (!font)
         return {};
@@ -46,7 +50,7 @@ FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines) {
         const auto text = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return fontCovers(*font, t); });
         if (text == texts.end())
             continue;
-        const auto mask = renderTextMask(*text, *font, 0.0, fineSize);
+        const auto mask = renderTextMask(*text, *font, shear, fineSize);
         if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
             continue;
         const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
@@ -97,10 +101,23 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
         for (std::size_t i : drawn)
             memo->emplace(results[i].id(), shapes[i]);
 
+    // Result i drawn at its slant less the leader's, against the leader's upright drawings: a face
+    // of the leader's family whose kept slant differs (an upright found sheared, the leader its
+    // oblique, or the other way round). The slants searched are a grid, an oblique's own slant is
+    // not on it: the difference is tried to within half a step of the fine slants, nearest first.
+    const auto shearedSame = [&](std::size_t l, std::size_t i) {
+        const double apart = results[i].shear - results[l].shear;
+        if (std::fabs(apart) < minShearApart || results[i].face.family != results[l].face.family)
+            return false;
+        for (const double off : {0.0, -0.01, 0.01, -0.02, 0.02})
+            if (sameShapes(shapes[l], drawShapes(results[i].face, lines, apart + off), options))
+                return true;
+        return false;
+    };
     std::vector<std::size_t> leaders;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const auto leader = std::find_if(leaders.begin(), leaders.end(), [&](std::size_t l) {
-            return near(l, i) && sameShapes(shapes[l], shapes[i], options);
+            return near(l, i) && (sameShapes(shapes[l], shapes[i], options) || shearedSame(l, i));
         });
         if (leader == leaders.end())
             leaders.push_back(i);

@@ -40,8 +40,9 @@ struct ShapeDrawing {
 using FaceShapes = std::vector<std::optional<ShapeDrawing>>; // one per compared line
 
 // The drawings of one face for the lines rank compares (enabled, with text), each of the first
-// form of the line's text that the face covers; empty when the face cannot be created.
-FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines);
+// form of the line's text that the face covers, sheared by `shear`; empty when the face cannot
+// be created.
+FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines, double shear = 0);
 
 // Whether two faces' drawings have the same shapes: every line drawn by both, with ink aspects
 // within the tolerance and an intersection over union of at least `agreement`.
@@ -58,7 +59,10 @@ ShapeMemo lineMemo(const ShapeMemo& all, std::size_t line, std::size_t lineCount
 // `results` in their order, each with `sameShapesAs` set to the PostScript name of the earlier
 // result it joins, or left empty for a result that leads its own group. Walking best first, a
 // result joins the first group whose leader has its shapes; results whose scores differ by more
-// than 1 - agreement are never compared (the same drawings score alike against any picture).
+// than 1 - agreement are never compared (the same drawings score alike against any picture). A
+// face of the leader's family found at another slant also joins it when, sheared by the
+// difference, it draws the leader's shapes: an oblique is its upright sheared, and a picture of
+// the one is as much a picture of the other.
 // Drawings are made in parallel, once per face; the groups do not depend on the threads. With a
 // memo, faces drawn by an earlier call with that memo are not drawn again and the new drawings
 // join it: a caller grouping a growing list again (the same lines) draws each face once.

@@ -84,4 +84,34 @@ TEST(SameShapes, ThreadsAndTheMemoChangeNothing) {
     EXPECT_TRUE(lineMemo(memo, 2, lines.size()).empty());
 }
 
+// A picture of an upright sheared is a picture of its oblique: "Glyphwick Twin Bold Oblique" (the
+// copy's outlines sheared by 0.2) found upright and the copy found sheared by 0.2 are one group,
+// whichever comes first; the upright found upright and its oblique found upright (both at their
+// own slant, upright lines) are not the same shapes, nor is a face of another family.
+TEST(SameShapes, AnObliqueAndItsUprightShearedAreOneGroup) {
+    for (const double shear : {0.2, 0.0}) {
+        SCOPED_TRACE(shear);
+        const std::vector<RefLine> lines = {lineDrawnIn("GlyphwickTwin-Bold", "Hamburgefonts", 60, shear)};
+        std::vector<Face> faces;
+        for (const auto& f : installedFaces())
+            if (f.postScriptName != "DejaVuSans-Bold")
+                faces.push_back(f);
+        const auto grouped = groupSameShapes(lines, rank(lines, faces));
+        const MatchResult& upright = find(grouped, "GlyphwickTwin-Bold");
+        const MatchResult& oblique = find(grouped, "GlyphwickTwin-BoldOblique");
+        if (shear == 0.2) {
+            EXPECT_NEAR(upright.shear, 0.2, 0.03); // the nearest slant searched
+            EXPECT_NEAR(oblique.shear, 0.0, 0.02);
+            EXPECT_TRUE(upright.sameShapesAs == oblique.id() || oblique.sameShapesAs == upright.id())
+                << upright.sameShapesAs << " / " << oblique.sameShapesAs;
+        } else {
+            // The oblique needs a shear of -0.2 to stand upright: outside the slants searched, or
+            // far from the upright's score.
+            EXPECT_NE(upright.sameShapesAs, oblique.id());
+            EXPECT_NE(oblique.sameShapesAs, upright.id());
+        }
+        EXPECT_TRUE(find(grouped, "DejaVuSans").sameShapesAs.empty());
+    }
+}
+
 } // namespace
