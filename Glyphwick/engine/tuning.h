@@ -97,9 +97,10 @@ inline constexpr std::int64_t minHintedSize = 6;
 // The keystones a keystoned line is also seen under, beside its measured one, and how many of the
 // second pass's best faces are compared so: a point or two either way is what the straightening
 // cannot tell from the letters' own differences of height; the true face is then among the
-// first few.
+// first few dozen (measured: 60 rather than 30 gained 3 of 240 keystoned pictures and one
+// phone-like one, at the same scan time within the noise).
 inline constexpr std::array<double, 4> residualKeystones = {-0.03, -0.015, 0.015, 0.03};
-inline constexpr std::size_t keystoneSearchCount = 30;
+inline constexpr std::size_t keystoneSearchCount = 60;
 
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
