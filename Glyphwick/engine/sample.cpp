@@ -1,7 +1,6 @@
 #include "engine/sample.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -238,7 +237,7 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.recover = pictured->recover;
             t.thresholdBias = pictured->thresholdBias;
             if (blur)
-                t.blur = std::sqrt(line.blur * line.blur - crispDrawingSpread * crispDrawingSpread);
+                t.blur = blurredDrawingScale * line.blur;
         } else if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1) {
             if (const auto spans = wordSpans(mask, count)) {
                 WordColumns columns = wordColumns(mask, *spans, S);

@@ -81,13 +81,15 @@ inline constexpr std::int64_t picturedMargin = 4;
 // shows it up to blurredMaxHeight pixels high as well, its drawings blurred as the picture is
 // before they are binarised: the binarisation takes a blurred picture's soft edges for ink, so
 // its silhouette is heavier than its face by more than a crisp drawing resampled can show.
-// Crisp pictures measure up to about 0.75 (JPEG ringing, renderers' anti-aliasing), a crisp
-// drawing about 0.25, which the blur a drawing is given leaves out. Measured: a spread of 0.7
-// lost a public picture, and blurred lines up to the fine target's height (168) drawn so, as
-// well as straightened ones (whose silhouette is resampled through the straightening's map,
-// its edges no longer the binarisation's), lost phone-like pictures.
+// Crisp pictures measure up to about 0.75 (JPEG ringing, renderers' anti-aliasing). A drawing is
+// blurred by blurredDrawingScale times the measured spread: on the public set and on the blurred
+// stress set, 1.2 times put more faces first than the spread itself (less a crisp drawing's
+// own, 0.25) or 1.4 times. Measured as well: a spread of 0.7 lost a public picture, and blurred
+// lines up to the fine target's height (168) drawn so, as well as straightened ones (whose
+// silhouette is resampled through the straightening's map, its edges no longer the
+// binarisation's), lost phone-like pictures.
 inline constexpr double blurredSpread = 0.8;
-inline constexpr double crispDrawingSpread = 0.25;
+inline constexpr double blurredDrawingScale = 1.2;
 inline constexpr std::int64_t blurredMaxHeight = 64;
 // Below this many pixels per em, hinting has too few pixels to place strokes on: small lines
 // are drawn unhinted there.

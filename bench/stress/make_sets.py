@@ -31,7 +31,7 @@ import numpy as np
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageFilter, ImageFont
 
-SETS = ("turned", "keystone", "phone", "tracked", "paragraphs", "mixed")
+SETS = ("turned", "keystone", "phone", "tracked", "paragraphs", "mixed", "blurred")
 INK = 0.5  # coverage from which a pixel counts in a line's ink box
 MAX_WIDTH = 1400  # widest line ink (the most tracked one) at the item's size, in pixels
 ITEMS = 40
@@ -492,6 +492,13 @@ def phone_conditions():
                             jpeg_quality=80)]
 
 
+def blurred_conditions():
+    """Flat lettering out of focus: a Gaussian blur of 0.6 to 1.6 pixels, and 1 pixel with JPEG."""
+    out = [condition_label("blurred", label="blurred %.1f px" % s, blur_sigma=s) for s in (0.6, 0.9, 1.2, 1.6)]
+    out.append(condition_label("blurred", label="blurred 1.0 px, JPEG 80", blur_sigma=1.0, jpeg_quality=80))
+    return out
+
+
 TRACKING_EM = (-0.02, 0.04, 0.08, 0.12, 0.2, 0.3)
 
 
@@ -545,6 +552,8 @@ def make_condition_picture(folder, number, chosen, k, condition, px_cache):
         picture = picture.cropped(margin)
         if name == "phone":
             blur, noise, jpeg = condition["blur_sigma"], condition["noise"], condition["jpeg_quality"]
+    elif name == "blurred":
+        blur, jpeg = condition["blur_sigma"], condition.get("jpeg_quality")
     fg, bg = item["fg"], item["bg"]
     file, w, h = write_picture(folder, "%04d" % number, picture, fg, bg, blur, noise, jpeg, rng)
     return truth_item(file, (w, h), renderer, face, texts, picture.boxes(), px, fg, bg, params, item["file"],
@@ -695,7 +704,7 @@ def jobs_for(name, chosen, items, px_cache):
             jobs.append((make_paragraph_picture, (2 * k + 2, chosen, k, words)))
         return jobs
     conditions = {"turned": turned_conditions, "keystone": keystone_conditions, "phone": phone_conditions,
-                  "tracked": tracked_conditions}[name]()
+                  "tracked": tracked_conditions, "blurred": blurred_conditions}[name]()
     per_item = len(conditions) + 1 + (len(TRACKING_EM) + 1 if name == "tracked" else 0)
     jobs = []
     for k in range(len(chosen)):
