@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/morphology.h"
+
 namespace MatchEngine {
 namespace {
 
@@ -25,22 +27,6 @@ double quantile(std::vector<double> values, double q) {
     const auto k = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
     return values[k];
-}
-
-// Pixels within `reach` (a square) of a set pixel of `on` (w x h).
-std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& on, std::int64_t w, std::int64_t h, std::int64_t reach) {
-    std::vector<std::uint8_t> rows(on.size(), 0), out(on.size(), 0);
-    for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x)
-            if (on[static_cast<std::size_t>(y * w + x)])
-                for (std::int64_t dx = std::max<std::int64_t>(0, x - reach); dx <= std::min(w - 1, x + reach); ++dx)
-                    rows[static_cast<std::size_t>(y * w + dx)] = 1;
-    for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x)
-            if (rows[static_cast<std::size_t>(y * w + x)])
-                for (std::int64_t dy = std::max<std::int64_t>(0, y - reach); dy <= std::min(h - 1, y + reach); ++dy)
-                    out[static_cast<std::size_t>(dy * w + x)] = 1;
-    return out;
 }
 
 } // namespace
@@ -64,7 +50,7 @@ std::optional<double> lineBlur(const RefLine& line, const GrayRaster& gray) {
     for (std::int64_t y = 0; y < mask.h; ++y)
         for (std::int64_t x = 0; x < mask.w; ++x)
             inMask[at(x + bx - rx0, y + by - ry0)] = mask.d[static_cast<std::size_t>(y * mask.w + x)] ? 1 : 0;
-    const std::vector<std::uint8_t> near = grown(inMask, w, h, groundReach - 1);
+    const std::vector<std::uint8_t> near = dilate(inMask, w, h, groundReach - 1);
     const auto grey = [&](std::int64_t x, std::int64_t y) {
         return static_cast<double>(gray.px[static_cast<std::size_t>((y + ry0) * gray.w + x + rx0)]);
     };
@@ -113,7 +99,7 @@ std::optional<double> lineBlur(const RefLine& line, const GrayRaster& gray) {
         return std::nullopt;
     // Across a Gaussian edge of spread s, the partial coverage min(c, 1 - c) adds up to
     // 2 s / sqrt(2 pi) = 0.798 s per unit of the edge's length.
-    const std::vector<std::uint8_t> edge = grown(crossing, w, h, edgeReach);
+    const std::vector<std::uint8_t> edge = dilate(crossing, w, h, edgeReach);
     double partial = 0;
     for (std::size_t i = 0; i < coverage.size(); ++i)
         if (edge[i])
