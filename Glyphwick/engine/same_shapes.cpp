@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 
 #include "engine/render.h"
@@ -16,6 +17,9 @@ namespace {
 // Slants closer than this are compared upright only: their drawings differ by less than the
 // agreement allows.
 constexpr double minShearApart = 0.05;
+
+// Separates a face's name from a slant in the memo's keys of sheared drawings.
+constexpr char shearedKey = '\x1f';
 
 std::vector<std::uint64_t> packBits(const Mask& mask) {
     std::vector<std::uint64_t> bits((mask.d.size() + 63) / 64, 0);
@@ -35,6 +39,36 @@ double packedOverlap(const std::vector<std::uint64_t>& a, const std::vector<std:
     return either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
 }
 
+// One compared line drawn by a face, as drawShapes draws it.
+std::optional<ShapeDrawing> drawShape(const Font& font, const RefLine& line, double shear) {
+    const auto texts = textVariants(line.text);
+    const auto text = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return fontCovers(font, t); });
+    if (text == texts.end())
+        return std::nullopt;
+    const auto mask = renderTextMask(*text, font, shear, fineSize);
+    if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
+        return std::nullopt;
+    const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
+    return ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
+}
+
+bool compared(const RefLine& line) { return line.enabled && !line.text.empty(); }
+
+// Whether two drawings of one line agree: both drawn, ink aspects within the tolerance, and
+// overlapping by at least the agreement.
+bool sameShape(const std::optional<ShapeDrawing>& a, const std::optional<ShapeDrawing>& b,
+               const SameShapesOptions& options) {
+    if (!a || !b || a->aspect <= 0 || b->aspect <= 0)
+        return false;
+    if (std::fabs(std::log(a->aspect / b->aspect)) > options.aspectTolerance)
+        return false;
+    return packedOverlap(a->bits, b->bits) >= options.agreement;
+}
+
+// A line's sheared drawing the memo holds a place for but has not made yet (a real drawing's
+// aspect is positive).
+bool notDrawn(const std::optional<ShapeDrawing>& d) { return d && d->aspect < 0; }
+
 } // namespace
 
 FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines, double shear) {
@@ -42,34 +76,18 @@ FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines, doubl
     if (!font)
         return {};
     FaceShapes shapes;
-    for (const RefLine& line : lines) {
-        if (!line.enabled || line.text.empty())
-            continue;
-        auto& drawing = shapes.emplace_back();
-        const auto texts = textVariants(line.text);
-        const auto text = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return fontCovers(*font, t); });
-        if (text == texts.end())
-            continue;
-        const auto mask = renderTextMask(*text, *font, shear, fineSize);
-        if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
-            continue;
-        const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
-        drawing = ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
-    }
+    for (const RefLine& line : lines)
+        if (compared(line))
+            shapes.push_back(drawShape(*font, line, shear));
     return shapes;
 }
 
 bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOptions& options) {
     if (a.empty() || a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!a[i] || !b[i] || a[i]->aspect <= 0 || b[i]->aspect <= 0)
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameShape(a[i], b[i], options))
             return false;
-        if (std::fabs(std::log(a[i]->aspect / b[i]->aspect)) > options.aspectTolerance)
-            return false;
-        if (packedOverlap(a[i]->bits, b[i]->bits) < options.agreement)
-            return false;
-    }
     return true;
 }
 
@@ -105,13 +123,40 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
     // of the leader's family whose kept slant differs (an upright found sheared, the leader its
     // oblique, or the other way round). The slants searched are a grid, an oblique's own slant is
     // not on it: the difference is tried to within half a step of the fine slants, nearest first.
+    // Those drawings are made line by line, a line only once the lines before it agree (most
+    // such pairs are an italic beside its upright, whose first line already differs), and kept
+    // in the memo under the face's name and the slant (a key no PostScript name can take): a
+    // growing list grouped again, and each line's own grouping, compare the same pairs again.
+    std::vector<const RefLine*> comparedLines;
+    for (const RefLine& line : lines)
+        if (compared(line))
+            comparedLines.push_back(&line);
+    ShapeMemo ownMemo;
+    ShapeMemo& sheared = memo ? *memo : ownMemo;
+    const auto shearedLine = [&](const MatchResult& r, double shear, std::size_t k) -> const std::optional<ShapeDrawing>& {
+        const std::string key = r.id() + shearedKey + std::to_string(std::llround(shear * 1e6));
+        auto at = sheared.find(key);
+        if (at == sheared.end())
+            at = sheared.emplace(key, FaceShapes(comparedLines.size(), ShapeDrawing{{}, -1})).first;
+        std::optional<ShapeDrawing>& drawing = at->second[k];
+        if (notDrawn(drawing)) {
+            const auto font = Font::create(r.face.postScriptName, fineSize);
+            drawing = font ? drawShape(*font, *comparedLines[k], shear) : std::nullopt;
+        }
+        return drawing;
+    };
     const auto shearedSame = [&](std::size_t l, std::size_t i) {
         const double apart = results[i].shear - results[l].shear;
-        if (std::fabs(apart) < minShearApart || results[i].face.family != results[l].face.family)
+        if (std::fabs(apart) < minShearApart || results[i].face.family != results[l].face.family ||
+            shapes[l].size() != comparedLines.size() || comparedLines.empty())
             return false;
-        for (const double off : {0.0, -0.01, 0.01, -0.02, 0.02})
-            if (sameShapes(shapes[l], drawShapes(results[i].face, lines, apart + off), options))
+        for (const double off : {0.0, -0.01, 0.01, -0.02, 0.02}) {
+            bool same = true;
+            for (std::size_t k = 0; k < comparedLines.size() && same; ++k)
+                same = sameShape(shapes[l][k], shearedLine(results[i], apart + off, k), options);
+            if (same)
                 return true;
+        }
         return false;
     };
     std::vector<std::size_t> leaders;

@@ -114,4 +114,40 @@ TEST(SameShapes, AnObliqueAndItsUprightShearedAreOneGroup) {
     }
 }
 
+// The sheared drawings an oblique is compared with are kept in the memo as well, made line by
+// line: a growing list grouped again with the memo, and one line grouped from the memo of both,
+// give the groups a grouping without it gives, the oblique joined each time.
+TEST(SameShapes, TheMemoOfShearedDrawingsChangesNothing) {
+    const std::vector<RefLine> lines = {lineDrawnIn("GlyphwickTwin-Bold", "Hamburgefonts", 60, 0.2),
+                                        lineDrawnIn("GlyphwickTwin-Bold", "Quick 42", 50, 0.2)};
+    std::vector<Face> faces;
+    for (const auto& f : installedFaces())
+        if (f.postScriptName != "DejaVuSans-Bold")
+            faces.push_back(f);
+    const auto ranked = rank(lines, faces);
+    const auto plain = groupSameShapes(lines, ranked);
+    const auto joined = [](const std::vector<MatchResult>& grouped) {
+        const MatchResult& upright = find(grouped, "GlyphwickTwin-Bold");
+        const MatchResult& oblique = find(grouped, "GlyphwickTwin-BoldOblique");
+        return upright.sameShapesAs == oblique.id() || oblique.sameShapesAs == upright.id();
+    };
+    ASSERT_TRUE(joined(plain));
+
+    ShapeMemo memo;
+    const std::vector<MatchResult> first(ranked.begin(), ranked.begin() + std::ptrdiff_t(ranked.size() / 2));
+    EXPECT_TRUE(sameResults(groupSameShapes(lines, first, {}, &memo), groupSameShapes(lines, first)));
+    const std::size_t drawn = memo.size();
+    EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &memo), plain));
+    EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &memo), plain)); // all from the memo
+    EXPECT_GE(memo.size(), drawn);
+
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        SCOPED_TRACE(l);
+        ShapeMemo one = lineMemo(memo, l, lines.size());
+        const auto alone = groupSameShapes({lines[l]}, ranked);
+        EXPECT_TRUE(sameResults(groupSameShapes({lines[l]}, ranked, {}, &one), alone));
+        EXPECT_TRUE(joined(alone));
+    }
+}
+
 } // namespace
