@@ -196,6 +196,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"blur"_s, CliText::tr("Lines of a blurred picture compared with drawings blurred as much, made "
                                  "as the picture shows them: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
+                                        "each best, rather than all drawn: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -222,12 +225,13 @@ int runIdentify(const QStringList& args) {
         return badUsage;
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
-         hinting = true, keystoneSearch = true, unkerned = true, blurred = true;
+         hinting = true, keystoneSearch = true, unkerned = true, blurred = true, climbSlants = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
         !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
-        !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred))
+        !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
+        !onOrOff(parser, u"slant-climb"_s, climbSlants))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -259,6 +263,7 @@ int runIdentify(const QStringList& args) {
     model.setSearchKeystones(keystoneSearch);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
+    model.setClimbSlants(climbSlants);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

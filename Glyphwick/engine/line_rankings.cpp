@@ -97,7 +97,8 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
         if (cancelled())
             return;
         Extra& e = extras[k];
-        e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing);
+        e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing,
+                            rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt);
     });
     if (cancelled())
         return out;

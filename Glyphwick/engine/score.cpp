@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <numeric>
 
 #include "engine/binarize.h"
 #include "engine/blur.h"
@@ -191,7 +192,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking) {
+                                   bool searchTracking, std::optional<double> climbFrom) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -281,6 +282,9 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // `unkerned` also compare their forms drawn without kerning. Keeps the face's score when it
     // beats the kept one, and each target's own best in `lines`.
     const std::vector<bool> kernedOnly(targets.size(), false);
+    std::vector<double> ownBest(targets.size(), -1.0); // each target's best overlap so far, and where
+    std::vector<std::size_t> ownBestAt(targets.size(), shears.size());
+    std::size_t keptAt = shears.size();
     const auto scoreShear = [&](std::size_t si, bool tracked, const std::vector<bool>& unkerned) {
         const double shear = shears[si];
         FaceScore current;
@@ -311,6 +315,10 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
+            if (best && best->overlap > ownBest[ti]) {
+                ownBest[ti] = best->overlap;
+                ownBestAt[ti] = si;
+            }
             if (lines && best && (!(*lines)[ti] || best->overlap > (*lines)[ti]->overlap))
                 (*lines)[ti] = LineScore{best->overlap, shear, best->ratio, stepEm(best->step, size), best->unkerned};
             if (!best || !complete) {
@@ -333,6 +341,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         if (!kept || current.score > kept->score) {
             kept = std::move(current);
             keptLines = std::move(chosen);
+            keptAt = si;
         }
     };
     const auto nearest = [&](double shear) {
@@ -342,8 +351,38 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 at = si;
         return at;
     };
-    for (std::size_t si = 0; si < shears.size(); ++si)
-        scoreShear(si, false, kernedOnly);
+    if (!climbFrom) {
+        for (std::size_t si = 0; si < shears.size(); ++si)
+            scoreShear(si, false, kernedOnly);
+    } else {
+        // From the slant nearest climbFrom outwards, in order of slant: a side goes one slant
+        // further while the combined score's best, or some target's own, lies at that side's
+        // last slant drawn. Over an overlap that rises to one peak and falls (a face's drawings
+        // as their slant passes the picture's) this finds every best that drawing all slants
+        // finds, from a few drawings: the slant next to the best on each side.
+        std::vector<std::size_t> order(shears.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shears[a] < shears[b]; });
+        std::size_t start = 0;
+        for (std::size_t k = 1; k < order.size(); ++k)
+            if (std::abs(shears[order[k]] - *climbFrom) < std::abs(shears[order[start]] - *climbFrom))
+                start = k;
+        std::size_t lo = start, hi = start;
+        scoreShear(order[start], false, kernedOnly);
+        const auto bestAt = [&](std::size_t si) {
+            return keptAt == si || std::find(ownBestAt.begin(), ownBestAt.end(), si) != ownBestAt.end();
+        };
+        for (;;) {
+            const bool right = hi + 1 < order.size() && bestAt(order[hi]);
+            const bool left = lo > 0 && bestAt(order[lo]);
+            if (!right && !left)
+                break;
+            if (right)
+                scoreShear(order[++hi], false, kernedOnly);
+            if (left)
+                scoreShear(order[--lo], false, kernedOnly);
+        }
+    }
     // The unkerned drawings, at the kept shear and at each target's own best: kerning moves
     // letters along the line and leaves their slant as it is, so the shear the kerned drawings
     // found is the one to try them at.
@@ -527,7 +566,8 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->coarse;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing);
+        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing,
+                           options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
         if (observed)
             observer->coarse(i, std::move(lineScores));
         std::int64_t done;
@@ -556,7 +596,8 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing);
+        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing,
+                           options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
         if (s) {

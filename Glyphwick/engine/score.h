@@ -72,10 +72,12 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // it is at least trackingFloor either way), and the better of the two is kept: at the shears
 // between the best untracked one and the slant its stretched drawing showed (not at every
 // shear); a target whose untracked drawing is kept scores exactly as without the search. A target with words
-// (Target::words) is compared word by word (RankOptions::words).
+// (Target::words) is compared word by word (RankOptions::words). With `climbFrom`, the shears are
+// not all drawn: from the one nearest climbFrom, each side is drawn one shear further while the
+// combined best or some target's own best lies at its last shear drawn (RankOptions::climbSlants).
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,
-                                   bool searchTracking = false);
+                                   bool searchTracking = false, std::optional<double> climbFrom = std::nullopt);
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
@@ -125,6 +127,13 @@ struct RankOptions {
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw
     // a face's kerned pairs ("LY", "AV", "To") apart, a stroke's width or more at display sizes.
     bool unkerned = false;
+    // Each face's slants climbed rather than all drawn (scoreFace's climbFrom): the quick pass
+    // from upright, the second pass from the face's quick-pass slant, each line's own second look
+    // from that line's; a face stops one slant past each best, its combined one and each line's.
+    // Overlap falls away on both sides of a face's best slant, so this keeps the bests while an
+    // upright face on an upright picture draws 2 of the quick pass's 4 slants and 3 of the
+    // second pass's 12.
+    bool climbSlants = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
 };

@@ -151,6 +151,10 @@
         <translation>Lignes comparées aussi à des dessins sans le crénage des polices, comme placent les lettres les logiciels sans mise en page OpenType, le meilleur gardé : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
+        <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Lines of a blurred picture compared with drawings blurred as much, made as the picture shows them: on (the default) or off.</source>
         <translation>Lignes d&apos;une image floue comparées à des dessins aussi flous, faits comme l&apos;image les montre : on (par défaut) ou off.</translation>
     </message>

@@ -65,8 +65,8 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search, drawings at the picture's size (hinted too) and the keystone search are on
-    // in a new scan: measured on the stress and public sets (README). The engine's own default
+    // The spacing search, drawings at the picture's size (hinted too), the keystone search, the
+    // unkerned and blurred drawings and the slant climb are on in a new scan: measured on the stress and public sets (README). The engine's own default
     // stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
@@ -74,6 +74,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.keystoneSearch = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
+    rankOptions_.climbSlants = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -234,6 +235,13 @@ void ScanModel::setDrawUnkerned(bool unkerned) {
         return;
     rankOptions_.unkerned = unkerned;
     Q_EMIT drawUnkernedChanged();
+}
+
+void ScanModel::setClimbSlants(bool climb) {
+    if (rankOptions_.climbSlants == climb)
+        return;
+    rankOptions_.climbSlants = climb;
+    Q_EMIT climbSlantsChanged();
 }
 
 void ScanModel::setDrawBlurred(bool blurred) {

@@ -125,6 +125,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
+    Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -242,6 +243,10 @@ public:
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
     void setDrawUnkerned(bool unkerned);
+    // Whether each face's slants are climbed from its likeliest one rather than all drawn
+    // (RankOptions::climbSlants).
+    bool climbSlants() const { return rankOptions_.climbSlants; }
+    void setClimbSlants(bool climb);
     // Whether lines of a blurred picture are compared with drawings blurred as much, made as
     // their picture shows them (RankOptions::blurred).
     bool drawBlurred() const { return rankOptions_.blurred; }
@@ -358,6 +363,7 @@ Q_SIGNALS:
     void drawHintedChanged();
     void searchKeystonesChanged();
     void drawUnkernedChanged();
+    void climbSlantsChanged();
     void drawBlurredChanged();
     void lineResultsChanged();
     void shownLineChanged();

@@ -104,6 +104,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--keystone-search", "maybe"},
         {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--blur", "1"},
+        {"identify", "a.png", "--slant-climb", "all"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)

@@ -329,6 +329,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 6u);
     EXPECT_FALSE(fake->rankOptions[5].blurred);
     EXPECT_FALSE(fake->rankOptions[5].unkerned);
+
+    // And the slant climb.
+    EXPECT_TRUE(fake->rankOptions[5].climbSlants);
+    QSignalSpy climbSpy(model.get(), &ScanModel::climbSlantsChanged);
+    model->setClimbSlants(false);
+    model->setClimbSlants(false);
+    EXPECT_EQ(climbSpy.count(), 1);
+    EXPECT_FALSE(model->climbSlants());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 7u);
+    EXPECT_FALSE(fake->rankOptions[6].climbSlants);
+    EXPECT_FALSE(fake->rankOptions[6].blurred);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
