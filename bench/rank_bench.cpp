@@ -2,7 +2,9 @@
 // counts it (both passes of `rank`, the kept 120 groups refined and grouped by same shapes as the
 // scan model keeps them, the overlays of the first 60 groups' leads), and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
-// Usage: rank_bench [--repeat N] [--fonts DIR ...] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// Usage: rank_bench [--repeat N] [--stages plain|window] [--fonts DIR ...] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// --stages window ranks with the stages a new scan in the window runs beyond the plain comparison
+// (the floor stays the plain drawings': what any scan of these faces must rasterise).
 // --fonts adds font folders to the catalogue as the window's "Font folders…" does (read through
 // the same cache, $XDG_CACHE_HOME/quorGlyphwick/font-folders). Both first run once, untimed, over
 // 200 faces. With --repeat, scan and floor run N times each, alternately, and the best times are
@@ -79,11 +81,12 @@ struct WholeScan {
 // What a scan does from the start to its end message, as the scan model does it: rank, keep the
 // first 120 groups (refined, then grouped by same shapes), draw the overlays of the first 60
 // groups' leads in parallel.
-WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::vector<Face>& faces) {
+WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::vector<Face>& faces,
+                    const RankOptions& options) {
     WholeScan scan;
     const std::vector<RefLine> lines{line};
     auto t0 = std::chrono::steady_clock::now();
-    scan.ranked = rank(lines, faces);
+    scan.ranked = rank(lines, faces, {}, {}, options);
     scan.rankSeconds = seconds(t0);
     const auto timed = [](double& total, auto stage) {
         return [&total, stage](Glyphwick::ResultList results) {
@@ -146,18 +149,28 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
 
 int main(int argc, char** argv) {
     int repeat = 1;
+    bool windowStages = false;
     std::vector<std::string> folders;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--stages" && i + 1 < argc)
+            windowStages = std::string(argv[++i]) == "window";
         else if (arg == "--fonts" && i + 1 < argc)
             folders.emplace_back(argv[++i]);
         else
             positional.push_back(arg);
     }
     const std::string text = positional.size() > 0 ? positional[0] : "Glyphwick 2026";
+    // The plain comparison, or the stages a new scan in the window runs beyond it (the line here
+    // comes from no picture, so it is drawn at the scan's size, as the window draws such lines).
+    RankOptions options;
+    if (windowStages) {
+        options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
+        options.climbSlants = true;
+    }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
     const std::vector<ListedFace> installed = listInstalledFaces();
@@ -219,7 +232,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < repeat; ++round) {
         t0 = std::chrono::steady_clock::now();
         double c0 = cpuSeconds();
-        WholeScan scan = wholeScan(line, picture, faces);
+        WholeScan scan = wholeScan(line, picture, faces, options);
         scanCpu = std::min(scanCpu, cpuSeconds() - c0);
         results = scan.ranked;
         if (scan.seconds() < best.seconds())
@@ -250,6 +263,9 @@ int main(int argc, char** argv) {
     std::printf("catalogue      built in %.2f s (installed listed %.2f s, folders read %.2f s, ordered %.2f s), %.1f MiB\n",
                 catalogueSeconds, listSeconds, folderSeconds, catalogueSeconds - listSeconds - folderSeconds,
                 catalogueMiB);
+    std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, unkerned, "
+                                                        "blurred, slant climb)"
+                                                      : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, results.size()); ++i)
