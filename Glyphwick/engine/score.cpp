@@ -282,11 +282,15 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // `unkerned` also compare their forms drawn without kerning. Keeps the face's score when it
     // beats the kept one, and each target's own best in `lines`.
     const std::vector<bool> kernedOnly(targets.size(), false);
-    std::vector<double> ownBest(targets.size(), -1.0); // each target's best overlap so far, and where
-    std::vector<std::size_t> ownBestAt(targets.size(), shears.size());
-    std::size_t keptAt = shears.size();
+    // What each shear's plain round gave (the slant climb's guide): the combined score, -1 where
+    // some target had no drawing, and each target's best overlap, -1 for none.
+    std::vector<double> plainScore(shears.size(), -1.0);
+    std::vector<std::vector<double>> plainOwn(shears.size());
     const auto scoreShear = [&](std::size_t si, bool tracked, const std::vector<bool>& unkerned) {
         const double shear = shears[si];
+        const bool plainRound = !tracked && &unkerned == &kernedOnly;
+        if (plainRound)
+            plainOwn[si].assign(targets.size(), -1.0);
         FaceScore current;
         current.shear = shear;
         double overlapSum = 0, ratioSum = 0, trackingSum = 0;
@@ -315,10 +319,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
-            if (best && best->overlap > ownBest[ti]) {
-                ownBest[ti] = best->overlap;
-                ownBestAt[ti] = si;
-            }
+            if (plainRound && best)
+                plainOwn[si][ti] = best->overlap;
             if (lines && best && (!(*lines)[ti] || best->overlap > (*lines)[ti]->overlap))
                 (*lines)[ti] = LineScore{best->overlap, shear, best->ratio, stepEm(best->step, size), best->unkerned};
             if (!best || !complete) {
@@ -338,10 +340,11 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         current.score = overlapSum / n;
         current.widthRatio = ratioSum / n;
         current.tracking = trackingSum / n;
+        if (plainRound)
+            plainScore[si] = current.score;
         if (!kept || current.score > kept->score) {
             kept = std::move(current);
             keptLines = std::move(chosen);
-            keptAt = si;
         }
     };
     const auto nearest = [&](double shear) {
@@ -355,32 +358,62 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         for (std::size_t si = 0; si < shears.size(); ++si)
             scoreShear(si, false, kernedOnly);
     } else {
-        // From the slant nearest climbFrom outwards, in order of slant: a side goes one slant
-        // further while the combined score's best, or some target's own, lies at that side's
-        // last slant drawn. Over an overlap that rises to one peak and falls (a face's drawings
-        // as their slant passes the picture's) this finds every best that drawing all slants
-        // finds, from a few drawings: the slant next to the best on each side.
+        // Climbs in order of slant, from the slant nearest climbFrom and from the one nearest
+        // upright: a side goes one slant further while the climb's combined best, or some
+        // target's own best, lies at that side's last slant drawn (strictly above every other
+        // slant the climb drew: a tie stays with the one drawn first, as when every slant is
+        // drawn). Over an overlap that rises to one peak and falls (a face's drawings as their
+        // slant passes the picture's) this finds every best that drawing all slants finds, from
+        // the slants next to the best on each side; the second start keeps the upright peak of a
+        // face whose quick-pass slant lay on another.
         std::vector<std::size_t> order(shears.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shears[a] < shears[b]; });
-        std::size_t start = 0;
-        for (std::size_t k = 1; k < order.size(); ++k)
-            if (std::abs(shears[order[k]] - *climbFrom) < std::abs(shears[order[start]] - *climbFrom))
-                start = k;
-        std::size_t lo = start, hi = start;
-        scoreShear(order[start], false, kernedOnly);
-        const auto bestAt = [&](std::size_t si) {
-            return keptAt == si || std::find(ownBestAt.begin(), ownBestAt.end(), si) != ownBestAt.end();
+        const auto nearestAt = [&](double shear) {
+            std::size_t at = 0;
+            for (std::size_t k = 1; k < order.size(); ++k)
+                if (std::abs(shears[order[k]] - shear) < std::abs(shears[order[at]] - shear))
+                    at = k;
+            return at;
         };
-        for (;;) {
-            const bool right = hi + 1 < order.size() && bestAt(order[hi]);
-            const bool left = lo > 0 && bestAt(order[lo]);
-            if (!right && !left)
-                break;
-            if (right)
-                scoreShear(order[++hi], false, kernedOnly);
-            if (left)
-                scoreShear(order[--lo], false, kernedOnly);
+        std::vector<bool> drawn(shears.size(), false);
+        const auto draw = [&](std::size_t k) {
+            if (!drawn[order[k]]) {
+                drawn[order[k]] = true;
+                scoreShear(order[k], false, kernedOnly);
+            }
+        };
+        for (const std::size_t start : {nearestAt(*climbFrom), nearestAt(0.0)}) {
+            std::size_t lo = start, hi = start;
+            draw(start);
+            // Whether the value at `edge` beats every other one of the climb's, for the combined
+            // score or for some target.
+            const auto bestAt = [&](std::size_t edge) {
+                const auto beats = [&](const auto& value) {
+                    if (value(edge) < 0)
+                        return false;
+                    for (std::size_t k = lo; k <= hi; ++k)
+                        if (k != edge && value(k) >= value(edge))
+                            return false;
+                    return true;
+                };
+                if (beats([&](std::size_t k) { return plainScore[order[k]]; }))
+                    return true;
+                for (std::size_t ti = 0; ti < targets.size(); ++ti)
+                    if (beats([&](std::size_t k) { return plainOwn[order[k]][ti]; }))
+                        return true;
+                return false;
+            };
+            for (;;) {
+                const bool right = hi + 1 < order.size() && bestAt(hi);
+                const bool left = lo > 0 && bestAt(lo);
+                if (!right && !left)
+                    break;
+                if (right)
+                    draw(++hi);
+                if (left)
+                    draw(--lo);
+            }
         }
     }
     // The unkerned drawings, at the kept shear and at each target's own best: kerning moves

@@ -73,8 +73,9 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // between the best untracked one and the slant its stretched drawing showed (not at every
 // shear); a target whose untracked drawing is kept scores exactly as without the search. A target with words
 // (Target::words) is compared word by word (RankOptions::words). With `climbFrom`, the shears are
-// not all drawn: from the one nearest climbFrom, each side is drawn one shear further while the
-// combined best or some target's own best lies at its last shear drawn (RankOptions::climbSlants).
+// not all drawn: from the one nearest climbFrom and from the one nearest upright, each side is
+// drawn one shear further while the climb's combined best or some target's own best lies at its
+// last shear drawn (RankOptions::climbSlants).
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,
                                    bool searchTracking = false, std::optional<double> climbFrom = std::nullopt);
@@ -128,8 +129,9 @@ struct RankOptions {
     // a face's kerned pairs ("LY", "AV", "To") apart, a stroke's width or more at display sizes.
     bool unkerned = false;
     // Each face's slants climbed rather than all drawn (scoreFace's climbFrom): the quick pass
-    // from upright, the second pass from the face's quick-pass slant, each line's own second look
-    // from that line's; a face stops one slant past each best, its combined one and each line's.
+    // from upright, the second pass from the face's quick-pass slant and from upright, each
+    // line's own second look from that line's and from upright; a climb stops one slant past
+    // each best, its combined one and each line's.
     // Overlap falls away on both sides of a face's best slant, so this keeps the bests while an
     // upright face on an upright picture draws 2 of the quick pass's 4 slants and 3 of the
     // second pass's 12.
