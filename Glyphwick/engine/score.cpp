@@ -513,13 +513,22 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 // the letters in the middle of a long line by pixels; the face's own drawing shows where they
 // belong. Each line keeps its best overlap, the lines' mean is the face's score. Lines too short
 // for a keystone to move their letters by a pixel, and faces beyond the best keystoneSearchCount,
-// keep their scores.
-void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& lines, const RankOptions& options) {
+// keep their scores. With `fitted` (fitKeystones), every face of the second pass is also compared
+// with the lines seen under the keystones the quick pass's best faces agreed on, at its kept
+// shear and the fine shears beside it (its kept shear was chosen on the lines as found), a line's
+// fitted overlap taking the place of its own when it is keystoneFitLineGain better; with
+// `residuals` false, only so.
+void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& lines, const RankOptions& options,
+                     const std::vector<RefLine>* fitted, bool residuals) {
     double finestKeystone = residualKeystones.front();
     for (const double keystone : residualKeystones)
         finestKeystone = std::min(std::abs(keystone), std::abs(finestKeystone));
     std::vector<std::vector<Target>> variants;
+    if (fitted)
+        variants.push_back(fineTargets(*fitted, options));
     for (const double keystone : residualKeystones) {
+        if (!residuals)
+            break;
         std::vector<RefLine> seen = lines;
         bool any = false;
         for (RefLine& line : seen) {
@@ -543,15 +552,32 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     if (variants.empty())
         return;
     orderBestFirst(second);
-    tbb::parallel_for(std::size_t{0}, std::min(second.size(), keystoneSearchCount), [&](std::size_t k) {
+    // Every face of the second pass sees the fitted lines; the residual keystones, its best.
+    const std::size_t searched = fitted ? second.size() : std::min(second.size(), keystoneSearchCount);
+    tbb::parallel_for(std::size_t{0}, searched, [&](std::size_t k) {
         MatchResult& r = second[k].result;
         bool changed = false;
-        for (const auto& targets : variants) {
-            const auto s = scoreFace(r.face, targets, {r.shear}, fineSize, nullptr, options.spacing);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const bool fittedVariant = fitted && v == 0;
+            if (!fittedVariant && k >= keystoneSearchCount)
+                continue;
+            std::vector<double> shears{r.shear};
+            if (fittedVariant) {
+                const auto at = std::find(fineShears.begin(), fineShears.end(), r.shear);
+                if (at != fineShears.begin() && at != fineShears.end())
+                    shears.push_back(*(at - 1));
+                if (at != fineShears.end() && at + 1 != fineShears.end())
+                    shears.push_back(*(at + 1));
+            }
+            const auto s = scoreFace(r.face, variants[v], shears, fineSize, nullptr, options.spacing);
             if (!s || s->perLine.size() != r.perLine.size())
                 continue;
+            // A fitted line's overlap replaces the face's own only when it beats it clearly: a
+            // keystone moves letters along the line as a little more or less width in one half
+            // does, which a face's width sibling can take for its own.
+            const double margin = fittedVariant ? 1 + keystoneFitLineGain : 1;
             for (std::size_t ti = 0; ti < r.perLine.size(); ++ti)
-                if (s->perLine[ti] > r.perLine[ti]) {
+                if (s->perLine[ti] > r.perLine[ti] * margin) {
                     r.perLine[ti] = s->perLine[ti];
                     changed = true;
                 }
@@ -564,6 +590,142 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
         r.score = sum / static_cast<double>(r.perLine.size());
         r.likeness = r.score;
     });
+}
+
+// Each line's keystone fitted by the quick pass's best faces together. A keystone left in a line
+// (one the straightening could not measure: a short word, a script face, a few per cent, as large
+// as the letters' own differences of height; or one it measured a point or two off) moves the
+// letters in its middle by about a quarter of the keystone times its length, and its ends'
+// heights by the keystone times its height: on a long line of thin strokes one point moves them
+// by more than a stroke's width. Every face places the text's letters much alike, so the best
+// faces' overlaps, together, peak near the keystone the picture has. Each line is seen under
+// further keystones that move its letters by keystoneFitShifts pixels either way (then by half
+// the first step either side of the best), each scored by the mean of the best keystoneFitTop
+// overlaps among the quick pass's keystoneFitCount best faces at their kept shears; the best is
+// taken when it beats the line as it is by keystoneFitGain of that mean. Several faces decide,
+// not each face for itself: one keystone a line, which the ranking then compares as one more
+// way of seeing it (searchKeystones). Absent when no line changes.
+std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lines, const std::vector<MatchResult>& best,
+                                                 const RankOptions& options) {
+    const std::size_t count = std::min(best.size(), keystoneFitCount);
+    if (count == 0)
+        return std::nullopt;
+    const TextBudget budget = textBudget(options);
+    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
+    // The compared lines (those that become targets), in target order.
+    std::vector<std::size_t> comparedLines;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].enabled && !lines[i].text.empty())
+            comparedLines.push_back(i);
+    if (comparedLines.empty())
+        return std::nullopt;
+    const std::size_t n = comparedLines.size();
+    // The keystone that moves a line's letters by `shift` pixels: the larger of a quarter of its
+    // length (the middle letters' drift) and its height (the ends' heights).
+    const auto keystoneFor = [&](std::size_t t, double shift) {
+        const Mask& m = lines[comparedLines[t]].compared();
+        return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
+    };
+    // Each candidate gives every line a shift (0: as it is); its score per line is the mean of
+    // the best overlaps at it, or absent where the line cannot be seen so.
+    const auto evaluate = [&](const std::vector<std::vector<double>>& candidates) {
+        std::vector<std::vector<std::optional<double>>> out(candidates.size(), std::vector<std::optional<double>>(n));
+        std::vector<Target> probes;
+        std::vector<std::vector<bool>> seenSo(candidates.size(), std::vector<bool>(n, false));
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            std::vector<RefLine> variant = lines;
+            for (std::size_t t = 0; t < n; ++t) {
+                if (candidates[c][t] == 0) {
+                    seenSo[c][t] = true;
+                    continue;
+                }
+                const double keystone = keystoneFor(t, candidates[c][t]);
+                if (std::abs(keystone) > keystoneFitMax)
+                    continue;
+                RefLine& line = variant[comparedLines[t]];
+                if (auto seen = withKeystone(line, keystone)) {
+                    line.straight = std::move(*seen);
+                    seenSo[c][t] = true;
+                }
+            }
+            std::vector<Target> targets =
+                makeWindowTargets(variant, coarseTargetHeight, budget.quick, options.words, pictured);
+            if (targets.size() != n)
+                return out;
+            for (Target& target : targets)
+                probes.push_back(std::move(target));
+        }
+        // [face][candidate * n + line]: each face's overlap at its kept shear (0 where not drawn).
+        std::vector<std::vector<double>> overlaps(count);
+        tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
+            LineScores scores;
+            scoreFace(best[k].face, probes, {best[k].shear}, coarseSize, &scores, options.spacing);
+            overlaps[k].assign(probes.size(), 0.0);
+            for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
+                if (scores[i])
+                    overlaps[k][i] = scores[i]->overlap;
+        });
+        const std::size_t top = std::min(count, keystoneFitTop);
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            for (std::size_t t = 0; t < n; ++t) {
+                if (!seenSo[c][t])
+                    continue;
+                std::vector<double> o(count);
+                for (std::size_t k = 0; k < count; ++k)
+                    o[k] = overlaps[k][c * n + t];
+                std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(top), o.end(), std::greater<>());
+                double sum = 0;
+                for (std::size_t k = 0; k < top; ++k)
+                    sum += o[k];
+                out[c][t] = sum / static_cast<double>(top);
+            }
+        return out;
+    };
+    // The line as it is, then every shift of the grid either way.
+    std::vector<std::vector<double>> grid{std::vector<double>(n, 0.0)};
+    for (const double px : keystoneFitShifts)
+        for (const double sign : {-1.0, 1.0})
+            grid.emplace_back(n, sign * px);
+    const auto scores = evaluate(grid);
+    std::vector<double> chosen(n, 0.0), score(n, 0.0), asIs(n, 0.0);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (!scores[0][t])
+            return std::nullopt;
+        asIs[t] = score[t] = *scores[0][t];
+        for (std::size_t c = 1; c < grid.size(); ++c)
+            if (scores[c][t] && *scores[c][t] > score[t]) {
+                score[t] = *scores[c][t];
+                chosen[t] = grid[c][t];
+            }
+    }
+    // Half the grid's first step either side of each line's best.
+    const double half = keystoneFitShifts.front() / 2;
+    std::vector<std::vector<double>> around{chosen, chosen};
+    for (std::size_t t = 0; t < n; ++t) {
+        around[0][t] -= half;
+        around[1][t] += half;
+    }
+    const auto closer = evaluate(around);
+    for (std::size_t c = 0; c < around.size(); ++c)
+        for (std::size_t t = 0; t < n; ++t)
+            if (closer[c][t] && *closer[c][t] > score[t]) {
+                score[t] = *closer[c][t];
+                chosen[t] = around[c][t];
+            }
+    std::vector<RefLine> out = lines;
+    bool any = false;
+    for (std::size_t t = 0; t < n; ++t) {
+        if (chosen[t] == 0 || score[t] <= asIs[t] * (1 + keystoneFitGain))
+            continue;
+        RefLine& line = out[comparedLines[t]];
+        if (auto seen = withKeystone(line, keystoneFor(t, chosen[t]))) {
+            line.straight = std::move(*seen);
+            any = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return out;
 }
 
 } // namespace
@@ -617,6 +779,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
         return {};
 
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
+    std::optional<std::vector<RefLine>> fitted;
+    if (options.keystoneFit && !cancelled())
+        fitted = fitKeystones(lines, kept, options);
     if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);
 
@@ -638,9 +803,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});
         }
     });
-    if (!options.keystoneSearch || cancelled())
+    if ((!options.keystoneSearch && !fitted) || cancelled())
         return sortedByScore(std::move(second));
-    searchKeystones(second, lines, options);
+    searchKeystones(second, lines, options, fitted ? &*fitted : nullptr, options.keystoneSearch);
     return sortedByScore(std::move(second));
 }
 

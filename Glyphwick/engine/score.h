@@ -123,6 +123,14 @@ struct RankOptions {
     // pixels. Lines without a measured keystone (or one under the search's finest step) are
     // compared as without it.
     bool keystoneSearch = false;
+    // After the quick pass, each line's keystone fitted by its best faces together (the one
+    // keystone their overlaps agree on, score.cpp's fitKeystones), and every face of the second
+    // pass also compared with the lines seen so, a line's overlap there counting when it is
+    // clearly better: a keystone the straightening could not measure (short words, script faces,
+    // a few per cent) or measured a point or two off still moves a long line's letters by
+    // pixels. No face scores less than without it; a picture whose lines the fit leaves as they
+    // are is ranked exactly as without it.
+    bool keystoneFit = false;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw

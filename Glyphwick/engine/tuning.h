@@ -104,6 +104,28 @@ inline constexpr std::int64_t minHintedSize = 6;
 inline constexpr std::array<double, 4> residualKeystones = {-0.03, -0.015, 0.015, 0.03};
 inline constexpr std::size_t keystoneSearchCount = 60;
 
+// ---- keystones fitted by the quick pass's best faces ----
+// How far (pixels of the line) the fit's keystones move a line's letters, either way: from under
+// a light face's stroke to what a 30 % keystone does to a short word; then half the first step
+// either side of the best. Keystones beyond keystoneFitMax are not tried (the straightening
+// believes none beyond 35 %).
+inline constexpr std::array<double, 6> keystoneFitShifts = {1.5, 3, 4.5, 6, 9, 13.5};
+inline constexpr double keystoneFitMax = 0.3;
+// The quick pass's best faces that fit the keystone, and how many of their best overlaps at each
+// keystone are averaged: several, so that no single face's room to fit decides, and few enough
+// that the true face's peak shows among relatives that peak elsewhere.
+inline constexpr std::size_t keystoneFitCount = 20;
+inline constexpr std::size_t keystoneFitTop = 5;
+// The fitted keystone is taken when that mean beats the line as it is by this share; a face's
+// overlap with the fitted line then counts when it beats the face's own by the second share: a
+// keystone moves letters along a line as a little more width in one half and less in the other
+// does, which a width sibling can take for its own. Measured (README): without the second share,
+// the public set lost two first places to width siblings (Junicode Expanded / SemiExpanded, Noto
+// Sans Display / Noto Sans), with it one; a first share of 0.05 instead lost one as well but gave
+// up about half of what the keystoned pictures gained.
+inline constexpr double keystoneFitGain = 0.01;
+inline constexpr double keystoneFitLineGain = 0.05;
+
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
 // and shown this many pixels high.

@@ -151,6 +151,10 @@
         <translation>Lignes comparées aussi à des dessins sans le crénage des polices, comme placent les lettres les logiciels sans mise en page OpenType, le meilleur gardé : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Each line&apos;s keystone fitted by the best faces of the quick pass together, the best faces also compared with the lines seen so: on (the default) or off.</source>
+        <translation>La perspective de chaque ligne ajustée par les meilleures polices de la passe rapide ensemble, les meilleures polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>

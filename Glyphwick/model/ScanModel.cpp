@@ -65,13 +65,14 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search, drawings at the picture's size (hinted too), the keystone search, the
-    // unkerned and blurred drawings and the slant climb are on in a new scan: measured on the stress and public sets (README). The engine's own default
-    // stays the plain comparison.
+    // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit,
+    // the unkerned and blurred drawings and the slant climb are on in a new scan: measured on the
+    // stress and public sets (README). The engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
     rankOptions_.keystoneSearch = true;
+    rankOptions_.keystoneFit = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.climbSlants = true;
@@ -228,6 +229,13 @@ void ScanModel::setSearchKeystones(bool search) {
         return;
     rankOptions_.keystoneSearch = search;
     Q_EMIT searchKeystonesChanged();
+}
+
+void ScanModel::setFitKeystones(bool fit) {
+    if (rankOptions_.keystoneFit == fit)
+        return;
+    rankOptions_.keystoneFit = fit;
+    Q_EMIT fitKeystonesChanged();
 }
 
 void ScanModel::setDrawUnkerned(bool unkerned) {

@@ -123,6 +123,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawAtPictureSize READ drawAtPictureSize WRITE setDrawAtPictureSize NOTIFY drawAtPictureSizeChanged)
     Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
+    Q_PROPERTY(bool fitKeystones READ fitKeystones WRITE setFitKeystones NOTIFY fitKeystonesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
@@ -239,6 +240,10 @@ public:
     // keystones more either way, each line keeping its best overlap (RankOptions::keystoneSearch).
     bool searchKeystones() const { return rankOptions_.keystoneSearch; }
     void setSearchKeystones(bool search);
+    // Whether each line's keystone is fitted by the quick pass's best faces together, and the
+    // best faces also compared with the lines seen so (RankOptions::keystoneFit).
+    bool fitKeystones() const { return rankOptions_.keystoneFit; }
+    void setFitKeystones(bool fit);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -362,6 +367,7 @@ Q_SIGNALS:
     void drawAtPictureSizeChanged();
     void drawHintedChanged();
     void searchKeystonesChanged();
+    void fitKeystonesChanged();
     void drawUnkernedChanged();
     void climbSlantsChanged();
     void drawBlurredChanged();

@@ -102,6 +102,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--each-line", "maybe"},
         {"identify", "a.png", "--same-shapes", "yes"},
         {"identify", "a.png", "--keystone-search", "maybe"},
+        {"identify", "a.png", "--keystone-fit", "sometimes"},
         {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--blur", "1"},
         {"identify", "a.png", "--slant-climb", "all"},

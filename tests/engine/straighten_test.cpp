@@ -500,6 +500,58 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
     EXPECT_TRUE(EngineTest::sameResults(serial, after));
 }
 
+// Lines whose silhouettes hold a keystone the straightening left (as it leaves those of short
+// words, script faces and keystones of a few per cent), either way, on long lines and a short
+// one of capitals: the quick pass's best faces agree on it, and the line's own face comes first,
+// scoring more than without the fit; no face scores less for it, and its faces compared in
+// parallel give what one after the other gives. A level line's face stays first.
+TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
+    const std::vector<Face> faces = installedFaces();
+    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
+        for (const MatchResult& r : results)
+            if (r.face.postScriptName == name)
+                return r.score;
+        return 0.0;
+    };
+    const struct {
+        const char* face;
+        const char* text;
+        double size;
+        double keystone;
+    } cases[] = {
+        {"LiberationSerif", "Hamburgefonstiv quizzing jackdaws", 40, 0.03},
+        {"DejaVuSans", "Sphinx of black quartz, judge my vow", 36, -0.03},
+        {"LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1},
+        {"LiberationSerif", "Hamburgefonstiv quizzing jackdaws", 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
+        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
+        if (c.keystone != 0) {
+            // The line as a picture seen from the side shows it, left as it is.
+            const auto seen = withKeystone(line, c.keystone);
+            ASSERT_TRUE(seen);
+            line.mask = seen->mask;
+            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
+        }
+        RankOptions plain, fit;
+        fit.keystoneFit = true;
+        const auto before = rank({line}, faces, {}, {}, plain);
+        const auto after = rank({line}, faces, {}, {}, fit);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.front().face.postScriptName, c.face);
+        if (c.keystone != 0) {
+            EXPECT_GT(scoreOf(after, c.face), scoreOf(before, c.face) + 0.02);
+        }
+        for (const MatchResult& r : before)
+            EXPECT_GE(scoreOf(after, r.face.postScriptName), r.score) << r.face.postScriptName;
+        std::vector<MatchResult> serial;
+        tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, fit); });
+        EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    }
+}
+
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
     // A picture whose grey level is its column: a line turned by 90 degrees would read rows.
     GrayRaster gray{200, 100, std::vector<std::uint8_t>(200 * 100)};

@@ -306,6 +306,14 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[3].keystoneSearch);
     EXPECT_FALSE(fake->rankOptions[3].hinted);
 
+    // The keystone fit is a switch of its own, on in a new scan too.
+    EXPECT_TRUE(fake->rankOptions[3].keystoneFit);
+    QSignalSpy fitSpy(model.get(), &ScanModel::fitKeystonesChanged);
+    model->setFitKeystones(false);
+    model->setFitKeystones(false);
+    EXPECT_EQ(fitSpy.count(), 1);
+    EXPECT_FALSE(model->fitKeystones());
+
     // And the unkerned drawings.
     EXPECT_TRUE(fake->rankOptions[3].unkerned);
     QSignalSpy unkernedSpy(model.get(), &ScanModel::drawUnkernedChanged);
@@ -317,6 +325,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 5u);
     EXPECT_FALSE(fake->rankOptions[4].unkerned);
     EXPECT_FALSE(fake->rankOptions[4].keystoneSearch);
+    EXPECT_FALSE(fake->rankOptions[4].keystoneFit);
 
     // And the blurred drawings.
     EXPECT_TRUE(fake->rankOptions[4].blurred);
