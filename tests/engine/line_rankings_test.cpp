@@ -43,16 +43,22 @@ TEST(RankLines, EachLineFindsItsOwnFaceAndTheCombinedRankingStaysRanks) {
     EXPECT_TRUE(linesDiffer(ranking.combined, ranking.lines, false));
 }
 
+// Also with the slants climbed, whose drawings depend on each face's own quick-pass result.
 TEST(RankLines, ParallelEqualsSerial) {
     const auto faces = installedFaces();
     const auto lines = posterLines();
-    const Ranking parallel = rankLines(lines, faces);
-    Ranking serial;
-    tbb::task_arena(1).execute([&] { serial = rankLines(lines, faces); });
-    EXPECT_TRUE(sameResults(parallel.combined, serial.combined));
-    ASSERT_EQ(parallel.lines.size(), serial.lines.size());
-    for (std::size_t l = 0; l < parallel.lines.size(); ++l)
-        EXPECT_TRUE(sameResults(parallel.lines[l], serial.lines[l])) << "line " << l;
+    RankOptions climbed;
+    climbed.climbSlants = true;
+    for (const RankOptions& options : {RankOptions{}, climbed}) {
+        SCOPED_TRACE(options.climbSlants ? "climbed" : "every slant");
+        const Ranking parallel = rankLines(lines, faces, {}, {}, options);
+        Ranking serial;
+        tbb::task_arena(1).execute([&] { serial = rankLines(lines, faces, {}, {}, options); });
+        EXPECT_TRUE(sameResults(parallel.combined, serial.combined));
+        ASSERT_EQ(parallel.lines.size(), serial.lines.size());
+        for (std::size_t l = 0; l < parallel.lines.size(); ++l)
+            EXPECT_TRUE(sameResults(parallel.lines[l], serial.lines[l])) << "line " << l;
+    }
 }
 
 TEST(RankLines, OneLineHasNoRankingOfItsOwn) {
