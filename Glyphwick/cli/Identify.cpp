@@ -233,8 +233,8 @@ int runIdentify(const QStringList& args) {
         return badUsage;
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
-         hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true, blurred = true,
-         climbSlants = true;
+         hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
+         blurred = true, climbSlants = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||

@@ -892,7 +892,8 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
             return;
         bool changed = false;
         for (std::size_t ti = 0; ti < r.perLine.size(); ++ti)
-            if (refittedLines[ti] && s->perLine[ti] > r.perLine[ti] && s->perLine[ti] > asFound[ti] * (1 + keystoneFitLineGain)) {
+            if (refittedLines[ti] && s->perLine[ti] > r.perLine[ti] &&
+                s->perLine[ti] > asFound[ti] * (1 + keystoneFitLineGain)) {
                 r.perLine[ti] = s->perLine[ti];
                 changed = true;
             }
