@@ -193,6 +193,10 @@ int runIdentify(const QStringList& args) {
                                          "together, the best faces also compared with the lines seen so: on (the "
                                          "default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"keystone-refit"_s, CliText::tr("With the keystone fit, each line's keystone fitted again by "
+                                           "the second pass's best faces, on a finer grid, those faces also "
+                                           "compared with the lines seen so: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
@@ -229,13 +233,13 @@ int runIdentify(const QStringList& args) {
         return badUsage;
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
-         hinting = true, keystoneSearch = true, keystoneFit = true, unkerned = true, blurred = true,
-         climbSlants = true;
+         hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
+         blurred = true, climbSlants = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
         !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
-        !onOrOff(parser, u"keystone-fit"_s, keystoneFit) ||
+        !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants))
         return badUsage;
@@ -268,6 +272,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawHinted(hinting);
     model.setSearchKeystones(keystoneSearch);
     model.setFitKeystones(keystoneFit);
+    model.setRefitKeystones(keystoneRefit);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
     model.setClimbSlants(climbSlants);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -606,7 +607,7 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
 // not each face for itself: one keystone a line, which the ranking then compares as one more
 // way of seeing it (searchKeystones). Absent when no line changes.
 std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lines, const std::vector<MatchResult>& best,
-                                                 const RankOptions& options) {
+                                                 const RankOptions& options, std::vector<double>* shifts = nullptr) {
     const std::size_t count = std::min(best.size(), keystoneFitCount);
     if (count == 0)
         return std::nullopt;
@@ -714,6 +715,8 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
             }
     std::vector<RefLine> out = lines;
     bool any = false;
+    if (shifts)
+        shifts->assign(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
         if (chosen[t] == 0 || score[t] <= asIs[t] * (1 + keystoneFitGain))
             continue;
@@ -721,11 +724,187 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         if (auto seen = withKeystone(line, keystoneFor(t, chosen[t]))) {
             line.straight = std::move(*seen);
             any = true;
+            if (shifts)
+                (*shifts)[t] = chosen[t];
         }
     }
     if (!any)
         return std::nullopt;
     return out;
+}
+
+// The keystone fit again after the second pass, with its best faces (the true face is now
+// usually among them, where the quick pass's best are mostly the faces the keystone left in the
+// line favours, so that the first fit lands between none and the true keystone), at the fine
+// size, on a finer grid: keystoneRefitSteps of keystoneRefitStep pixels on from the first fit's
+// shift away from none, one back, and keystoneRefitAroundNone either side of none. Each shift is
+// scored as the first fit scores it (the mean of the best keystoneFitTop overlaps among the
+// keystoneFitCount best faces, each at its kept shear), and the best is taken when it beats the
+// line as it is by keystoneFitGain of that mean and differs from the first fit's. `shifts` are
+// the first fit's, one per compared line (none: all zero). Absent when no line changes.
+std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& lines, const std::vector<Scored>& second,
+                                                   const std::vector<double>& shifts, const RankOptions& options,
+                                                   std::vector<bool>& refittedLines) {
+    const std::size_t count = std::min(second.size(), keystoneFitCount);
+    if (count == 0)
+        return std::nullopt;
+    std::vector<std::size_t> comparedLines;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].enabled && !lines[i].text.empty())
+            comparedLines.push_back(i);
+    const std::size_t n = comparedLines.size();
+    if (n == 0 || shifts.size() != n)
+        return std::nullopt;
+    const auto keystoneFor = [&](std::size_t t, double shift) {
+        const Mask& m = lines[comparedLines[t]].compared();
+        return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
+    };
+    // Each line's shifts, none first.
+    std::vector<std::vector<double>> tried(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        std::vector<double>& list = tried[t];
+        list.push_back(0);
+        const auto add = [&](double shift) {
+            if (std::abs(keystoneFor(t, shift)) > keystoneFitMax)
+                return;
+            for (const double v : list)
+                if (std::abs(v - shift) < 1e-9)
+                    return;
+            list.push_back(shift);
+        };
+        const double from = shifts[t];
+        if (from != 0) {
+            const double away = from > 0 ? 1.0 : -1.0;
+            add(from);
+            add(from - away * keystoneRefitStep);
+            for (int k = 1; k <= keystoneRefitSteps; ++k)
+                add(from + away * keystoneRefitStep * k);
+        }
+        for (int k = 1; k <= keystoneRefitAroundNone; ++k)
+            for (const double sign : {-1.0, 1.0})
+                add(sign * keystoneRefitStep * k);
+    }
+    std::size_t columns = 0;
+    for (const auto& list : tried)
+        columns = std::max(columns, list.size());
+    // Column j sees every line under its j-th shift; a line with fewer shifts is left out of it.
+    constexpr std::size_t noProbe = std::numeric_limits<std::size_t>::max();
+    std::vector<Target> probes;
+    std::vector<std::vector<std::size_t>> probeOf(n);
+    for (std::size_t j = 0; j < columns; ++j) {
+        std::vector<RefLine> variant = lines;
+        std::vector<bool> seenSo(n, false);
+        for (std::size_t t = 0; t < n; ++t) {
+            if (j >= tried[t].size())
+                continue;
+            if (tried[t][j] == 0) {
+                seenSo[t] = true;
+                continue;
+            }
+            RefLine& line = variant[comparedLines[t]];
+            if (auto seen = withKeystone(line, keystoneFor(t, tried[t][j]))) {
+                line.straight = std::move(*seen);
+                seenSo[t] = true;
+            }
+        }
+        std::vector<Target> targets = fineTargets(variant, options);
+        if (targets.size() != n)
+            return std::nullopt;
+        for (std::size_t t = 0; t < n; ++t) {
+            if (j >= tried[t].size())
+                continue;
+            probeOf[t].push_back(seenSo[t] ? probes.size() : noProbe);
+            if (seenSo[t])
+                probes.push_back(std::move(targets[t]));
+        }
+    }
+    std::vector<std::vector<double>> overlaps(count);
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
+        const MatchResult& r = second[k].result;
+        LineScores scores;
+        scoreFace(r.face, probes, {r.shear}, fineSize, &scores, options.spacing);
+        overlaps[k].assign(probes.size(), 0.0);
+        for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
+            if (scores[i])
+                overlaps[k][i] = scores[i]->overlap;
+    });
+    const std::size_t top = std::min(count, keystoneFitTop);
+    const auto meanAt = [&](std::size_t probe) {
+        std::vector<double> o(count);
+        for (std::size_t k = 0; k < count; ++k)
+            o[k] = overlaps[k][probe];
+        std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(top), o.end(), std::greater<>());
+        double sum = 0;
+        for (std::size_t k = 0; k < top; ++k)
+            sum += o[k];
+        return sum / static_cast<double>(top);
+    };
+    std::vector<RefLine> out = lines;
+    bool any = false;
+    refittedLines.assign(n, false);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (probeOf[t].empty() || probeOf[t][0] == noProbe)
+            continue;
+        const double asIs = meanAt(probeOf[t][0]);
+        double best = asIs, chosen = 0;
+        for (std::size_t j = 1; j < probeOf[t].size(); ++j)
+            if (probeOf[t][j] != noProbe) {
+                const double m = meanAt(probeOf[t][j]);
+                if (m > best) {
+                    best = m;
+                    chosen = tried[t][j];
+                }
+            }
+        if (chosen == 0 || chosen == shifts[t] || best <= asIs * (1 + keystoneFitGain))
+            continue;
+        RefLine& line = out[comparedLines[t]];
+        if (auto seen = withKeystone(line, keystoneFor(t, chosen))) {
+            line.straight = std::move(*seen);
+            any = refittedLines[t] = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return out;
+}
+
+// The second pass's best keystoneRefitCompared faces compared with the refitted lines, at each
+// one's kept shear and the fine shears beside it, a refitted line's overlap there counting when
+// it beats both the face's overlap so far and its own on the line as found (`own`, before any
+// keystone was compared) by keystoneFitLineGain: the first fit's rule.
+void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<double>>& own,
+                     const std::vector<RefLine>& refitted, const std::vector<bool>& refittedLines,
+                     const RankOptions& options) {
+    const std::vector<Target> targets = fineTargets(refitted, options);
+    const std::size_t compared = std::min(second.size(), keystoneRefitCompared);
+    tbb::parallel_for(std::size_t{0}, compared, [&](std::size_t k) {
+        MatchResult& r = second[k].result;
+        const std::vector<double>& asFound = own[second[k].index];
+        std::vector<double> shears{r.shear};
+        const auto at = std::find(fineShears.begin(), fineShears.end(), r.shear);
+        if (at != fineShears.begin() && at != fineShears.end())
+            shears.push_back(*(at - 1));
+        if (at != fineShears.end() && at + 1 != fineShears.end())
+            shears.push_back(*(at + 1));
+        const auto s = scoreFace(r.face, targets, shears, fineSize, nullptr, options.spacing);
+        if (!s || s->perLine.size() != r.perLine.size() || asFound.size() != r.perLine.size() ||
+            refittedLines.size() != r.perLine.size())
+            return;
+        bool changed = false;
+        for (std::size_t ti = 0; ti < r.perLine.size(); ++ti)
+            if (refittedLines[ti] && s->perLine[ti] > r.perLine[ti] &&
+                s->perLine[ti] > asFound[ti] * (1 + keystoneFitLineGain)) {
+                r.perLine[ti] = s->perLine[ti];
+                changed = true;
+            }
+        if (!changed)
+            return;
+        double sum = 0;
+        for (const double v : r.perLine)
+            sum += v;
+        r.score = sum / static_cast<double>(r.perLine.size());
+        r.likeness = r.score;
+    });
 }
 
 } // namespace
@@ -780,8 +959,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
 
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
     std::optional<std::vector<RefLine>> fitted;
+    std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())
-        fitted = fitKeystones(lines, kept, options);
+        fitted = fitKeystones(lines, kept, options, &fittedShifts);
     if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);
 
@@ -803,9 +983,31 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});
         }
     });
-    if ((!options.keystoneSearch && !fitted) || cancelled())
+    const bool refit = options.keystoneFit && options.keystoneRefit;
+    if ((!options.keystoneSearch && !fitted && !refit) || cancelled())
         return sortedByScore(std::move(second));
-    searchKeystones(second, lines, options, fitted ? &*fitted : nullptr, options.keystoneSearch);
+    // Each face's own overlaps with the lines as found, by its place in the second pass's input.
+    std::vector<std::vector<double>> own;
+    if (refit) {
+        own.resize(kept.size());
+        for (const Scored& s : second)
+            own[s.index] = s.result.perLine;
+    }
+    if (options.keystoneSearch || fitted)
+        searchKeystones(second, lines, options, fitted ? &*fitted : nullptr, options.keystoneSearch);
+    if (!refit || cancelled())
+        return sortedByScore(std::move(second));
+    orderBestFirst(second);
+    if (fittedShifts.empty()) {
+        std::size_t n = 0;
+        for (const RefLine& line : lines)
+            n += line.enabled && !line.text.empty() ? 1 : 0;
+        fittedShifts.assign(n, 0.0);
+    }
+    std::vector<bool> refittedLines;
+    if (const auto refitted = refitKeystones(lines, second, fittedShifts, options, refittedLines);
+        refitted && !cancelled())
+        compareRefitted(second, own, *refitted, refittedLines, options);
     return sortedByScore(std::move(second));
 }
 

@@ -131,6 +131,11 @@ struct RankOptions {
     // pixels. No face scores less than without it; a picture whose lines the fit leaves as they
     // are is ranked exactly as without it.
     bool keystoneFit = false;
+    // With keystoneFit: after the second pass, each line's keystone fitted again by its best faces
+    // (better judges than the quick pass's: the true face is now usually among them) at the fine
+    // size, on a finer grid on from the first fit's keystone and around none, and the second
+    // pass's best faces compared with the lines refitted so, by the first fit's rule.
+    bool keystoneRefit = false;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw

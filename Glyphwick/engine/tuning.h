@@ -125,6 +125,14 @@ inline constexpr std::size_t keystoneFitTop = 5;
 // up about half of what the keystoned pictures gained.
 inline constexpr double keystoneFitGain = 0.01;
 inline constexpr double keystoneFitLineGain = 0.05;
+// The fit again after the second pass (RankOptions::keystoneRefit): its shifts step by this many
+// pixels, this many steps on from the first fit's shift away from none (the first fit lands
+// between none and the true keystone) and this many either side of none; then the second pass's
+// best this many faces are compared with the lines refitted so.
+inline constexpr double keystoneRefitStep = 0.75;
+inline constexpr int keystoneRefitSteps = 4;
+inline constexpr int keystoneRefitAroundNone = 2;
+inline constexpr std::size_t keystoneRefitCompared = 60;
 
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,

@@ -65,14 +65,16 @@ ScanModel::ScanModel(QObject* parent) : ScanModel(ScanEngine::standard(), parent
 ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
-    // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit,
-    // the unkerned and blurred drawings and the slant climb are on in a new scan: measured on the
-    // stress and public sets (README). The engine's own default stays the plain comparison.
+    // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
+    // (its second round too), the unkerned and blurred drawings and the slant climb are on in a
+    // new scan: measured on the stress and public sets (README). The engine's own default stays
+    // the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
     rankOptions_.keystoneSearch = true;
     rankOptions_.keystoneFit = true;
+    rankOptions_.keystoneRefit = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.climbSlants = true;
@@ -236,6 +238,13 @@ void ScanModel::setFitKeystones(bool fit) {
         return;
     rankOptions_.keystoneFit = fit;
     Q_EMIT fitKeystonesChanged();
+}
+
+void ScanModel::setRefitKeystones(bool refit) {
+    if (rankOptions_.keystoneRefit == refit)
+        return;
+    rankOptions_.keystoneRefit = refit;
+    Q_EMIT refitKeystonesChanged();
 }
 
 void ScanModel::setDrawUnkerned(bool unkerned) {

@@ -124,6 +124,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawHinted READ drawHinted WRITE setDrawHinted NOTIFY drawHintedChanged)
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
     Q_PROPERTY(bool fitKeystones READ fitKeystones WRITE setFitKeystones NOTIFY fitKeystonesChanged)
+    Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
@@ -244,6 +245,10 @@ public:
     // best faces also compared with the lines seen so (RankOptions::keystoneFit).
     bool fitKeystones() const { return rankOptions_.keystoneFit; }
     void setFitKeystones(bool fit);
+    // Whether, with the fit, each line's keystone is fitted again by the second pass's best faces
+    // and those faces compared with the lines seen so (RankOptions::keystoneRefit).
+    bool refitKeystones() const { return rankOptions_.keystoneRefit; }
+    void setRefitKeystones(bool refit);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -368,6 +373,7 @@ Q_SIGNALS:
     void drawHintedChanged();
     void searchKeystonesChanged();
     void fitKeystonesChanged();
+    void refitKeystonesChanged();
     void drawUnkernedChanged();
     void climbSlantsChanged();
     void drawBlurredChanged();

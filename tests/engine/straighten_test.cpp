@@ -552,6 +552,66 @@ TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
     }
 }
 
+// The fit again after the second pass, on lines holding a keystone the straightening left (long
+// lines either way, a short one of capitals, and lines the quick pass's faces fit only part of
+// the way, where the refit must lift the line's own face) and on a level line: the line's own face
+// comes first; no face scores less than with the first fit alone; the refit without the fit is
+// the plain scan bit for bit; and its faces compared in parallel give what one after the other
+// gives.
+TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
+    const std::vector<Face> faces = installedFaces();
+    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
+        for (const MatchResult& r : results)
+            if (r.face.postScriptName == name)
+                return r.score;
+        return 0.0;
+    };
+    const struct {
+        const char* face;
+        const char* text;
+        double size;
+        double keystone;
+        bool gains; // the first fit leaves the line short of its keystone: the refit's face scores more
+    } cases[] = {
+        {"LiberationSerif", "Hamburgefonstiv quizzing jackdaws", 40, 0.03, false},
+        {"DejaVuSans", "Sphinx of black quartz, judge my vow", 36, -0.03, false},
+        {"LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1, false},
+        {"DejaVuSerif", "Pack my box with five dozen liquor jugs", 30, 0.04, true},
+        {"DejaVuSerif", "Pack my box with five dozen liquor jugs", 30, -0.04, false},
+        {"DejaVuSans", "Pack my box with five dozen liquor jugs", 30, 0.05, true},
+        {"LiberationSerif", "Hamburgefonstiv quizzing jackdaws", 40, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
+        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
+        if (c.keystone != 0) {
+            const auto seen = withKeystone(line, c.keystone);
+            ASSERT_TRUE(seen);
+            line.mask = seen->mask;
+            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
+        }
+        RankOptions fit, refit, refitOnly;
+        fit.keystoneFit = true;
+        refit = fit;
+        refit.keystoneRefit = true;
+        refitOnly.keystoneRefit = true; // without the fit, nothing to refit
+        const auto before = rank({line}, faces, {}, {}, fit);
+        const auto after = rank({line}, faces, {}, {}, refit);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.front().face.postScriptName, c.face);
+        if (c.gains) {
+            EXPECT_GT(scoreOf(after, c.face), scoreOf(before, c.face) + 0.05);
+        }
+        for (const MatchResult& r : before)
+            EXPECT_GE(scoreOf(after, r.face.postScriptName), r.score) << r.face.postScriptName;
+        EXPECT_TRUE(EngineTest::sameResults(rank({line}, faces, {}, {}, refitOnly), rank({line}, faces, {}, {}, {})));
+        std::vector<MatchResult> serial;
+        tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, refit); });
+        EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    }
+}
+
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
     // A picture whose grey level is its column: a line turned by 90 degrees would read rows.
     GrayRaster gray{200, 100, std::vector<std::uint8_t>(200 * 100)};

@@ -313,6 +313,13 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     model->setFitKeystones(false);
     EXPECT_EQ(fitSpy.count(), 1);
     EXPECT_FALSE(model->fitKeystones());
+    // Its second round after the second pass is one more switch, on in a new scan.
+    EXPECT_TRUE(fake->rankOptions[3].keystoneRefit);
+    QSignalSpy refitSpy(model.get(), &ScanModel::refitKeystonesChanged);
+    model->setRefitKeystones(false);
+    model->setRefitKeystones(false);
+    EXPECT_EQ(refitSpy.count(), 1);
+    EXPECT_FALSE(model->refitKeystones());
 
     // And the unkerned drawings.
     EXPECT_TRUE(fake->rankOptions[3].unkerned);
@@ -326,6 +333,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[4].unkerned);
     EXPECT_FALSE(fake->rankOptions[4].keystoneSearch);
     EXPECT_FALSE(fake->rankOptions[4].keystoneFit);
+    EXPECT_FALSE(fake->rankOptions[4].keystoneRefit);
 
     // And the blurred drawings.
     EXPECT_TRUE(fake->rankOptions[4].blurred);
