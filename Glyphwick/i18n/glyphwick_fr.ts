@@ -155,6 +155,10 @@
         <translation>La perspective de chaque ligne ajustée par les meilleures polices de la passe rapide ensemble, les meilleures polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>With the keystone fit, each line&apos;s keystone fitted again by the second pass&apos;s best faces, on a finer grid, those faces also compared with the lines seen so: on (the default) or off.</source>
+        <translation>Avec l&apos;ajustement de la perspective, la perspective de chaque ligne ajustée de nouveau par les meilleures polices de la seconde passe, sur une grille plus fine, ces polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>
