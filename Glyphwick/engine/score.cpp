@@ -508,6 +508,27 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
                        s.tracking,   std::move(s.lineTracking), std::move(s.lineUnkerned)};
 }
 
+// A face's kept shear and the fine shears on either side of it: where a face is compared again
+// with lines seen otherwise than its kept shear was chosen on.
+std::vector<double> shearsAround(double shear) {
+    std::vector<double> shears{shear};
+    const auto at = std::find(fineShears.begin(), fineShears.end(), shear);
+    if (at != fineShears.begin() && at != fineShears.end())
+        shears.push_back(*(at - 1));
+    if (at != fineShears.end() && at + 1 != fineShears.end())
+        shears.push_back(*(at + 1));
+    return shears;
+}
+
+// The result's score (and likeness) again as the mean of its lines' overlaps, after some changed.
+void rescore(MatchResult& r) {
+    double sum = 0;
+    for (const double v : r.perLine)
+        sum += v;
+    r.score = sum / static_cast<double>(r.perLine.size());
+    r.likeness = r.score;
+}
+
 // The second pass's best faces compared again with each keystoned line seen under a few small
 // keystones more either way, at each face's kept shear: the straightening measures a keystone to
 // within a point or two (a line's letters differ in height of their own), yet that much moves
@@ -562,14 +583,7 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
             const bool fittedVariant = fitted && v == 0;
             if (!fittedVariant && k >= keystoneSearchCount)
                 continue;
-            std::vector<double> shears{r.shear};
-            if (fittedVariant) {
-                const auto at = std::find(fineShears.begin(), fineShears.end(), r.shear);
-                if (at != fineShears.begin() && at != fineShears.end())
-                    shears.push_back(*(at - 1));
-                if (at != fineShears.end() && at + 1 != fineShears.end())
-                    shears.push_back(*(at + 1));
-            }
+            const std::vector<double> shears = fittedVariant ? shearsAround(r.shear) : std::vector<double>{r.shear};
             const auto s = scoreFace(r.face, variants[v], shears, fineSize, nullptr, options.spacing);
             if (!s || s->perLine.size() != r.perLine.size())
                 continue;
@@ -583,13 +597,8 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
                     changed = true;
                 }
         }
-        if (!changed)
-            return;
-        double sum = 0;
-        for (const double v : r.perLine)
-            sum += v;
-        r.score = sum / static_cast<double>(r.perLine.size());
-        r.likeness = r.score;
+        if (changed)
+            rescore(r);
     });
 }
 
@@ -880,13 +889,7 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
     tbb::parallel_for(std::size_t{0}, compared, [&](std::size_t k) {
         MatchResult& r = second[k].result;
         const std::vector<double>& asFound = own[second[k].index];
-        std::vector<double> shears{r.shear};
-        const auto at = std::find(fineShears.begin(), fineShears.end(), r.shear);
-        if (at != fineShears.begin() && at != fineShears.end())
-            shears.push_back(*(at - 1));
-        if (at != fineShears.end() && at + 1 != fineShears.end())
-            shears.push_back(*(at + 1));
-        const auto s = scoreFace(r.face, targets, shears, fineSize, nullptr, options.spacing);
+        const auto s = scoreFace(r.face, targets, shearsAround(r.shear), fineSize, nullptr, options.spacing);
         if (!s || s->perLine.size() != r.perLine.size() || asFound.size() != r.perLine.size() ||
             refittedLines.size() != r.perLine.size())
             return;
@@ -897,13 +900,8 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
                 r.perLine[ti] = s->perLine[ti];
                 changed = true;
             }
-        if (!changed)
-            return;
-        double sum = 0;
-        for (const double v : r.perLine)
-            sum += v;
-        r.score = sum / static_cast<double>(r.perLine.size());
-        r.likeness = r.score;
+        if (changed)
+            rescore(r);
     });
 }
 
