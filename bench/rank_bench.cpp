@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     RankOptions options;
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
-        options.keystoneFit = options.keystoneRefit = options.climbSlants = true;
+        options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
