@@ -909,8 +909,8 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
 // (`first`, best first) compared again with the fitted lines, at the coarse size and at its kept
 // shear (a keystone moves letters along the line, not their slant: drawing every coarse shear
 // again gave the same ranks on the 360 pictures of the keystone and phone-like sets, at twice the
-// cost), and the fineCount best by the better of its two quick-pass scores kept, each with its
-// result as found (its kept shear among them). A keystone measured a point or two off on a long line of thin
+// cost); the second pass then takes the fineCount best as found and the best others by the better
+// of their two quick-pass scores, each with its result as found (its kept shear among them). A keystone measured a point or two off on a long line of thin
 // strokes leaves the line's own face far down the quick pass, under faces whose letter widths
 // happen to absorb the error, where the stages after it never see it; the fit, judged by those
 // faces, still moves the line toward its keystone. Equal scores keep the quick pass's order.
@@ -928,12 +928,19 @@ std::vector<MatchResult> chosenWithFit(const std::vector<Scored>& first, const s
     std::vector<std::size_t> order(first.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return choice[a] > choice[b]; });
-    if (order.size() > options.fineCount)
-        order.resize(options.fineCount);
+    // The faces the second pass takes as found stay (a choice by the fitted lines alone pushed out a
+    // script face the fit did not suit); after them the best others by the better score, as many as
+    // fitChoiceExtra, among those that choice would have kept.
+    const std::size_t asFound = std::min(first.size(), options.fineCount);
     std::vector<MatchResult> kept;
-    kept.reserve(order.size());
-    for (const std::size_t k : order)
+    kept.reserve(asFound + fitChoiceExtra);
+    for (std::size_t k = 0; k < asFound; ++k)
         kept.push_back(first[k].result);
+    for (std::size_t j = 0, added = 0; j < order.size() && j < options.fineCount && added < fitChoiceExtra; ++j)
+        if (order[j] >= asFound) {
+            kept.push_back(first[order[j]].result);
+            ++added;
+        }
     return kept;
 }
 
@@ -998,7 +1005,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
         fitted = fitKeystones(lines, kept, options, &fittedShifts);
     if (fitted && options.fitChoosesFaces && !cancelled())
         kept = chosenWithFit(first, faces, *fitted, options);
-    if (kept.size() > options.fineCount)
+    else if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);
 
     const std::vector<Target> secondTargets = fineTargets(lines, options);

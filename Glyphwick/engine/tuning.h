@@ -133,6 +133,11 @@ inline constexpr double keystoneRefitStep = 0.75;
 inline constexpr int keystoneRefitSteps = 4;
 inline constexpr int keystoneRefitAroundNone = 2;
 inline constexpr std::size_t keystoneRefitCompared = 60;
+// With RankOptions::fitChoosesFaces: how many faces beyond the quick pass's best the fitted lines
+// may add to the second pass. The faces they brought to the top of keystoned pictures stood
+// within the first 170 by the better of their scores (most within the first 15); each one more
+// costs a second-pass face's drawings.
+inline constexpr std::size_t fitChoiceExtra = 100;
 
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,

@@ -553,10 +553,10 @@ TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
     }
 }
 
-// The fitted lines also choose the second pass's faces: with room there for three faces, a
-// keystoned line's own face, which the quick pass on the line as it is leaves out, is kept and
-// comes first. A line the fit leaves alone is ranked exactly as without the choice, and the
-// choice made in parallel is the one made serially.
+// The fitted lines also choose faces for the second pass: with room there for three faces, a
+// keystoned line's own face, which the quick pass on the line as it is leaves out, is added, and
+// the three taken as found stay. A line the fit leaves alone is ranked exactly as without the
+// choice, and the choice made in parallel is the one made serially.
 TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
     const std::vector<Face> faces = installedFaces();
     const struct {
@@ -594,7 +594,10 @@ TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
             continue;
         }
         EXPECT_FALSE(holds(without, c.face));
-        EXPECT_EQ(with.front().face.postScriptName, c.face);
+        EXPECT_TRUE(holds(with, c.face));
+        // The faces taken as found stay.
+        for (const MatchResult& r : without)
+            EXPECT_TRUE(holds(with, r.face.postScriptName)) << r.face.postScriptName;
         std::vector<MatchResult> serial;
         tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, chooses); });
         EXPECT_TRUE(EngineTest::sameResults(serial, with));
