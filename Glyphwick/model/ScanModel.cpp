@@ -261,6 +261,13 @@ void ScanModel::setClimbSlants(bool climb) {
     Q_EMIT climbSlantsChanged();
 }
 
+void ScanModel::setAllowMisreads(bool allow) {
+    if (rankOptions_.misreads == allow)
+        return;
+    rankOptions_.misreads = allow;
+    Q_EMIT allowMisreadsChanged();
+}
+
 void ScanModel::setDrawBlurred(bool blurred) {
     if (rankOptions_.blurred == blurred)
         return;
