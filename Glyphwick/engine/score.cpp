@@ -3,8 +3,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -1230,10 +1228,6 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
             if (!bestShear)
                 continue;
             const AtShear& chosen = *seen[*bestShear];
-            if (const char* f = std::getenv("GW_FACE"); f && r.face.postScriptName == f)
-                for (std::size_t si = 0; si < shears.size(); ++si)
-                    if (seen[si])
-                        std::fprintf(stderr, "%s size %.0f shear %.2f: whole %.4f broken [%u,%u) %.4f\n", f, size, shears[si], seen[si]->whole.overlap, seen[si]->at.begin, seen[si]->at.end, seen[si]->broken.overlap);
             Comparison c = chosen.broken;
             if (refineSteps > 0) {
                 d->whole = chosen.whole;
@@ -1253,9 +1247,6 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
             if (b[ti])
                 best = std::max(best, b[ti]->overlap);
         lines[ti] = best > bestWhole[ti] * (1 + misreadGain);
-        if (std::getenv("GW_DEBUG_MISREAD"))
-            std::fprintf(stderr, "line %zu size %.0f: best whole %.4f broken %.4f -> %d\n", ti, size, bestWhole[ti], best,
-                         int(lines[ti]));
     }
     for (std::size_t k = 0; k < scored.size(); ++k) {
         MatchResult& r = scored[k].result;

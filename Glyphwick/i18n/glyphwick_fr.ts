@@ -159,6 +159,10 @@
         <translation>Avec l&apos;ajustement de la perspective, la perspective de chaque ligne ajustée de nouveau par les meilleures polices de la seconde passe, sur une grille plus fine, ces polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Lines the best faces find misread by a letter (one wrong, extra or missing) also compared with drawings broken there, the letters after it moved as a block: on or off (the default).</source>
+        <translation>Lignes que les meilleures polices trouvent mal lues d&apos;une lettre (une fausse, en trop ou manquante) comparées aussi à des dessins coupés là, les lettres suivantes déplacées d&apos;un bloc : on ou off (par défaut).</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>
