@@ -927,16 +927,31 @@ struct Breakable {
 
 std::vector<Break> breaksOf(const Breakable& d);
 
-// The break whose drawing likely overlaps the target best, estimated from one drawing (the
-// window `window` of scratch.window): its ink scaled to the target's height at its own aspect,
-// the pieces before and after each break compared column by column with the target, the first
-// from the target's left edge, the second up to its right edge (where a broken drawing fitted
-// to the target's width puts them), each character's columns from its pen position (at the
-// middle of a lowercase letter's height, the shear's lean added). A cheap guide, one drawing
-// for every break: the break chosen is then drawn and compared exactly.
-std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& window, const std::uint8_t* grey,
-                                    const Target& target, double shear, double size) {
-    const std::int64_t ww = window.w, wh = window.h;
+PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap);
+
+// A drawing's ink scaled to the target's height at its own aspect, for likeliestBreak: per scaled
+// column its ink and what it shares with the target anchored left and anchored right (prefix
+// sums), the scale and the window column of the ink's first.
+struct ScaledInk {
+    std::vector<double> ink, left, right;
+    double scale = 1;
+    std::int64_t x0 = 0, w = 0;
+
+    // The scaled column of a window column.
+    std::size_t column(std::int64_t windowX) const {
+        const double x = static_cast<double>(windowX - x0) * scale;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(std::llround(x), 0, w));
+    }
+    // The estimated overlap of the pieces before scaled column a and from column e on.
+    double overlap(std::size_t a, std::size_t e, double targetInk) const {
+        const double shared = left[a] + (right.back() - right[e]);
+        const double drawn = ink[a] + (ink.back() - ink[e]);
+        const double all = targetInk + drawn - shared;
+        return all > 0 ? shared / all : 0;
+    }
+};
+
+std::optional<ScaledInk> scaledInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& t) {
     std::int64_t x0 = ww, x1 = -1, y0 = wh, y1 = -1;
     for (std::int64_t y = 0; y < wh; ++y)
         for (std::int64_t x = 0; x < ww; ++x)
@@ -944,30 +959,25 @@ std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& windo
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
-    if (x1 < x0)
+    if (x1 < x0 || t.w <= 0 || t.h <= 0)
         return std::nullopt;
     const std::int64_t iw = x1 - x0 + 1, ih = y1 - y0 + 1;
     std::vector<std::uint8_t> ink(static_cast<std::size_t>(iw * ih));
     for (std::int64_t y = 0; y < ih; ++y)
         for (std::int64_t x = 0; x < iw; ++x)
             ink[static_cast<std::size_t>(y * iw + x)] = grey[(y + y0) * ww + x + x0] > inkThreshold ? 1 : 0;
-    const Mask& t = target.norm;
-    if (t.w <= 0 || t.h <= 0)
-        return std::nullopt;
-    const std::int64_t w = std::max<std::int64_t>(1, std::llround(static_cast<double>(iw * t.h) / static_cast<double>(ih)));
-    const Mask m = resample(iw, ih, ink.data(), w, t.h);
-    const double scale = static_cast<double>(w) / static_cast<double>(iw);
-    // Per column of the scaled drawing: its ink, and what it shares with the target anchored
-    // left and anchored right; prefix sums of each.
-    const std::int64_t offset = t.w - w; // target column of drawing column x, anchored right
-    std::vector<double> inkSum(static_cast<std::size_t>(w) + 1, 0), left(inkSum), right(inkSum);
-    double targetInk = 0;
-    for (const auto v : t.d)
-        targetInk += v ? 1 : 0;
-    for (std::int64_t x = 0; x < w; ++x) {
+    ScaledInk out;
+    out.w = std::max<std::int64_t>(1, std::llround(static_cast<double>(iw * t.h) / static_cast<double>(ih)));
+    out.scale = static_cast<double>(out.w) / static_cast<double>(iw);
+    out.x0 = x0;
+    const Mask m = resample(iw, ih, ink.data(), out.w, t.h);
+    const std::int64_t offset = t.w - out.w; // target column of a scaled column, anchored right
+    out.ink.assign(static_cast<std::size_t>(out.w) + 1, 0);
+    out.left = out.right = out.ink;
+    for (std::int64_t x = 0; x < out.w; ++x) {
         double c = 0, l = 0, r = 0;
         for (std::int64_t y = 0; y < t.h; ++y) {
-            if (!m.d[static_cast<std::size_t>(y * w + x)])
+            if (!m.d[static_cast<std::size_t>(y * out.w + x)])
                 continue;
             c += 1;
             if (x < t.w && t.d[static_cast<std::size_t>(y * t.w + x)])
@@ -976,30 +986,87 @@ std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& windo
                 r += 1;
         }
         const auto at = static_cast<std::size_t>(x);
-        inkSum[at + 1] = inkSum[at] + c;
-        left[at + 1] = left[at] + l;
-        right[at + 1] = right[at] + r;
+        out.ink[at + 1] = out.ink[at] + c;
+        out.left[at + 1] = out.left[at] + l;
+        out.right[at + 1] = out.right[at] + r;
     }
+    return out;
+}
+
+// The break whose drawing likely overlaps the target best, estimated from one drawing (the
+// window `window` of `grey`): its ink scaled to the target's height at its own aspect, the
+// pieces before and after each break compared column by column with the target, the first from
+// the target's left edge, the second up to its right edge (where a broken drawing fitted to the
+// target's width puts them), each character's columns from its pen position (at a quarter of an
+// em up, the shear's lean added). A break that leaves out the only glyph reaching some height
+// (a lone descender, whose tail may reach under its neighbour; by more than a twentieth of the
+// height) changes the scale: it is estimated on its own broken drawing. A cheap guide, a drawing for all breaks: the break chosen
+// is then drawn and compared exactly.
+std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& window, const std::uint8_t* grey,
+                                    const Target& target, double shear, double size) {
+    const Mask& t = target.norm;
+    const auto whole = scaledInk(grey, window.w, window.h, t);
+    if (!whole)
+        return std::nullopt;
+    double targetInk = 0;
+    for (const auto v : t.d)
+        targetInk += v ? 1 : 0;
     const double pen = static_cast<double>(penOrigin(size).x) + shear * 0.25 * size * 64.0;
-    const auto column = [&](std::uint32_t byte) {
-        const auto k = static_cast<std::size_t>(std::lower_bound(d.clusters.begin(), d.clusters.end(), byte) -
-                                                d.clusters.begin());
-        const double x = ((pen + static_cast<double>(d.begins[k])) / 64.0 - static_cast<double>(window.x0 + x0)) * scale;
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(std::llround(x), 0, w));
+    const auto slotOf = [&](std::uint32_t byte) {
+        return static_cast<std::int64_t>(std::lower_bound(d.clusters.begin(), d.clusters.end(), byte) -
+                                         d.clusters.begin());
     };
+    const auto windowColumn = [&](std::int64_t slot, std::int64_t x0) {
+        return std::llround((pen + static_cast<double>(d.begins[static_cast<std::size_t>(slot)])) / 64.0 -
+                            static_cast<double>(x0));
+    };
+    // Each character's glyphs' vertical extent (outline points; a shear leaves heights as they
+    // are), and the whole run's.
+    const auto characters = static_cast<std::size_t>(d.clusters.size()) - 1;
+    std::vector<FT_Pos> low(characters, std::numeric_limits<FT_Pos>::max()), high(characters, std::numeric_limits<FT_Pos>::min());
+    for (const PreparedRun::Glyph& g : d.run.glyphs)
+        for (std::size_t k = g.firstPoint; k < g.firstPoint + g.points; ++k) {
+            const auto c = static_cast<std::size_t>(g.slot);
+            low[c] = std::min(low[c], d.run.points[k].y);
+            high[c] = std::max(high[c], d.run.points[k].y);
+        }
+    const FT_Pos allLow = *std::min_element(low.begin(), low.end()), allHigh = *std::max_element(high.begin(), high.end());
+    thread_local RenderScratch aside;
     std::optional<Break> best;
     double bestOverlap = -1;
     for (const Break b : breaksOf(d)) {
-        const std::size_t a = column(b.begin), e = std::max(a, column(b.end));
-        // The room the fit leaves between the pieces; a break whose fit falls outside the
-        // room's bounds would be stretched or squeezed as a whole (brokenAt): not one to choose.
-        const double room = static_cast<double>(e) + static_cast<double>(offset) - static_cast<double>(a);
-        if (room < misreadMinGap * size * scale || room > misreadMaxGap * size * scale)
-            continue;
-        const double shared = left[a] + (right.back() - right[e]);
-        const double drawn = inkSum[a] + (inkSum.back() - inkSum[e]);
-        const double all = targetInk + drawn - shared;
-        const double overlap = all > 0 ? shared / all : 0;
+        const std::int64_t from = slotOf(b.begin), to = slotOf(b.end);
+        FT_Pos restLow = std::numeric_limits<FT_Pos>::max(), restHigh = std::numeric_limits<FT_Pos>::min();
+        for (std::int64_t c = 0; c < static_cast<std::int64_t>(characters); ++c)
+            if (c < from || c >= to) {
+                restLow = std::min(restLow, low[static_cast<std::size_t>(c)]);
+                restHigh = std::max(restHigh, high[static_cast<std::size_t>(c)]);
+            }
+        double overlap = 0;
+        // Under a twentieth of the height (an overshoot, a serif): the whole drawing's scale.
+        if ((allHigh - restHigh) + (restLow - allLow) <= (allHigh - allLow) / 20) {
+            const std::size_t a = whole->column(windowColumn(from, window.x0));
+            const std::size_t e = std::max(a, whole->column(windowColumn(to, window.x0)));
+            // The room the fit leaves between the pieces: a break whose pieces would overlap is
+            // squeezed as a whole (brokenAt), not one to choose.
+            const double room = static_cast<double>(e) + static_cast<double>(t.w - whole->w) - static_cast<double>(a);
+            if (room < misreadMinGap * size * whole->scale)
+                continue;
+            overlap = whole->overlap(a, e, targetInk);
+        } else {
+            // Drawn without the letters left out, the right piece closed up to the left one.
+            const PreparedRun broken = brokenRun(d, from, to, 0);
+            const auto w = drawWindow(broken, shear, size, aside);
+            if (!w)
+                continue;
+            const auto own = scaledInk(aside.window.data(), w->w, w->h, t);
+            if (!own)
+                continue;
+            const std::size_t a = own->column(windowColumn(from, w->x0));
+            if (static_cast<double>(t.w - own->w) < misreadMinGap * size * own->scale)
+                continue;
+            overlap = own->overlap(a, a, targetInk);
+        }
         if (overlap > bestOverlap) {
             bestOverlap = overlap;
             best = b;
@@ -1122,8 +1189,19 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
     const std::int64_t least = trackingStep(misreadMinGap, size), most = trackingStep(misreadMaxGap, size);
     std::int64_t gap = std::clamp<std::int64_t>(std::llround(wanted - closed), least, most);
     auto best = compareTarget(brokenRun(d, *from, *to, gap), shear, size, target, scratch);
-    if (!best)
+    if (!best || best->inkH <= 0)
         return std::nullopt;
+    // The fit took the whole drawing's height; the letters left out may have been its only
+    // descender or ascender. Fitted once more on the broken drawing's own ink, kept if better.
+    const std::int64_t again = std::clamp<std::int64_t>(
+        gap + std::llround((aspect * static_cast<double>(best->inkH) - static_cast<double>(best->inkW)) * 64.0), least,
+        most);
+    if (std::abs(again - gap) >= std::max<std::int64_t>(1, trackingStep(misreadGapStep, size)) / 2)
+        if (const auto c = compareTarget(brokenRun(d, *from, *to, again), shear, size, target, scratch);
+            c && c->overlap > best->overlap) {
+            best = c;
+            gap = again;
+        }
     const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(misreadGapStep, size));
     for (const std::int64_t direction : {unit, -unit})
         for (int i = 0; i < refineSteps; ++i) {
