@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     RankOptions options;
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
-        options.keystoneFit = options.keystoneRefit = options.climbSlants = true;
+        options.keystoneFit = options.keystoneRefit = options.climbSlants = options.misreads = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
                 catalogueSeconds, listSeconds, folderSeconds, catalogueSeconds - listSeconds - folderSeconds,
                 catalogueMiB);
     std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit and "
-                                                        "refit, unkerned, blurred, slant climb)"
+                                                        "refit, unkerned, blurred, slant climb, misread lines)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());

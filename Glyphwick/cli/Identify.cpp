@@ -207,9 +207,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
                       u"on|off"_s});
-    parser.addOption({u"misreads"_s, CliText::tr("Lines the best faces find misread by a letter (one wrong, extra or "
-                                     "missing) also compared with drawings broken there, the letters after it moved "
-                                     "as a block: on or off (the default)."),
+    parser.addOption({u"misreads"_s, CliText::tr("Lines no face draws well also compared with drawings broken at one "
+                                     "character, the letters after it moved as a block, kept where that finds the "
+                                     "text misread by a letter (wrong, extra or missing): on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
@@ -238,7 +238,7 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, climbSlants = true, misreads = false;
+         blurred = true, climbSlants = true, misreads = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -913,7 +912,6 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
 // characters, so that faces whose ligatures join characters otherwise name the same place alike.
 struct Break {
     std::uint32_t begin = 0, end = 0;
-    friend auto operator<=>(const Break&, const Break&) = default;
 };
 
 // One face's drawing of a target's text, ready to be broken: its first form the face draws.
@@ -1230,7 +1228,8 @@ double ratioOf(const Comparison& c, const Target& target) {
 // letters back their places. On a misread line, each face's overlap (and its share of the width
 // ratio) is its broken drawing's where that is better. `lines` keeps the misread ones.
 void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targets, const std::vector<double>& shears,
-                    double size, std::vector<bool>& lines, double suspect, int refineSteps) {
+                    double size, std::vector<bool>& lines, double suspect, int refineSteps,
+                    const std::function<bool()>& cancelled) {
     const std::size_t n = targets.size();
     if (lines.size() != n)
         return;
@@ -1251,6 +1250,8 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
     tbb::parallel_for(std::size_t{0}, scored.size(), [&](std::size_t k) {
         const MatchResult& r = scored[k].result;
         broken[k].resize(n);
+        if (cancelled())
+            return;
         const auto font = Font::create(r.face.postScriptName, size);
         if (!font || r.perLine.size() != n)
             return;
@@ -1317,6 +1318,8 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
                 brokenShear[k] = shears[*bestShear];
         }
     });
+    if (cancelled())
+        return;
     for (std::size_t ti = 0; ti < n; ++ti) {
         if (!lines[ti])
             continue;
@@ -1340,10 +1343,19 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
                 } else {
                     r.widthRatio += (broken[k][ti]->ratio - broken[k][ti]->wholeRatio) / static_cast<double>(n);
                 }
+                // Drawn with the face's own spacing and kerning.
+                if (ti < r.lineTracking.size())
+                    r.lineTracking[ti] = 0;
+                if (ti < r.lineUnkerned.size())
+                    r.lineUnkerned[ti] = false;
                 changed = true;
             }
-        if (changed)
+        if (changed) {
             rescore(r);
+            if (!r.lineTracking.empty())
+                r.tracking = std::accumulate(r.lineTracking.begin(), r.lineTracking.end(), 0.0) /
+                             static_cast<double>(r.lineTracking.size());
+        }
     }
 }
 
@@ -1401,7 +1413,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     // where that finds the text misread.
     std::vector<bool> misread(coarseTargets.size(), options.misreads);
     if (options.misreads && !cancelled())
-        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps);
+        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, cancelled);
+    if (options.misreads && cancelled())
+        return {};
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
     std::optional<std::vector<RefLine>> fitted;
     std::vector<double> fittedShifts;
@@ -1430,7 +1444,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     });
     // The lines the quick pass found misread, compared so again at the fine size.
     if (std::find(misread.begin(), misread.end(), true) != misread.end() && !cancelled())
-        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps);
+        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, cancelled);
     const bool refit = options.keystoneFit && options.keystoneRefit;
     if ((!options.keystoneSearch && !fitted && !refit) || cancelled())
         return sortedByScore(std::move(second));

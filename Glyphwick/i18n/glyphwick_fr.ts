@@ -159,8 +159,8 @@
         <translation>Avec l&apos;ajustement de la perspective, la perspective de chaque ligne ajustée de nouveau par les meilleures polices de la seconde passe, sur une grille plus fine, ces polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
     </message>
     <message>
-        <source>Lines the best faces find misread by a letter (one wrong, extra or missing) also compared with drawings broken there, the letters after it moved as a block: on or off (the default).</source>
-        <translation>Lignes que les meilleures polices trouvent mal lues d&apos;une lettre (une fausse, en trop ou manquante) comparées aussi à des dessins coupés là, les lettres suivantes déplacées d&apos;un bloc : on ou off (par défaut).</translation>
+        <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>
+        <translation>Lignes qu&apos;aucune police ne dessine bien comparées aussi à des dessins coupés à un caractère, les lettres suivantes déplacées d&apos;un bloc, gardés là où le texte s&apos;avère mal lu d&apos;une lettre (fausse, en trop ou manquante) : on (par défaut) ou off.</translation>
     </message>
     <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
