@@ -1221,14 +1221,15 @@ double ratioOf(const Comparison& c, const Target& target) {
 }
 
 // Each face of a pass compared with each line marked in `lines` drawn broken at its likeliest
-// break (likeliestBreak) at the face's kept shear, the room refined by `refineSteps`. A line is
+// break (likeliestBreak), at the slant of `shears` its broken drawing climbs to, the room refined
+// by `refineSteps`. A line is
 // taken as misread when the best broken overlap among the faces beats the best whole one by
 // misreadGain (only a line whose best whole overlap is under `suspect` is tried, when that is
 // above 0): a text read right gains little by being broken, a misread one gives its own face's
 // letters back their places. On a misread line, each face's overlap (and its share of the width
 // ratio) is its broken drawing's where that is better. `lines` keeps the misread ones.
 void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targets, const std::vector<double>& shears,
-                    double size, std::vector<bool>& lines, double suspect, int refineSteps,
+                    double size, std::vector<bool>& lines, double suspect, int refineSteps, bool climbKept,
                     const std::function<bool()>& cancelled) {
     const std::size_t n = targets.size();
     if (lines.size() != n)
@@ -1262,8 +1263,10 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
             auto d = breakable(*font, targets[ti]);
             if (!d)
                 continue;
-            // The broken drawing's own slant, climbed from upright and from the face's kept one:
-            // a misread text's whole drawings lean wherever its misplaced letters overlap best.
+            // The broken drawing's own slant, climbed from upright and (with climbKept) from the
+            // face's kept one: a misread text's whole drawings lean wherever its misplaced letters
+            // overlap best. The quick pass climbs from upright alone: as many drawings fewer a
+            // face, the same ranks (README).
             struct AtShear {
                 Comparison whole, broken;
                 Break at;
@@ -1286,7 +1289,7 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
                         best = si;
                 return best;
             };
-            for (const double from : {0.0, r.shear}) {
+            for (const double from : {0.0, climbKept ? r.shear : 0.0}) {
                 std::size_t si = nearest(from);
                 for (;;) {
                     const double here = at(si);
@@ -1413,7 +1416,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     // where that finds the text misread.
     std::vector<bool> misread(coarseTargets.size(), options.misreads);
     if (options.misreads && !cancelled())
-        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, cancelled);
+        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
     if (options.misreads && cancelled())
         return {};
     std::vector<MatchResult> kept = sortedByScore(std::move(first));
@@ -1444,7 +1447,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     });
     // The lines the quick pass found misread, compared so again at the fine size.
     if (std::find(misread.begin(), misread.end(), true) != misread.end() && !cancelled())
-        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, cancelled);
+        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, true, cancelled);
     const bool refit = options.keystoneFit && options.keystoneRefit;
     if ((!options.keystoneSearch && !fitted && !refit) || cancelled())
         return sortedByScore(std::move(second));
