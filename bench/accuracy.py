@@ -3,6 +3,7 @@ import argparse
 import collections
 import json
 import os
+import random
 import re
 import subprocess
 import sys
@@ -45,6 +46,34 @@ def texts_for_detected_lines(cli, picture, true_lines, env, cli_args=()):
             best = shared.index(max(shared))
             texts[best] = (texts[best] + " " + line["text"]).strip()
     return texts
+
+
+# Letters of clearly different widths, by case: a narrow letter read as a wide one and the other
+# way round, as recognisers confuse "rn" and "m" or drop an "l".
+NARROW = {"lower": "iltfrj", "upper": "IJLT"}
+WIDE = {"lower": "mw", "upper": "MW"}
+INSERTED = {"lower": "aeimnorst", "upper": "AEIMNORST"}
+MISREAD_SEED = 20270104
+
+
+def misread(text, kind, key):
+    """The text with one letter misread, deterministically (a fixed seed and the picture's name):
+    the letter nearest its middle replaced by one of clearly different width (narrow by wide,
+    anything else by narrow), one letter inserted after it, or it deleted (when the text keeps a
+    letter). Texts without letters are left as they are."""
+    letters = [i for i, c in enumerate(text) if c.isalpha()]
+    if not letters or (kind == "delete" and len(letters) < 2):
+        return text
+    middle = (len(text) - 1) / 2
+    at = min(letters, key=lambda i: (abs(i - middle), i))
+    rng = random.Random("%d:%s:%s" % (MISREAD_SEED, kind, key))
+    case = "upper" if text[at].isupper() else "lower"
+    if kind == "delete":
+        return text[:at] + text[at + 1:]
+    if kind == "insert":
+        return text[:at + 1] + rng.choice(INSERTED[case]) + text[at + 1:]
+    replacement = rng.choice(WIDE[case] if text[at] in NARROW[case] else NARROW[case])
+    return text[:at] + replacement + text[at + 1:]
 
 
 _warned = set()
@@ -146,6 +175,9 @@ def main():
     parser.add_argument("--out", help="write the per-picture outcomes as JSON here")
     parser.add_argument("--ranking", choices=["refined", "overlap"], help="order of the results (default: the CLI's)")
     parser.add_argument("--top", type=int, default=10, help="results asked for (and kept in --out)")
+    parser.add_argument("--misread", choices=["substitute", "insert", "delete"],
+                        help="give identify the first line's true text with one letter misread (misread()); the truth "
+                             "scored stays the face")
     parser.add_argument("--cli-arg", action="append", default=[], metavar="FLAG", help="a flag for identify (repeatable)")
     argv = sys.argv[1:]
     passed = argv[argv.index("--") + 1:] if "--" in argv else []
@@ -169,8 +201,12 @@ def main():
         if options.ranking:
             command += ["--ranking", options.ranking]
         command += cli_args
+        given_lines = item["lines"]
+        if options.misread and given_lines:
+            first = dict(given_lines[0], text=misread(given_lines[0]["text"], options.misread, item["file"]))
+            given_lines = [first] + given_lines[1:]
         if not options.recognised:
-            for text in texts_for_detected_lines(options.cli, command[2], item["lines"], env, cli_args):
+            for text in texts_for_detected_lines(options.cli, command[2], given_lines, env, cli_args):
                 command += ["--text", text]
         started = time.monotonic()
         run = subprocess.run(command, capture_output=True, text=True, env=env)
@@ -195,6 +231,7 @@ def main():
             "top": [(r["postScriptName"], round(r["score"], 4)) for r in results[:3]],
             "lines": len(out.get("lines", [])), "trueLines": len(true_texts), "seconds": out.get("seconds", 0),
             "wall": wall, "exit": run.returncode, "texts": texts_read, "trueTexts": true_texts,
+            "givenTexts": [l["text"] for l in given_lines],
             "lineTop1": line_top1 and {"source": line_source, "exact": [e for e, _ in line_top1],
                                        "grouped": [g for _, g in line_top1]},
             "results": [{k: r.get(k) for k in ("postScriptName", "family", "score", "likeness", "shear", "widthRatio",

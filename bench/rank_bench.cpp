@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
         options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
+        options.misreads = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
                 catalogueMiB);
     std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit, "
                                                         "refit and the fit's choice, unkerned, blurred, slant "
-                                                        "climb)"
+                                                        "climb, misread lines)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());

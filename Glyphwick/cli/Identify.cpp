@@ -211,6 +211,10 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"misreads"_s, CliText::tr("Lines no face draws well also compared with drawings broken at one "
+                                     "character, the letters after it moved as a block, kept where that finds the "
+                                     "text misread by a letter (wrong, extra or missing): on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -238,14 +242,15 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, climbSlants = true, fitChooses = true;
+         blurred = true, climbSlants = true, fitChooses = true, misreads = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
         !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
         !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
-        !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses))
+        !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
+        !onOrOff(parser, u"misreads"_s, misreads))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -281,6 +286,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
     model.setClimbSlants(climbSlants);
+    model.setAllowMisreads(misreads);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

@@ -239,7 +239,7 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
         compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
                       gh);
     }
-    return DrawnWindow{ww, wh};
+    return DrawnWindow{ww, wh, box.x0};
 }
 
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,

@@ -85,9 +85,11 @@ struct RenderScratch {
     InkScratch ink;
 };
 
-// A drawn window's size; its grey levels are the scratch's window, row 0 at the top.
+// A drawn window's size; its grey levels are the scratch's window, row 0 at the top. Its first
+// column is column x0 of the canvas (the pen starts at penOrigin's x there).
 struct DrawnWindow {
     std::int64_t w = 0, h = 0;
+    std::int64_t x0 = 0;
 };
 
 // The drawing of a prepared run at one shear, letter-spaced by `step` (26.6 pixels, trackedRun),

@@ -13,6 +13,7 @@
 #include "engine/binarize.h"
 #include "engine/blur.h"
 #include "engine/prepared_run.h"
+#include "engine/render_internal.h"
 #include "engine/sample.h"
 #include "engine/straighten.h"
 #include "engine/tuning.h"
@@ -944,6 +945,462 @@ std::vector<MatchResult> chosenWithFit(const std::vector<Scored>& first, const s
     return kept;
 }
 
+// A place where a line's drawing is broken: the text's bytes [begin, end) left out (none when
+// they are equal: the picture has a letter there that the text lacks), the characters before
+// them drawn where they are, those from `end` on moved as a block. Named by bytes rather than
+// characters, so that faces whose ligatures join characters otherwise name the same place alike.
+struct Break {
+    std::uint32_t begin = 0, end = 0;
+};
+
+// One face's drawing of a target's text, ready to be broken: its first form the face draws.
+struct Breakable {
+    PreparedRun run;
+    std::vector<std::int64_t> begins;    // each character's pen position (26.6 pixels), then the width
+    std::vector<std::uint32_t> clusters; // each character's first byte, then the text's length
+    Comparison whole;                    // the drawing compared whole
+    std::optional<Break> likeliest;      // likeliestBreak's, when asked for
+};
+
+std::vector<Break> breaksOf(const Breakable& d);
+
+PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap);
+
+// A drawing's ink scaled to the target's height at its own aspect, for likeliestBreak: per scaled
+// column its ink and what it shares with the target anchored left and anchored right (prefix
+// sums), the scale and the window column of the ink's first.
+struct ScaledInk {
+    std::vector<double> ink, left, right;
+    double scale = 1;
+    std::int64_t x0 = 0, w = 0;
+
+    // The scaled column of a window column.
+    std::size_t column(std::int64_t windowX) const {
+        const double x = static_cast<double>(windowX - x0) * scale;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(std::llround(x), 0, w));
+    }
+    // The estimated overlap of the pieces before scaled column a and from column e on.
+    double overlap(std::size_t a, std::size_t e, double targetInk) const {
+        const double shared = left[a] + (right.back() - right[e]);
+        const double drawn = ink[a] + (ink.back() - ink[e]);
+        const double all = targetInk + drawn - shared;
+        return all > 0 ? shared / all : 0;
+    }
+};
+
+std::optional<ScaledInk> scaledInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& t) {
+    std::int64_t x0 = ww, x1 = -1, y0 = wh, y1 = -1;
+    for (std::int64_t y = 0; y < wh; ++y)
+        for (std::int64_t x = 0; x < ww; ++x)
+            if (grey[y * ww + x] > inkThreshold) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < x0 || t.w <= 0 || t.h <= 0)
+        return std::nullopt;
+    const std::int64_t iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(iw * ih));
+    for (std::int64_t y = 0; y < ih; ++y)
+        for (std::int64_t x = 0; x < iw; ++x)
+            ink[static_cast<std::size_t>(y * iw + x)] = grey[(y + y0) * ww + x + x0] > inkThreshold ? 1 : 0;
+    ScaledInk out;
+    out.w = std::max<std::int64_t>(1, std::llround(static_cast<double>(iw * t.h) / static_cast<double>(ih)));
+    out.scale = static_cast<double>(out.w) / static_cast<double>(iw);
+    out.x0 = x0;
+    const Mask m = resample(iw, ih, ink.data(), out.w, t.h);
+    const std::int64_t offset = t.w - out.w; // target column of a scaled column, anchored right
+    out.ink.assign(static_cast<std::size_t>(out.w) + 1, 0);
+    out.left = out.right = out.ink;
+    for (std::int64_t x = 0; x < out.w; ++x) {
+        double c = 0, l = 0, r = 0;
+        for (std::int64_t y = 0; y < t.h; ++y) {
+            if (!m.d[static_cast<std::size_t>(y * out.w + x)])
+                continue;
+            c += 1;
+            if (x < t.w && t.d[static_cast<std::size_t>(y * t.w + x)])
+                l += 1;
+            if (x + offset >= 0 && x + offset < t.w && t.d[static_cast<std::size_t>(y * t.w + x + offset)])
+                r += 1;
+        }
+        const auto at = static_cast<std::size_t>(x);
+        out.ink[at + 1] = out.ink[at] + c;
+        out.left[at + 1] = out.left[at] + l;
+        out.right[at + 1] = out.right[at] + r;
+    }
+    return out;
+}
+
+// The break whose drawing likely overlaps the target best, estimated from one drawing (the
+// window `window` of `grey`): its ink scaled to the target's height at its own aspect, the
+// pieces before and after each break compared column by column with the target, the first from
+// the target's left edge, the second up to its right edge (where a broken drawing fitted to the
+// target's width puts them), each character's columns from its pen position (at a quarter of an
+// em up, the shear's lean added). A break that leaves out the only glyph reaching some height
+// (a lone descender, whose tail may reach under its neighbour; by more than a twentieth of the
+// height) changes the scale: it is estimated on its own broken drawing. A cheap guide, a drawing for all breaks: the break chosen
+// is then drawn and compared exactly.
+std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& window, const std::uint8_t* grey,
+                                    const Target& target, double shear, double size) {
+    const Mask& t = target.norm;
+    const auto whole = scaledInk(grey, window.w, window.h, t);
+    if (!whole)
+        return std::nullopt;
+    double targetInk = 0;
+    for (const auto v : t.d)
+        targetInk += v ? 1 : 0;
+    const double pen = static_cast<double>(penOrigin(size).x) + shear * 0.25 * size * 64.0;
+    const auto slotOf = [&](std::uint32_t byte) {
+        return static_cast<std::int64_t>(std::lower_bound(d.clusters.begin(), d.clusters.end(), byte) -
+                                         d.clusters.begin());
+    };
+    const auto windowColumn = [&](std::int64_t slot, std::int64_t x0) {
+        return std::llround((pen + static_cast<double>(d.begins[static_cast<std::size_t>(slot)])) / 64.0 -
+                            static_cast<double>(x0));
+    };
+    // Each character's glyphs' vertical extent (outline points; a shear leaves heights as they
+    // are), and the whole run's.
+    const auto characters = static_cast<std::size_t>(d.clusters.size()) - 1;
+    std::vector<FT_Pos> low(characters, std::numeric_limits<FT_Pos>::max()), high(characters, std::numeric_limits<FT_Pos>::min());
+    for (const PreparedRun::Glyph& g : d.run.glyphs)
+        for (std::size_t k = g.firstPoint; k < g.firstPoint + g.points; ++k) {
+            const auto c = static_cast<std::size_t>(g.slot);
+            low[c] = std::min(low[c], d.run.points[k].y);
+            high[c] = std::max(high[c], d.run.points[k].y);
+        }
+    const FT_Pos allLow = *std::min_element(low.begin(), low.end()), allHigh = *std::max_element(high.begin(), high.end());
+    thread_local RenderScratch aside;
+    std::optional<Break> best;
+    double bestOverlap = -1;
+    for (const Break b : breaksOf(d)) {
+        const std::int64_t from = slotOf(b.begin), to = slotOf(b.end);
+        FT_Pos restLow = std::numeric_limits<FT_Pos>::max(), restHigh = std::numeric_limits<FT_Pos>::min();
+        for (std::int64_t c = 0; c < static_cast<std::int64_t>(characters); ++c)
+            if (c < from || c >= to) {
+                restLow = std::min(restLow, low[static_cast<std::size_t>(c)]);
+                restHigh = std::max(restHigh, high[static_cast<std::size_t>(c)]);
+            }
+        double overlap = 0;
+        // Under a twentieth of the height (an overshoot, a serif): the whole drawing's scale.
+        if ((allHigh - restHigh) + (restLow - allLow) <= (allHigh - allLow) / 20) {
+            const std::size_t a = whole->column(windowColumn(from, window.x0));
+            const std::size_t e = std::max(a, whole->column(windowColumn(to, window.x0)));
+            // The room the fit leaves between the pieces: a break whose pieces would overlap is
+            // squeezed as a whole (brokenAt), not one to choose.
+            const double room = static_cast<double>(e) + static_cast<double>(t.w - whole->w) - static_cast<double>(a);
+            if (room < misreadMinGap * size * whole->scale)
+                continue;
+            overlap = whole->overlap(a, e, targetInk);
+        } else {
+            // Drawn without the letters left out, the right piece closed up to the left one.
+            const PreparedRun broken = brokenRun(d, from, to, 0);
+            const auto w = drawWindow(broken, shear, size, aside);
+            if (!w)
+                continue;
+            const auto own = scaledInk(aside.window.data(), w->w, w->h, t);
+            if (!own)
+                continue;
+            const std::size_t a = own->column(windowColumn(from, w->x0));
+            if (static_cast<double>(t.w - own->w) < misreadMinGap * size * own->scale)
+                continue;
+            overlap = own->overlap(a, a, targetInk);
+        }
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = b;
+        }
+    }
+    return best;
+}
+
+// Absent when the face cannot draw the target, or the text has under two characters or runs
+// right to left. Its whole comparison and likeliest break are then made at a shear (drawnAt).
+std::optional<Breakable> breakable(const Font& font, const Target& target) {
+    std::optional<std::size_t> form;
+    for (std::size_t k = 0; k < target.texts.size() && !form; ++k)
+        if (fontCovers(font, target.alphabets.empty() ? target.texts[k] : target.alphabets[k]))
+            form = k;
+    if (!form)
+        return std::nullopt;
+    const GlyphRun shaped = font.shape(target.texts[*form]);
+    const std::vector<std::int64_t> slots = characterSlots(shaped);
+    const std::int64_t characters = slots.empty() ? 0 : slots.back() + 1;
+    if (characters < 2)
+        return std::nullopt;
+    Breakable d;
+    d.begins.assign(static_cast<std::size_t>(characters) + 1, 0);
+    d.clusters.assign(static_cast<std::size_t>(characters) + 1, 0);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (i == 0 || slots[i] != slots[i - 1]) {
+            d.begins[static_cast<std::size_t>(slots[i])] = shaped.glyphs[i].x;
+            d.clusters[static_cast<std::size_t>(slots[i])] = shaped.glyphs[i].cluster;
+        }
+    d.begins.back() = shaped.width;
+    d.clusters.back() = static_cast<std::uint32_t>(target.texts[*form].size());
+    if (!std::is_sorted(d.begins.begin(), d.begins.end()) ||
+        std::adjacent_find(d.clusters.begin(), d.clusters.end(), std::greater_equal<>()) != d.clusters.end())
+        return std::nullopt;
+    auto run = prepareRun(font, shaped);
+    if (!run)
+        return std::nullopt;
+    d.run = std::move(*run);
+    return d;
+}
+
+// The drawing at one shear: compared whole, and its likeliest break. False when it does not draw.
+bool drawnAt(Breakable& d, const Target& target, double shear, double size, RenderScratch& scratch) {
+    const auto window = drawWindow(d.run, shear, size, scratch);
+    if (!window)
+        return false;
+    d.likeliest = likeliestBreak(d, *window, scratch.window.data(), target, shear, size);
+    const auto whole = compareTarget(d.run, shear, size, target, scratch);
+    if (!whole || whole->inkH <= 0 || !d.likeliest)
+        return false;
+    d.whole = *whole;
+    return true;
+}
+
+// Every break of a drawing: at most misreadSkipped characters left out, with a drawn character
+// on either side (a letter misread at an end moves no other).
+std::vector<Break> breaksOf(const Breakable& d) {
+    std::vector<Break> out;
+    const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
+    for (std::int64_t skipped = 0; skipped <= misreadSkipped; ++skipped)
+        for (std::int64_t from = 1; from + skipped < characters; ++from)
+            out.push_back({d.clusters[static_cast<std::size_t>(from)],
+                           d.clusters[static_cast<std::size_t>(from + skipped)]});
+    return out;
+}
+
+// The run broken at characters [from, to): those left out, every glyph from `to` on moved as a
+// block so that it begins `gap` (26.6 pixels) after where character `from` began.
+PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap) {
+    const PreparedRun& run = d.run;
+    const std::int64_t shift =
+        d.begins[static_cast<std::size_t>(from)] + gap - d.begins[static_cast<std::size_t>(to)];
+    PreparedRun out;
+    out.points = run.points;
+    out.tags = run.tags;
+    out.contours = run.contours;
+    out.inkBottom = run.inkBottom; // the picture's line still has the letter the drawing leaves out
+    out.inkTop = run.inkTop;
+    out.ownSize = run.ownSize;
+    out.characters = run.characters - (to - from);
+    out.width = std::max<std::int64_t>(0, run.width + shift);
+    out.glyphs.reserve(run.glyphs.size());
+    for (const PreparedRun::Glyph& g : run.glyphs) {
+        if (g.slot >= from && g.slot < to)
+            continue;
+        PreparedRun::Glyph kept = g;
+        if (g.slot >= to) {
+            kept.slot -= to - from;
+            for (std::size_t k = g.firstPoint; k < g.firstPoint + g.points; ++k)
+                out.points[k].x += shift;
+        }
+        out.glyphs.push_back(kept);
+    }
+    return out;
+}
+
+// The drawing broken at `b`, the room between its pieces fitted so that it is as wide as the
+// target (the face's letters taken as wide as the picture's, within misreadMinGap ...
+// misreadMaxGap), then moved by misreadGapStep while the overlap grows, at most `refineSteps`
+// times each way. Absent where the face has no character boundary at b's bytes, or the drawing
+// does not compare.
+std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Break b, double shear, double size,
+                                   RenderScratch& scratch, int refineSteps) {
+    const auto slotOf = [&](std::uint32_t byte) -> std::optional<std::int64_t> {
+        const auto at = std::lower_bound(d.clusters.begin(), d.clusters.end(), byte);
+        if (at == d.clusters.end() || *at != byte)
+            return std::nullopt;
+        return at - d.clusters.begin();
+    };
+    const auto from = slotOf(b.begin), to = slotOf(b.end);
+    const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
+    if (!from || !to || *from < 1 || *to < *from || *to - *from > misreadSkipped || *to >= characters)
+        return std::nullopt;
+    const double aspect = target.aspect <= 0.001 ? 0.001 : target.aspect;
+    const double closed = static_cast<double>(d.whole.inkW) * 64.0 -
+                          static_cast<double>(d.begins[static_cast<std::size_t>(*to)] -
+                                              d.begins[static_cast<std::size_t>(*from)]);
+    const double wanted = aspect * static_cast<double>(d.whole.inkH) * 64.0;
+    const std::int64_t least = trackingStep(misreadMinGap, size), most = trackingStep(misreadMaxGap, size);
+    std::int64_t gap = std::clamp<std::int64_t>(std::llround(wanted - closed), least, most);
+    auto best = compareTarget(brokenRun(d, *from, *to, gap), shear, size, target, scratch);
+    if (!best || best->inkH <= 0)
+        return std::nullopt;
+    // The fit took the whole drawing's height; the letters left out may have been its only
+    // descender or ascender. Fitted once more on the broken drawing's own ink, kept if better.
+    const std::int64_t again = std::clamp<std::int64_t>(
+        gap + std::llround((aspect * static_cast<double>(best->inkH) - static_cast<double>(best->inkW)) * 64.0), least,
+        most);
+    if (std::abs(again - gap) >= std::max<std::int64_t>(1, trackingStep(misreadGapStep, size)) / 2)
+        if (const auto c = compareTarget(brokenRun(d, *from, *to, again), shear, size, target, scratch);
+            c && c->overlap > best->overlap) {
+            best = c;
+            gap = again;
+        }
+    const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(misreadGapStep, size));
+    for (const std::int64_t direction : {unit, -unit})
+        for (int i = 0; i < refineSteps; ++i) {
+            const std::int64_t next = gap + direction;
+            if (next < least || next > most)
+                break;
+            const auto c = compareTarget(brokenRun(d, *from, *to, next), shear, size, target, scratch);
+            if (!c || c->overlap <= best->overlap)
+                break;
+            best = c;
+            gap = next;
+        }
+    return best;
+}
+
+double ratioOf(const Comparison& c, const Target& target) {
+    const double aspect = target.aspect <= 0.001 ? 0.001 : target.aspect;
+    return (static_cast<double>(c.inkW) / static_cast<double>(c.inkH)) / aspect;
+}
+
+// Each face of a pass compared with each line marked in `lines` drawn broken at its likeliest
+// break (likeliestBreak), at the slant of `shears` its broken drawing climbs to, the room refined
+// by `refineSteps`. A line is
+// taken as misread when the best broken overlap among the faces beats the best whole one by
+// misreadGain (only a line whose best whole overlap is under `suspect` is tried, when that is
+// above 0): a text read right gains little by being broken, a misread one gives its own face's
+// letters back their places. On a misread line, each face's overlap (and its share of the width
+// ratio) is its broken drawing's where that is better. `lines` keeps the misread ones.
+void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targets, const std::vector<double>& shears,
+                    double size, std::vector<bool>& lines, double suspect, int refineSteps, bool climbKept,
+                    const std::function<bool()>& cancelled) {
+    const std::size_t n = targets.size();
+    if (lines.size() != n)
+        return;
+    std::vector<double> bestWhole(n, 0.0);
+    for (const Scored& s : scored)
+        for (std::size_t ti = 0; ti < n && ti < s.result.perLine.size(); ++ti)
+            bestWhole[ti] = std::max(bestWhole[ti], s.result.perLine[ti]);
+    for (std::size_t ti = 0; ti < n; ++ti)
+        if (suspect > 0 && bestWhole[ti] >= suspect)
+            lines[ti] = false;
+    if (std::find(lines.begin(), lines.end(), true) == lines.end())
+        return;
+    struct BrokenLine {
+        double overlap = 0, ratio = 0, wholeRatio = 0;
+    };
+    std::vector<std::vector<std::optional<BrokenLine>>> broken(scored.size());
+    std::vector<std::optional<double>> brokenShear(scored.size()); // a single line's, where broken
+    tbb::parallel_for(std::size_t{0}, scored.size(), [&](std::size_t k) {
+        const MatchResult& r = scored[k].result;
+        broken[k].resize(n);
+        if (cancelled())
+            return;
+        const auto font = Font::create(r.face.postScriptName, size);
+        if (!font || r.perLine.size() != n)
+            return;
+        thread_local RenderScratch scratch;
+        for (std::size_t ti = 0; ti < n; ++ti) {
+            if (!lines[ti])
+                continue;
+            auto d = breakable(*font, targets[ti]);
+            if (!d)
+                continue;
+            // The broken drawing's own slant, climbed from upright and (with climbKept) from the
+            // face's kept one: a misread text's whole drawings lean wherever its misplaced letters
+            // overlap best. The quick pass climbs from upright alone: as many drawings fewer a
+            // face, the same ranks (README).
+            struct AtShear {
+                Comparison whole, broken;
+                Break at;
+            };
+            std::vector<std::optional<AtShear>> seen(shears.size());
+            std::vector<bool> tried(shears.size(), false);
+            const auto at = [&](std::size_t si) -> double {
+                if (!tried[si]) {
+                    tried[si] = true;
+                    if (drawnAt(*d, targets[ti], shears[si], size, scratch))
+                        if (const auto c = brokenAt(*d, targets[ti], *d->likeliest, shears[si], size, scratch, 0))
+                            seen[si] = AtShear{d->whole, *c, *d->likeliest};
+                }
+                return seen[si] ? seen[si]->broken.overlap : -1.0;
+            };
+            const auto nearest = [&](double shear) {
+                std::size_t best = 0;
+                for (std::size_t si = 1; si < shears.size(); ++si)
+                    if (std::abs(shears[si] - shear) < std::abs(shears[best] - shear))
+                        best = si;
+                return best;
+            };
+            for (const double from : {0.0, climbKept ? r.shear : 0.0}) {
+                std::size_t si = nearest(from);
+                for (;;) {
+                    const double here = at(si);
+                    std::size_t next = si;
+                    if (si > 0 && at(si - 1) > here)
+                        next = si - 1;
+                    if (si + 1 < shears.size() && at(si + 1) > std::max(here, next != si ? at(next) : -1.0))
+                        next = si + 1;
+                    if (next == si)
+                        break;
+                    si = next;
+                }
+            }
+            std::optional<std::size_t> bestShear;
+            for (std::size_t si = 0; si < shears.size(); ++si)
+                if (seen[si] && (!bestShear || seen[si]->broken.overlap > seen[*bestShear]->broken.overlap))
+                    bestShear = si;
+            if (!bestShear)
+                continue;
+            const AtShear& chosen = *seen[*bestShear];
+            Comparison c = chosen.broken;
+            if (refineSteps > 0) {
+                d->whole = chosen.whole;
+                if (const auto refined = brokenAt(*d, targets[ti], chosen.at, shears[*bestShear], size, scratch, refineSteps))
+                    c = *refined;
+            }
+            broken[k][ti] = BrokenLine{c.overlap, ratioOf(c, targets[ti]), ratioOf(chosen.whole, targets[ti])};
+            if (n == 1)
+                brokenShear[k] = shears[*bestShear];
+        }
+    });
+    if (cancelled())
+        return;
+    for (std::size_t ti = 0; ti < n; ++ti) {
+        if (!lines[ti])
+            continue;
+        double best = 0;
+        for (const auto& b : broken)
+            if (b[ti])
+                best = std::max(best, b[ti]->overlap);
+        lines[ti] = best > bestWhole[ti] * (1 + misreadGain);
+    }
+    for (std::size_t k = 0; k < scored.size(); ++k) {
+        MatchResult& r = scored[k].result;
+        bool changed = false;
+        for (std::size_t ti = 0; ti < n && ti < r.perLine.size(); ++ti)
+            if (lines[ti] && broken[k][ti] && broken[k][ti]->overlap > r.perLine[ti]) {
+                r.perLine[ti] = broken[k][ti]->overlap;
+                // A single line's slant and width are its broken drawing's; of several lines, the
+                // line's share of the width ratio moves from its whole drawing's to its broken one's.
+                if (brokenShear[k]) {
+                    r.shear = *brokenShear[k];
+                    r.widthRatio = broken[k][ti]->ratio;
+                } else {
+                    r.widthRatio += (broken[k][ti]->ratio - broken[k][ti]->wholeRatio) / static_cast<double>(n);
+                }
+                // Drawn with the face's own spacing and kerning.
+                if (ti < r.lineTracking.size())
+                    r.lineTracking[ti] = 0;
+                if (ti < r.lineUnkerned.size())
+                    r.lineUnkerned[ti] = false;
+                changed = true;
+            }
+        if (changed) {
+            rescore(r);
+            if (!r.lineTracking.empty())
+                r.tracking = std::accumulate(r.lineTracking.begin(), r.lineTracking.end(), 0.0) /
+                             static_cast<double>(r.lineTracking.size());
+        }
+    }
+}
+
 } // namespace
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
@@ -994,6 +1451,13 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     if (cancelled())
         return {};
 
+    // Misread lines: those whose best overlap is low compared broken by every face, and kept so
+    // where that finds the text misread.
+    std::vector<bool> misread(coarseTargets.size(), options.misreads);
+    if (options.misreads && !cancelled())
+        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
+    if (options.misreads && cancelled())
+        return {};
     orderBestFirst(first);
     std::vector<MatchResult> kept;
     kept.reserve(first.size());
@@ -1026,6 +1490,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});
         }
     });
+    // The lines the quick pass found misread, compared so again at the fine size.
+    if (std::find(misread.begin(), misread.end(), true) != misread.end() && !cancelled())
+        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, true, cancelled);
     const bool refit = options.keystoneFit && options.keystoneRefit;
     if ((!options.keystoneSearch && !fitted && !refit) || cancelled())
         return sortedByScore(std::move(second));

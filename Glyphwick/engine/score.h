@@ -154,6 +154,17 @@ struct RankOptions {
     // upright face on an upright picture draws 2 of the quick pass's 4 slants and 3 of the
     // second pass's 12.
     bool climbSlants = false;
+    // A line no face draws well in the quick pass (its best overlap under misreadSuspect) is also
+    // compared with each face's drawing broken at one character: the characters before it where
+    // they are, those after it moved as a block, at most one character left out between the two,
+    // the room between them fitted to the line (the break chosen from one drawing, then drawn
+    // exactly, its slant climbed). When the best broken overlap beats the best whole one by
+    // misreadGain, the text is taken as misread there (a wrong letter of another width, an extra
+    // or a missing one: every letter after it out of place, the whole line squeezed or
+    // stretched), and every face keeps the better of its two overlaps on it, in both passes. A
+    // misread letter then costs the letters it touches, not the line. Lines not taken as misread
+    // score exactly as without it.
+    bool misreads = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
 };

@@ -139,6 +139,28 @@ inline constexpr std::size_t keystoneRefitCompared = 60;
 // costs a second-pass face's drawings.
 inline constexpr std::size_t fitChoiceExtra = 100;
 
+// ---- misread letters (RankOptions::misreads) ----
+// A line's drawing broken at one character: the characters before it drawn where they are, the
+// ones after it moved as a block, with at most this many characters left out between the two
+// (0: the picture has a letter the text lacks; 1: one letter of the text is wrong or extra).
+inline constexpr std::int64_t misreadSkipped = 1;
+// The room left between the two pieces, fitted to the line's width, lies within these bounds
+// (em): from a touching pair to a wide capital.
+inline constexpr double misreadMinGap = -0.1;
+inline constexpr double misreadMaxGap = 1.5;
+// The fitted room is then refined on the overlap by this much at a time, at most this many steps
+// each way: the fit takes the face's letters to be as wide as the picture's.
+inline constexpr double misreadGapStep = 0.03;
+inline constexpr int misreadGapSteps = 3;
+// A line whose best overlap in the quick pass is under this is compared broken by every face
+// (whose cost is some drawings a face): a text read right draws that well in its own face. It
+// is taken as misread when the best broken overlap beats the best whole one by misreadGain; the
+// quick pass refines the room between the pieces by misreadCoarseSteps, the second pass by
+// misreadGapSteps.
+inline constexpr double misreadSuspect = 0.6;
+inline constexpr double misreadGain = 0.1;
+inline constexpr int misreadCoarseSteps = 1;
+
 // ---- overlays ----
 // Overlay drawings are made larger than either pass, so that their resampled edges are clean,
 // and shown this many pixels high.

@@ -163,6 +163,10 @@
         <translation>Avec l&apos;ajustement de la perspective, les polices de la seconde passe choisies par le meilleur de leurs scores de la passe rapide sur les lignes telles que trouvées et telles qu&apos;ajustées : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>
+        <translation>Lignes qu&apos;aucune police ne dessine bien comparées aussi à des dessins coupés à un caractère, les lettres suivantes déplacées d&apos;un bloc, gardés là où le texte s&apos;avère mal lu d&apos;une lettre (fausse, en trop ou manquante) : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>

@@ -66,9 +66,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
-    // (its second round too), the unkerned and blurred drawings and the slant climb are on in a
-    // new scan: measured on the stress and public sets (README). The engine's own default stays
-    // the plain comparison.
+    // (its second round too), the unkerned and blurred drawings, the slant climb and the misread
+    // lines are on in a new scan: measured on the stress and public sets (README). The engine's
+    // own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
@@ -79,6 +79,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.climbSlants = true;
+    rankOptions_.misreads = true;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -267,6 +268,13 @@ void ScanModel::setClimbSlants(bool climb) {
         return;
     rankOptions_.climbSlants = climb;
     Q_EMIT climbSlantsChanged();
+}
+
+void ScanModel::setAllowMisreads(bool allow) {
+    if (rankOptions_.misreads == allow)
+        return;
+    rankOptions_.misreads = allow;
+    Q_EMIT allowMisreadsChanged();
 }
 
 void ScanModel::setDrawBlurred(bool blurred) {

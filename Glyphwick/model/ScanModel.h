@@ -129,6 +129,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
+    Q_PROPERTY(bool allowMisreads READ allowMisreads WRITE setAllowMisreads NOTIFY allowMisreadsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -262,6 +263,10 @@ public:
     // (RankOptions::climbSlants).
     bool climbSlants() const { return rankOptions_.climbSlants; }
     void setClimbSlants(bool climb);
+    // Whether lines the best faces find misread by a letter are also compared with drawings broken
+    // there (RankOptions::misreads).
+    bool allowMisreads() const { return rankOptions_.misreads; }
+    void setAllowMisreads(bool allow);
     // Whether lines of a blurred picture are compared with drawings blurred as much, made as
     // their picture shows them (RankOptions::blurred).
     bool drawBlurred() const { return rankOptions_.blurred; }
@@ -382,6 +387,7 @@ Q_SIGNALS:
     void fitChoosesFacesChanged();
     void drawUnkernedChanged();
     void climbSlantsChanged();
+    void allowMisreadsChanged();
     void drawBlurredChanged();
     void lineResultsChanged();
     void shownLineChanged();

@@ -108,6 +108,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--blur", "1"},
         {"identify", "a.png", "--slant-climb", "all"},
+        {"identify", "a.png", "--misreads", "some"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)

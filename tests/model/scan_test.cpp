@@ -366,6 +366,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 7u);
     EXPECT_FALSE(fake->rankOptions[6].climbSlants);
     EXPECT_FALSE(fake->rankOptions[6].blurred);
+
+    // And the misread lines.
+    EXPECT_TRUE(fake->rankOptions[6].misreads);
+    QSignalSpy misreadSpy(model.get(), &ScanModel::allowMisreadsChanged);
+    model->setAllowMisreads(false);
+    model->setAllowMisreads(false);
+    EXPECT_EQ(misreadSpy.count(), 1);
+    EXPECT_FALSE(model->allowMisreads());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 8u);
+    EXPECT_FALSE(fake->rankOptions[7].misreads);
+    EXPECT_FALSE(fake->rankOptions[7].climbSlants);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
