@@ -204,6 +204,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"blur"_s, CliText::tr("Lines of a blurred picture compared with drawings blurred as much, made "
                                  "as the picture shows them: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"blur-straightened"_s, CliText::tr("With --blur, straightened lines of a blurred picture "
+                                              "compared with blurred drawings too: on or off (the default)."),
+                      u"on|off"_s});
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
                       u"on|off"_s});
@@ -234,13 +237,14 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, climbSlants = true;
+         blurred = true, blurredStraightened = false, climbSlants = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
         !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
         !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
+        !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants))
         return badUsage;
     QString error;
@@ -275,6 +279,7 @@ int runIdentify(const QStringList& args) {
     model.setRefitKeystones(keystoneRefit);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
+    model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);
     if (auto stop = readFontFolders(parser, model))
         return *stop;

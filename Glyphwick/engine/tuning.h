@@ -29,6 +29,16 @@ inline constexpr std::int64_t minCanvasSide = 16;
 // A drawing whose ink is narrower or lower than this says nothing about a shape: no comparison.
 inline constexpr std::int64_t minInkExtent = 3;
 
+// ---- binarisation ----
+// With ExtractOptions::wholeStrokes, the certain-ink level is lowered, where it must be, until
+// at least this share of the ink (the pixels above Otsu's level) is certain. Crisp lettering has
+// far more (0.33 to 0.99 on the public set, whose blurred pictures included; 0.61 for a thin light
+// face drawn dark brown on tan); blur holds a thin stroke's core short of the certain level, so
+// that only a few pixels of its straight parts stay certain (0.11 for that face under a blur of
+// 0.8 pixel, 0.00 to 0.02 at 0.9 to 1.6) and the curves and diagonals the hysteresis cannot
+// reach from them are lost.
+inline constexpr double certainInkShare = 0.25;
+
 // ---- targets ----
 // A line's silhouette is resampled to this width at the least, however narrow the line.
 inline constexpr std::int64_t minTargetWidth = 8;

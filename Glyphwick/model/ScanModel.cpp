@@ -78,6 +78,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.climbSlants = true;
+    options_.wholeStrokes = wholeStrokesByDefault;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -177,6 +178,12 @@ void ScanModel::setRecover(qint64 radius) {
     setOptions(options);
 }
 
+void ScanModel::setWholeStrokes(bool whole) {
+    auto options = options_;
+    options.wholeStrokes = whole;
+    setOptions(options);
+}
+
 void ScanModel::setRefineResults(bool refine) {
     if (refineResults_ == refine)
         return;
@@ -259,6 +266,13 @@ void ScanModel::setClimbSlants(bool climb) {
         return;
     rankOptions_.climbSlants = climb;
     Q_EMIT climbSlantsChanged();
+}
+
+void ScanModel::setDrawBlurredStraightened(bool blurred) {
+    if (rankOptions_.blurredStraightened == blurred)
+        return;
+    rankOptions_.blurredStraightened = blurred;
+    Q_EMIT drawBlurredStraightenedChanged();
 }
 
 void ScanModel::setDrawBlurred(bool blurred) {
