@@ -78,6 +78,8 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.climbSlants = true;
+    // The binarisation's whole strokes too (README, "Whole strokes"); the engine's
+    // ExtractOptions{} keeps the earlier silhouette.
     options_.wholeStrokes = wholeStrokesByDefault;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
