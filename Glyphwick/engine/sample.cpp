@@ -239,7 +239,7 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.thresholdBias = pictured->thresholdBias;
             t.wholeStrokes = pictured->wholeStrokes;
             if (blur)
-                t.blur = (line.straight ? blurredStraightenedScale : blurredDrawingScale) * line.blur;
+                t.blur = blurredDrawingScale * line.blur;
         } else if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1) {
             if (const auto spans = wordSpans(mask, count)) {
                 WordColumns columns = wordColumns(mask, *spans, S);

@@ -58,9 +58,8 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 // `pictured` (the settings the picture was binarised with), a line whose silhouette is at most
 // picturedMaxHeight pixels high is drawn as its picture shows it (Target::pixelHeight), and
 // compared whole; with `blurred` as well, so is a line whose picture is blurred (RefLine::blur at
-// least blurredSpread, not straightened unless `blurredStraightened`) up to blurredMaxHeight, its
-// drawings blurred as it is (Target::blur; a straightened line's by blurredStraightenedScale times
-// its spread).
+// least blurredSpread, not straightened) up to blurredMaxHeight, its drawings blurred as it is
+// (Target::blur).
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
                                       bool words = false, const ExtractOptions* pictured = nullptr,
                                       bool blurred = false, bool blurredStraightened = false);

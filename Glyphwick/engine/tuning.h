@@ -101,12 +101,6 @@ inline constexpr std::int64_t picturedMargin = 4;
 inline constexpr double blurredSpread = 0.8;
 inline constexpr double blurredDrawingScale = 1.2;
 inline constexpr std::int64_t blurredMaxHeight = 64;
-// With RankOptions::blurredStraightened, a straightened line's drawings are blurred by this many
-// times its measured spread instead: its silhouette was resampled from the binarised picture
-// through the straightening's map, and on phone-like pictures (README, "Whole strokes") the
-// drawings blurred by 1.2 times came out heavier than it, losing bold italics to their upright
-// siblings and a 30-pixel bold line out of the top 20; 0.9 times lost as many as it gained.
-inline constexpr double blurredStraightenedScale = 0.6;
 // Below this many pixels per em, hinting has too few pixels to place strokes on: small lines
 // are drawn unhinted there.
 inline constexpr std::int64_t minHintedSize = 6;
