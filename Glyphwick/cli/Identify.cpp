@@ -205,7 +205,7 @@ int runIdentify(const QStringList& args) {
                                  "as the picture shows them: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"blur-straightened"_s, CliText::tr("With --blur, straightened lines of a blurred picture "
-                                              "compared with blurred drawings too: on or off (the default)."),
+                                              "compared with blurred drawings too: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
@@ -237,7 +237,7 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, blurredStraightened = false, climbSlants = true;
+         blurred = true, blurredStraightened = true, climbSlants = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||

@@ -95,9 +95,9 @@ inline constexpr std::int64_t picturedMargin = 4;
 // blurred by blurredDrawingScale times the measured spread: on the public set and on the blurred
 // stress set, 1.2 times put more faces first than the spread itself (less a crisp drawing's
 // own, 0.25) or 1.4 times. Measured as well: a spread of 0.7 lost a public picture, and blurred
-// lines up to the fine target's height (168) drawn so, as well as straightened ones (whose
-// silhouette is resampled through the straightening's map, its edges no longer the
-// binarisation's), lost phone-like pictures.
+// lines up to the fine target's height (168) drawn so lost phone-like pictures. Straightened
+// lines drawn so (RankOptions::blurredStraightened) gained 248 phone-like pictures five first
+// places (README, "Whole strokes"); 0.6 times for them instead gained as many.
 inline constexpr double blurredSpread = 0.8;
 inline constexpr double blurredDrawingScale = 1.2;
 inline constexpr std::int64_t blurredMaxHeight = 64;

@@ -279,8 +279,8 @@ Commandes :
         <translation>Les polices aux mêmes formes qu&apos;une mieux classée montrées avec elle, en un seul résultat : on (par défaut) ou off.</translation>
     </message>
     <message>
-        <source>With --blur, straightened lines of a blurred picture compared with blurred drawings too: on or off (the default).</source>
-        <translation>Avec --blur, les lignes redressées d&apos;une image floue comparées elles aussi à des tracés flous : on ou off (par défaut).</translation>
+        <source>With --blur, straightened lines of a blurred picture compared with blurred drawings too: on (the default) or off.</source>
+        <translation>Avec --blur, les lignes redressées d&apos;une image floue comparées elles aussi à des tracés flous : on (par défaut) ou off.</translation>
     </message>
 </context>
 <context>

@@ -66,7 +66,8 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
-    // (its second round too), the unkerned and blurred drawings and the slant climb are on in a
+    // (its second round too), the unkerned and blurred drawings (of straightened lines too) and
+    // the slant climb are on in a
     // new scan: measured on the stress and public sets (README). The engine's own default stays
     // the plain comparison.
     rankOptions_.spacing = true;
@@ -77,6 +78,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.keystoneRefit = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
+    rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
     // The binarisation's whole strokes too (README, "Whole strokes"); the engine's
     // ExtractOptions{} keeps the earlier silhouette.

@@ -272,7 +272,7 @@ public:
     bool drawBlurred() const { return rankOptions_.blurred; }
     void setDrawBlurred(bool blurred);
     // With the blurred drawings, straightened blurred lines drawn so too
-    // (RankOptions::blurredStraightened).
+    // (RankOptions::blurredStraightened). On by default (README, "Whole strokes").
     bool drawBlurredStraightened() const { return rankOptions_.blurredStraightened; }
     void setDrawBlurredStraightened(bool blurred);
     // Each compared line's own results (in the order of the compared lines), with its overlay

@@ -281,3 +281,27 @@ TEST(WholeStrokes, CrispPicturesKeepTheirSilhouette) {
         EXPECT_EQ(silhouetteOf(p.gray, lightOnDark, true), silhouetteOf(p.gray, lightOnDark, false));
     }
 }
+
+// A straightened blurred line is drawn blurred only with blurredStraightened (and the blurred
+// drawings on), as a level one is; without it, its targets are those of a straightened line
+// before.
+TEST(Blur, StraightenedBlurredLinesAreDrawnBlurredOnlyWhenAsked) {
+    const Picture p = pictureOf("LiberationSans", "Hamburgefonstiv", 44, 1.4);
+    RefLine line = p.line;
+    line.blur = 1.3;
+    line.straight = Straightened{};
+    line.straight->mask = line.mask;
+    ASSERT_GT(line.mask.h, picturedMaxHeight);
+    ASSERT_LE(line.mask.h, blurredMaxHeight);
+    const ExtractOptions settings;
+    const auto asked = makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, true, true);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].pixelHeight, line.mask.h);
+    EXPECT_DOUBLE_EQ(asked[0].blur, blurredDrawingScale * 1.3);
+    for (const auto& plain : {makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, true, false),
+                              makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, false, true)}) {
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(plain[0].pixelHeight, 0);
+        EXPECT_EQ(plain[0].blur, 0.0);
+    }
+}

@@ -346,13 +346,13 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 6u);
     EXPECT_FALSE(fake->rankOptions[5].blurred);
     EXPECT_FALSE(fake->rankOptions[5].unkerned);
-    // Straightened blurred lines drawn blurred too: off in a new scan, a switch of its own.
-    EXPECT_FALSE(fake->rankOptions[5].blurredStraightened);
+    // Straightened blurred lines drawn blurred too: on in a new scan, a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[4].blurredStraightened);
     QSignalSpy straightenedSpy(model.get(), &ScanModel::drawBlurredStraightenedChanged);
-    model->setDrawBlurredStraightened(true);
-    model->setDrawBlurredStraightened(true);
+    model->setDrawBlurredStraightened(false);
+    model->setDrawBlurredStraightened(false);
     EXPECT_EQ(straightenedSpy.count(), 1);
-    EXPECT_TRUE(model->drawBlurredStraightened());
+    EXPECT_FALSE(model->drawBlurredStraightened());
 
     // And the slant climb.
     EXPECT_TRUE(fake->rankOptions[5].climbSlants);
@@ -365,7 +365,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 7u);
     EXPECT_FALSE(fake->rankOptions[6].climbSlants);
     EXPECT_FALSE(fake->rankOptions[6].blurred);
-    EXPECT_TRUE(fake->rankOptions[6].blurredStraightened);
+    EXPECT_FALSE(fake->rankOptions[6].blurredStraightened);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
