@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     RankOptions options;
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
-        options.keystoneFit = options.keystoneRefit = options.climbSlants = true;
+        options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -263,8 +263,9 @@ int main(int argc, char** argv) {
     std::printf("catalogue      built in %.2f s (installed listed %.2f s, folders read %.2f s, ordered %.2f s), %.1f MiB\n",
                 catalogueSeconds, listSeconds, folderSeconds, catalogueSeconds - listSeconds - folderSeconds,
                 catalogueMiB);
-    std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit and "
-                                                        "refit, unkerned, blurred, slant climb)"
+    std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit, "
+                                                        "refit and the fit's choice, unkerned, blurred, slant "
+                                                        "climb)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());

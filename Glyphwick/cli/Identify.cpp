@@ -197,6 +197,10 @@ int runIdentify(const QStringList& args) {
                                            "the second pass's best faces, on a finer grid, those faces also "
                                            "compared with the lines seen so: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"fit-chooses"_s, CliText::tr("With the keystone fit, the second pass's faces chosen by the "
+                                        "better of their quick-pass scores on the lines as found and as "
+                                        "fitted: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
@@ -237,7 +241,7 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, blurredStraightened = true, climbSlants = true;
+         blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -245,7 +249,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
-        !onOrOff(parser, u"slant-climb"_s, climbSlants))
+        !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -277,6 +281,7 @@ int runIdentify(const QStringList& args) {
     model.setSearchKeystones(keystoneSearch);
     model.setFitKeystones(keystoneFit);
     model.setRefitKeystones(keystoneRefit);
+    model.setFitChoosesFaces(fitChooses);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);

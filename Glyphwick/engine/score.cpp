@@ -905,6 +905,38 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
     });
 }
 
+// The second pass's faces when the keystone fit changed a line: every face of the quick pass
+// (`first`, best first) compared again with the fitted lines, at the coarse size and at its kept
+// shear (a keystone moves letters along the line, not their slant: drawing every coarse shear
+// again gave the same ranks on the 360 pictures of the keystone and phone-like sets, at twice the
+// cost), and the fineCount best by the better of its two quick-pass scores kept, each with its
+// result as found (its kept shear among them). A keystone measured a point or two off on a long line of thin
+// strokes leaves the line's own face far down the quick pass, under faces whose letter widths
+// happen to absorb the error, where the stages after it never see it; the fit, judged by those
+// faces, still moves the line toward its keystone. Equal scores keep the quick pass's order.
+std::vector<MatchResult> chosenWithFit(const std::vector<Scored>& first, const std::vector<Face>& faces,
+                                       const std::vector<RefLine>& fitted, const RankOptions& options) {
+    const std::vector<Target> targets = makeWindowTargets(fitted, coarseTargetHeight, textBudget(options).quick,
+                                                          options.words, options.pictureSize ? &options.extract : nullptr);
+    std::vector<double> choice(first.size());
+    tbb::parallel_for(std::size_t{0}, first.size(), [&](std::size_t k) {
+        choice[k] = first[k].result.score;
+        if (const auto s = scoreFace(faces[first[k].index], targets, {first[k].result.shear}, coarseSize, nullptr,
+                                     options.spacing))
+            choice[k] = std::max(choice[k], s->score);
+    });
+    std::vector<std::size_t> order(first.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return choice[a] > choice[b]; });
+    if (order.size() > options.fineCount)
+        order.resize(options.fineCount);
+    std::vector<MatchResult> kept;
+    kept.reserve(order.size());
+    for (const std::size_t k : order)
+        kept.push_back(first[k].result);
+    return kept;
+}
+
 } // namespace
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
@@ -956,11 +988,17 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
     if (cancelled())
         return {};
 
-    std::vector<MatchResult> kept = sortedByScore(std::move(first));
+    orderBestFirst(first);
+    std::vector<MatchResult> kept;
+    kept.reserve(first.size());
+    for (const Scored& f : first)
+        kept.push_back(f.result);
     std::optional<std::vector<RefLine>> fitted;
     std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())
         fitted = fitKeystones(lines, kept, options, &fittedShifts);
+    if (fitted && options.fitChoosesFaces && !cancelled())
+        kept = chosenWithFit(first, faces, *fitted, options);
     if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);
 

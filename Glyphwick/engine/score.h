@@ -140,6 +140,11 @@ struct RankOptions {
     // size, on a finer grid on from the first fit's keystone and around none, and the second
     // pass's best faces compared with the lines refitted so, by the first fit's rule.
     bool keystoneRefit = false;
+    // With keystoneFit: when the fit changed a line, the second pass's faces are chosen by the
+    // better of each face's quick-pass score on the lines as found and on the fitted lines: a
+    // keystone measured a point or two off on a long line of thin strokes leaves the line's own
+    // face far down the quick pass, where no later stage sees it.
+    bool fitChoosesFaces = false;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw

@@ -163,6 +163,10 @@
         <translation>Avec l&apos;ajustement de la perspective, la perspective de chaque ligne ajustée de nouveau par les meilleures polices de la seconde passe, sur une grille plus fine, ces polices comparées aussi aux lignes vues ainsi : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>With the keystone fit, the second pass&apos;s faces chosen by the better of their quick-pass scores on the lines as found and as fitted: on (the default) or off.</source>
+        <translation>Avec l&apos;ajustement de la perspective, les polices de la seconde passe choisies par le meilleur de leurs scores de la passe rapide sur les lignes telles que trouvées et telles qu&apos;ajustées : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>

@@ -76,6 +76,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.keystoneSearch = true;
     rankOptions_.keystoneFit = true;
     rankOptions_.keystoneRefit = true;
+    rankOptions_.fitChoosesFaces = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
@@ -256,6 +257,13 @@ void ScanModel::setRefitKeystones(bool refit) {
         return;
     rankOptions_.keystoneRefit = refit;
     Q_EMIT refitKeystonesChanged();
+}
+
+void ScanModel::setFitChoosesFaces(bool choose) {
+    if (rankOptions_.fitChoosesFaces == choose)
+        return;
+    rankOptions_.fitChoosesFaces = choose;
+    Q_EMIT fitChoosesFacesChanged();
 }
 
 void ScanModel::setDrawUnkerned(bool unkerned) {

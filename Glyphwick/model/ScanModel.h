@@ -126,6 +126,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool searchKeystones READ searchKeystones WRITE setSearchKeystones NOTIFY searchKeystonesChanged)
     Q_PROPERTY(bool fitKeystones READ fitKeystones WRITE setFitKeystones NOTIFY fitKeystonesChanged)
     Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
+    Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
@@ -259,6 +260,10 @@ public:
     // and those faces compared with the lines seen so (RankOptions::keystoneRefit).
     bool refitKeystones() const { return rankOptions_.keystoneRefit; }
     void setRefitKeystones(bool refit);
+    // Whether, with the fit, the second pass's faces are chosen by the better of their quick-pass
+    // scores on the lines as found and as fitted (RankOptions::fitChoosesFaces).
+    bool fitChoosesFaces() const { return rankOptions_.fitChoosesFaces; }
+    void setFitChoosesFaces(bool choose);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -388,6 +393,7 @@ Q_SIGNALS:
     void searchKeystonesChanged();
     void fitKeystonesChanged();
     void refitKeystonesChanged();
+    void fitChoosesFacesChanged();
     void drawUnkernedChanged();
     void climbSlantsChanged();
     void drawBlurredChanged();

@@ -108,6 +108,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--keystone-search", "maybe"},
         {"identify", "a.png", "--keystone-fit", "sometimes"},
         {"identify", "a.png", "--keystone-refit", "sometimes"},
+        {"identify", "a.png", "--fit-chooses", "sometimes"},
         {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--blur", "1"},
         {"identify", "a.png", "--slant-climb", "all"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -549,6 +550,54 @@ TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
         std::vector<MatchResult> serial;
         tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, fit); });
         EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    }
+}
+
+// The fitted lines also choose the second pass's faces: with room there for three faces, a
+// keystoned line's own face, which the quick pass on the line as it is leaves out, is kept and
+// comes first. A line the fit leaves alone is ranked exactly as without the choice, and the
+// choice made in parallel is the one made serially.
+TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
+    const std::vector<Face> faces = installedFaces();
+    const struct {
+        const char* face;
+        const char* text;
+        double size;
+        double keystone;
+    } cases[] = {
+        {"DejaVuSans", "Sphinx of black quartz, judge my vow", 36, -0.03},
+        {"LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1},
+        {"LiberationSerif", "Hamburgefonstiv quizzing jackdaws", 40, 0},
+    };
+    const auto holds = [](const std::vector<MatchResult>& results, const std::string& name) {
+        return std::any_of(results.begin(), results.end(),
+                           [&](const MatchResult& r) { return r.face.postScriptName == name; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
+        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
+        if (c.keystone != 0) {
+            const auto seen = withKeystone(line, c.keystone);
+            ASSERT_TRUE(seen);
+            line.mask = seen->mask;
+            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
+        }
+        RankOptions fit, chooses;
+        fit.keystoneFit = chooses.keystoneFit = true;
+        chooses.fitChoosesFaces = true;
+        fit.fineCount = chooses.fineCount = 3;
+        const auto without = rank({line}, faces, {}, {}, fit);
+        const auto with = rank({line}, faces, {}, {}, chooses);
+        ASSERT_FALSE(with.empty());
+        if (c.keystone == 0) {
+            EXPECT_TRUE(EngineTest::sameResults(with, without));
+            continue;
+        }
+        EXPECT_FALSE(holds(without, c.face));
+        EXPECT_EQ(with.front().face.postScriptName, c.face);
+        std::vector<MatchResult> serial;
+        tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, chooses); });
+        EXPECT_TRUE(EngineTest::sameResults(serial, with));
     }
 }
 

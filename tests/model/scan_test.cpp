@@ -320,6 +320,13 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     model->setRefitKeystones(false);
     EXPECT_EQ(refitSpy.count(), 1);
     EXPECT_FALSE(model->refitKeystones());
+    // The fit choosing the second pass's faces is one more, on in a new scan.
+    EXPECT_TRUE(fake->rankOptions[3].fitChoosesFaces);
+    QSignalSpy chooseSpy(model.get(), &ScanModel::fitChoosesFacesChanged);
+    model->setFitChoosesFaces(false);
+    model->setFitChoosesFaces(false);
+    EXPECT_EQ(chooseSpy.count(), 1);
+    EXPECT_FALSE(model->fitChoosesFaces());
 
     // And the unkerned drawings.
     EXPECT_TRUE(fake->rankOptions[3].unkerned);
@@ -334,6 +341,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[4].keystoneSearch);
     EXPECT_FALSE(fake->rankOptions[4].keystoneFit);
     EXPECT_FALSE(fake->rankOptions[4].keystoneRefit);
+    EXPECT_FALSE(fake->rankOptions[4].fitChoosesFaces);
 
     // And the blurred drawings.
     EXPECT_TRUE(fake->rankOptions[4].blurred);
