@@ -54,7 +54,7 @@ void addExtractOptions(QCommandLineParser& parser) {
                       u"R"_s});
     parser.addOption({u"whole-strokes"_s,
                       CliText::tr("Certain ink lowered where blur leaves too little of it, so that blurred thin "
-                                  "strokes stay whole: on (the default) or off."),
+                                  "strokes stay whole: on or off (the default)."),
                       u"on|off"_s});
 }
 

@@ -65,8 +65,8 @@
         <translation>Rayon de récupération des biseaux en pixels, de 0 à 100 (6 par défaut).</translation>
     </message>
     <message>
-        <source>Certain ink lowered where blur leaves too little of it, so that blurred thin strokes stay whole: on (the default) or off.</source>
-        <translation>Seuil d&apos;encre sûre abaissé là où le flou en laisse trop peu, pour que les traits fins flous restent entiers : on (par défaut) ou off.</translation>
+        <source>Certain ink lowered where blur leaves too little of it, so that blurred thin strokes stay whole: on or off (the default).</source>
+        <translation>Seuil d&apos;encre sûre abaissé là où le flou en laisse trop peu, pour que les traits fins flous restent entiers : on ou off (par défaut).</translation>
     </message>
     <message>
         <source>--light-on-dark and --dark-on-light exclude each other.</source>

@@ -81,8 +81,8 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
-    // The binarisation's whole strokes too (README, "Whole strokes"); the engine's
-    // ExtractOptions{} keeps the earlier silhouette.
+    // The binarisation's whole strokes as measured (README, "Whole strokes": off, it did not pay
+    // on pictures it was not looked at on).
     options_.wholeStrokes = wholeStrokesByDefault;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {

@@ -167,7 +167,7 @@ public:
     static QImage makeLinePicture(const MatchEngine::RefLine& line);
     static constexpr int linePictureHeight = 44;
     // A new model's ExtractOptions::wholeStrokes (README, "Whole strokes"); the command line's too.
-    static constexpr bool wholeStrokesByDefault = true;
+    static constexpr bool wholeStrokesByDefault = false;
     const MatchEngine::ExtractOptions& options() const { return options_; }
     const std::vector<MatchEngine::MatchResult>& results() const { return results_; }
     const OverlayMap& overlays() const { return overlays_; }

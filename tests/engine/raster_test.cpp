@@ -160,7 +160,7 @@ TEST(ExtractOptions, DefaultsOfANewScan) {
     EXPECT_DOUBLE_EQ(o.thresholdBias, 0.4);
     EXPECT_EQ(o.recover, 6);
     EXPECT_DOUBLE_EQ(o.minLineHeightRatio, 0.04);
-    // The engine keeps its earlier silhouette; the scan model turns whole strokes on.
+    // The earlier silhouette, without whole strokes.
     EXPECT_FALSE(o.wholeStrokes);
 }
 
