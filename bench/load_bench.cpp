@@ -196,6 +196,8 @@ int main(int argc, char** argv) {
         const Timing toGrey = bestOf(repeats, [&] { gray = Glyphwick::grayRaster(image); });
         image = {};
         MatchEngine::ExtractOptions options;
+        // The window's binarisation: whole strokes as a new scan model has them.
+        options.wholeStrokes = Glyphwick::ScanModel::wholeStrokesByDefault;
         const Timing mean = bestOf(repeats, [&] { options.lightOnDark = Glyphwick::meanSuggestsLightOnDark(gray); });
         MatchEngine::Mask mask;
         const Timing binarise = bestOf(repeats, [&] { mask = MatchEngine::binarize(gray, options); });

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
         options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
-        options.misreads = true;
+        options.blurredStraightened = options.misreads = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
                 catalogueSeconds, listSeconds, folderSeconds, catalogueSeconds - listSeconds - folderSeconds,
                 catalogueMiB);
     std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit, "
-                                                        "refit and the fit's choice, unkerned, blurred, slant "
+                                                        "refit and the fit's choice, unkerned, blurred (straightened too), slant "
                                                         "climb, misread lines)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,

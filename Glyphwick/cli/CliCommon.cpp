@@ -52,6 +52,10 @@ void addExtractOptions(QCommandLineParser& parser) {
     parser.addOption({u"bevel"_s,
                       CliText::tr("Bevel recovery radius in pixels, 0 to 100 (default 6)."),
                       u"R"_s});
+    parser.addOption({u"whole-strokes"_s,
+                      CliText::tr("Certain ink lowered where blur leaves too little of it, so that blurred thin "
+                                  "strokes stay whole: on or off (the default)."),
+                      u"on|off"_s});
 }
 
 void addStraightenOption(QCommandLineParser& parser) {
@@ -109,6 +113,15 @@ std::optional<ExtractChoice> readExtractOptions(const QCommandLineParser& parser
             return std::nullopt;
         }
         choice.options.recover = radius;
+    }
+    choice.options.wholeStrokes = Glyphwick::ScanModel::wholeStrokesByDefault;
+    if (parser.isSet(u"whole-strokes"_s)) {
+        const QString value = parser.value(u"whole-strokes"_s);
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            error = CliText::tr("--%1 expects on or off.\n").arg(u"whole-strokes"_s).trimmed();
+            return std::nullopt;
+        }
+        choice.options.wholeStrokes = value == QLatin1String("on");
     }
     return choice;
 }

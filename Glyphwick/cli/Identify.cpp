@@ -208,6 +208,9 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"blur"_s, CliText::tr("Lines of a blurred picture compared with drawings blurred as much, made "
                                  "as the picture shows them: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"blur-straightened"_s, CliText::tr("With --blur, straightened lines of a blurred picture "
+                                              "compared with blurred drawings too: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
                       u"on|off"_s});
@@ -242,13 +245,14 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, climbSlants = true, fitChooses = true, misreads = true;
+         blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
         !onOrOff(parser, u"hinting"_s, hinting) || !onOrOff(parser, u"keystone-search"_s, keystoneSearch) ||
         !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
+        !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads))
         return badUsage;
@@ -285,6 +289,7 @@ int runIdentify(const QStringList& args) {
     model.setFitChoosesFaces(fitChooses);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
+    model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);
     model.setAllowMisreads(misreads);
     if (auto stop = readFontFolders(parser, model))

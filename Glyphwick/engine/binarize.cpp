@@ -13,6 +13,7 @@
 #include "engine/binarize_internal.h"
 #include "engine/morphology.h"
 #include "engine/pages.h"
+#include "engine/tuning.h"
 
 namespace MatchEngine {
 namespace {
@@ -201,6 +202,34 @@ void binarizeBand(const std::uint8_t* px, std::int64_t w, std::int64_t h, const 
 
 int otsuThreshold(const std::uint8_t* px, std::size_t n) { return otsuFromHistogram(histogram(px, n)); }
 
+InkLevels inkLevels(const std::uint8_t* px, std::size_t n, bool lightOnDark, double thresholdBias, bool wholeStrokes) {
+    // Ink is bright in both polarities: for dark letters every level v reads as 255 - v. Instead
+    // of copying the raster, the histogram and the comparisons apply that mapping on the fly.
+    Histogram hist = histogram(px, n);
+    if (!lightOnDark)
+        std::reverse(hist.begin(), hist.end());
+    const int otsu = otsuFromHistogram(hist);
+    const double t = std::min(static_cast<double>(otsu) + thresholdBias * (255.0 - otsu), 254.0);
+    InkLevels levels{std::max(otsu, 1), static_cast<int>(t)};
+    if (!wholeStrokes || levels.strong <= levels.weak)
+        return levels;
+    // Pixels above each level, counted down from the top; the certain level comes down to the
+    // highest one that at least certainInkShare of the faint ink passes, and never below the
+    // faint level (which all of it passes).
+    std::int64_t faint = 0;
+    for (int v = levels.weak + 1; v < 256; ++v)
+        faint += hist[static_cast<std::size_t>(v)];
+    const double wanted = certainInkShare * static_cast<double>(faint);
+    std::int64_t above = 0;
+    for (int v = levels.strong + 1; v < 256; ++v)
+        above += hist[static_cast<std::size_t>(v)];
+    while (levels.strong > levels.weak && static_cast<double>(above) < wanted) {
+        above += hist[static_cast<std::size_t>(levels.strong)];
+        --levels.strong;
+    }
+    return levels;
+}
+
 std::int64_t binarizeReach(std::int64_t recover, std::int64_t h) {
     const Pipeline p = pipeline(recover);
     std::int64_t reach = 0;
@@ -210,21 +239,14 @@ std::int64_t binarizeReach(std::int64_t recover, std::int64_t h) {
 }
 
 Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, bool lightOnDark, std::int64_t recover,
-                     double thresholdBias, std::int64_t bandRows) {
+                     double thresholdBias, std::int64_t bandRows, bool wholeStrokes) {
     Mask out;
     out.w = w;
     out.h = h;
     const std::int64_t n = (w > 0 && h > 0) ? w * h : 0;
 
-    // Ink is bright in both polarities: for dark letters every level v reads as 255 - v. Instead
-    // of copying the raster, the histogram and the comparisons apply that mapping on the fly.
-    Histogram hist = histogram(px, static_cast<std::size_t>(n));
-    if (!lightOnDark)
-        std::reverse(hist.begin(), hist.end());
-    const int otsu = otsuFromHistogram(hist);
-
-    const double t = std::min(static_cast<double>(otsu) + thresholdBias * (255.0 - otsu), 254.0);
-    const Thresholds thresholds{lightOnDark, static_cast<int>(t), std::max(otsu, 1)};
+    const InkLevels levels = inkLevels(px, static_cast<std::size_t>(n), lightOnDark, thresholdBias, wholeStrokes);
+    const Thresholds thresholds{lightOnDark, levels.strong, levels.weak};
 
     if (n == 0) {
         out.d.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, w) * std::max<std::int64_t>(0, h)), 0);
@@ -277,11 +299,11 @@ Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, boo
 }
 
 Mask binarize(const std::uint8_t* px, std::int64_t w, std::int64_t h, bool lightOnDark, std::int64_t recover,
-              double thresholdBias) {
+              double thresholdBias, bool wholeStrokes) {
     // Bands of a few dozen rows of a wide picture stay in the processor's cache through every
     // pass; a band at least four times its margin keeps the repeated margin rows a small share.
     const std::int64_t bandRows = std::max<std::int64_t>(64, 4 * binarizeReach(recover, h));
-    return binarizeInBands(px, w, h, lightOnDark, recover, thresholdBias, bandRows);
+    return binarizeInBands(px, w, h, lightOnDark, recover, thresholdBias, bandRows, wholeStrokes);
 }
 
 } // namespace MatchEngine

@@ -17,6 +17,6 @@ inline constexpr std::int64_t maxBandReach = 256;
 // binarize with the silhouette computed in bands of `bandRows` rows (the last one shorter),
 // in parallel; every band size gives the same silhouette.
 Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, bool lightOnDark, std::int64_t recover,
-                     double thresholdBias, std::int64_t bandRows);
+                     double thresholdBias, std::int64_t bandRows, bool wholeStrokes = false);
 
 } // namespace MatchEngine

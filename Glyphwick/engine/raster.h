@@ -73,6 +73,10 @@ struct ExtractOptions {
     double thresholdBias = 0.4;      // 0 ... 1; the options panel offers 0 ... 0.85
     std::int64_t recover = 6;        // bevel recovery radius in pixels; the panel offers 0 ... 14
     double minLineHeightRatio = 0.04;
+    // Certain ink lowered where blur leaves too little of it (binarize, tuning.h's
+    // certainInkShare): blurred thin strokes stay whole. Off: the earlier binarisation, also the
+    // scan model's default (README, "Whole strokes").
+    bool wholeStrokes = false;
 
     friend bool operator==(const ExtractOptions&, const ExtractOptions&) = default;
 };

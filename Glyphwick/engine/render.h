@@ -30,6 +30,7 @@ struct Target {
     std::int64_t pixelHeight = 0;
     std::int64_t recover = 0;
     double thresholdBias = 0;
+    bool wholeStrokes = false;
     // With pixelHeight: each drawing also made hinted at the pixels per em that give the
     // silhouette's height (prepareHintedRun), as screens draw small text; the better overlap kept
     // (drawings with the face's own spacing).

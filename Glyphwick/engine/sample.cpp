@@ -211,7 +211,8 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 }
 
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
-                                      bool words, const ExtractOptions* pictured, bool blurred) {
+                                      bool words, const ExtractOptions* pictured, bool blurred,
+                                      bool blurredStraightened) {
     const std::vector<LineWindow> windows = lineWindows(lines, budget);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -229,13 +230,14 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
         }
         // A blurred line as its picture shows it (not a straightened one: its silhouette was
         // resampled through the straightening's map).
-        const bool blur = blurred && line.blur >= blurredSpread && !line.straight;
+        const bool blur = blurred && line.blur >= blurredSpread && (!line.straight || blurredStraightened);
         if (pictured && (mask.h <= picturedMaxHeight || (blur && mask.h <= blurredMaxHeight))) {
             // Compared whole: a few pixels' error in where a small drawing's words begin is a
             // large share of a short word.
             t.pixelHeight = mask.h;
             t.recover = pictured->recover;
             t.thresholdBias = pictured->thresholdBias;
+            t.wholeStrokes = pictured->wholeStrokes;
             if (blur)
                 t.blur = blurredDrawingScale * line.blur;
         } else if (const std::size_t count = textWords(t.texts.front()).size(); words && count > 1) {

@@ -62,6 +62,6 @@ std::vector<RefLine> windowedLines(const std::vector<RefLine>& lines, std::size_
 // (Target::blur).
 std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::int64_t S, std::size_t budget,
                                       bool words = false, const ExtractOptions* pictured = nullptr,
-                                      bool blurred = false);
+                                      bool blurred = false, bool blurredStraightened = false);
 
 } // namespace MatchEngine

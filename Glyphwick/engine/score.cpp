@@ -77,7 +77,7 @@ std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, doub
     for (std::int64_t y = 0; y < window->h; ++y)
         std::copy_n(scratch.window.data() + y * window->w, window->w, scratch.glyph.data() + (y + margin) * w + margin);
     gaussianBlur(scratch.glyph.data(), w, h, target.blur);
-    Mask silhouette = binarize(scratch.glyph.data(), w, h, true, target.recover, target.thresholdBias);
+    Mask silhouette = binarize(scratch.glyph.data(), w, h, true, target.recover, target.thresholdBias, target.wholeStrokes);
     return std::pair{std::move(silhouette), scale};
 }
 
@@ -1405,7 +1405,8 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
-                                                    options.pictureSize ? &options.extract : nullptr, options.blurred);
+                                                    options.pictureSize ? &options.extract : nullptr, options.blurred,
+                                                    options.blurredStraightened);
     for (Target& t : targets) {
         t.hinted = options.hinted && t.pixelHeight > 0;
         t.unkerned = options.unkerned;

@@ -116,6 +116,10 @@ struct RankOptions {
     // best. In the second pass (and each line's own second look) only: binarising every face's
     // drawings of a tall line in the quick pass would double a blurred picture's scan.
     bool blurred = false;
+    // With blurred: straightened lines too, their drawings blurred and binarised as the picture
+    // was (the level silhouette was resampled from the picture's through the straightening's
+    // map, at the picture's scale in the line's middle).
+    bool blurredStraightened = false;
     // The second pass's best faces (keystoneSearchCount) also compared with each line the
     // straightening found a keystone on seen under small keystones more either way
     // (residualKeystones), each line keeping its best overlap: the keystone is measured to within

@@ -29,6 +29,16 @@ inline constexpr std::int64_t minCanvasSide = 16;
 // A drawing whose ink is narrower or lower than this says nothing about a shape: no comparison.
 inline constexpr std::int64_t minInkExtent = 3;
 
+// ---- binarisation ----
+// With ExtractOptions::wholeStrokes, the certain-ink level is lowered, where it must be, until
+// at least this share of the ink (the pixels above Otsu's level) is certain. Crisp lettering has
+// far more (0.33 to 0.99 on the public set, whose blurred pictures included; 0.61 for a thin light
+// face drawn dark brown on tan); blur holds a thin stroke's core short of the certain level, so
+// that only a few pixels of its straight parts stay certain (0.11 for that face under a blur of
+// 0.8 pixel, 0.00 to 0.02 at 0.9 to 1.6) and the curves and diagonals the hysteresis cannot
+// reach from them are lost.
+inline constexpr double certainInkShare = 0.25;
+
 // ---- targets ----
 // A line's silhouette is resampled to this width at the least, however narrow the line.
 inline constexpr std::int64_t minTargetWidth = 8;
@@ -85,9 +95,9 @@ inline constexpr std::int64_t picturedMargin = 4;
 // blurred by blurredDrawingScale times the measured spread: on the public set and on the blurred
 // stress set, 1.2 times put more faces first than the spread itself (less a crisp drawing's
 // own, 0.25) or 1.4 times. Measured as well: a spread of 0.7 lost a public picture, and blurred
-// lines up to the fine target's height (168) drawn so, as well as straightened ones (whose
-// silhouette is resampled through the straightening's map, its edges no longer the
-// binarisation's), lost phone-like pictures.
+// lines up to the fine target's height (168) drawn so lost phone-like pictures. Straightened
+// lines drawn so (RankOptions::blurredStraightened) gained 248 phone-like pictures five first
+// places (README, "Whole strokes"); 0.6 times for them instead gained as many.
 inline constexpr double blurredSpread = 0.8;
 inline constexpr double blurredDrawingScale = 1.2;
 inline constexpr std::int64_t blurredMaxHeight = 64;

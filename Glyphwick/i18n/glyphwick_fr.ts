@@ -65,6 +65,10 @@
         <translation>Rayon de récupération des biseaux en pixels, de 0 à 100 (6 par défaut).</translation>
     </message>
     <message>
+        <source>Certain ink lowered where blur leaves too little of it, so that blurred thin strokes stay whole: on or off (the default).</source>
+        <translation>Seuil d&apos;encre sûre abaissé là où le flou en laisse trop peu, pour que les traits fins flous restent entiers : on ou off (par défaut).</translation>
+    </message>
+    <message>
         <source>--light-on-dark and --dark-on-light exclude each other.</source>
         <translation>--light-on-dark et --dark-on-light s&apos;excluent.</translation>
     </message>
@@ -281,6 +285,10 @@ Commandes :
     <message>
         <source>Faces with the same shapes as a better-ranked one shown with it, as one result: on (the default) or off.</source>
         <translation>Les polices aux mêmes formes qu&apos;une mieux classée montrées avec elle, en un seul résultat : on (par défaut) ou off.</translation>
+    </message>
+    <message>
+        <source>With --blur, straightened lines of a blurred picture compared with blurred drawings too: on (the default) or off.</source>
+        <translation>Avec --blur, les lignes redressées d&apos;une image floue comparées elles aussi à des tracés flous : on (par défaut) ou off.</translation>
     </message>
 </context>
 <context>

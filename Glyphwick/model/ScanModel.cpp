@@ -66,9 +66,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), statusText_(StatusText::initial()),
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
-    // (its second round too), the unkerned and blurred drawings, the slant climb and the misread
-    // lines are on in a new scan: measured on the stress and public sets (README). The engine's
-    // own default stays the plain comparison.
+    // (its second round too), the unkerned and blurred drawings (of straightened lines too), the
+    // slant climb and the misread lines are on in a new scan: measured on the stress and public sets
+    // (README). The engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
@@ -78,8 +78,12 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.fitChoosesFaces = true;
     rankOptions_.unkerned = true;
     rankOptions_.blurred = true;
+    rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
     rankOptions_.misreads = true;
+    // The binarisation's whole strokes as measured (README, "Whole strokes": off, it did not pay
+    // on pictures it was not looked at on).
+    options_.wholeStrokes = wholeStrokesByDefault;
     // A folder read or removed changes the catalogue, once it has been built.
     connect(fontFolders_, &FontFolders::folderRead, this, [this] {
         if (installedListed_)
@@ -179,6 +183,12 @@ void ScanModel::setRecover(qint64 radius) {
     setOptions(options);
 }
 
+void ScanModel::setWholeStrokes(bool whole) {
+    auto options = options_;
+    options.wholeStrokes = whole;
+    setOptions(options);
+}
+
 void ScanModel::setRefineResults(bool refine) {
     if (refineResults_ == refine)
         return;
@@ -275,6 +285,13 @@ void ScanModel::setAllowMisreads(bool allow) {
         return;
     rankOptions_.misreads = allow;
     Q_EMIT allowMisreadsChanged();
+}
+
+void ScanModel::setDrawBlurredStraightened(bool blurred) {
+    if (rankOptions_.blurredStraightened == blurred)
+        return;
+    rankOptions_.blurredStraightened = blurred;
+    Q_EMIT drawBlurredStraightenedChanged();
 }
 
 void ScanModel::setDrawBlurred(bool blurred) {

@@ -110,6 +110,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool lightOnDark READ lightOnDark WRITE setLightOnDark NOTIFY optionsChanged)
     Q_PROPERTY(double thresholdBias READ thresholdBias WRITE setThresholdBias NOTIFY optionsChanged)
     Q_PROPERTY(qint64 recover READ recover WRITE setRecover NOTIFY optionsChanged)
+    Q_PROPERTY(bool wholeStrokes READ wholeStrokes WRITE setWholeStrokes NOTIFY optionsChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY sourceImageChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
     Q_PROPERTY(int resultCount READ resultCount NOTIFY resultsChanged)
@@ -128,6 +129,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
+    Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
+                   drawBlurredStraightenedChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
     Q_PROPERTY(bool allowMisreads READ allowMisreads WRITE setAllowMisreads NOTIFY allowMisreadsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
@@ -164,6 +167,8 @@ public:
     // pixels. On any thread.
     static QImage makeLinePicture(const MatchEngine::RefLine& line);
     static constexpr int linePictureHeight = 44;
+    // A new model's ExtractOptions::wholeStrokes (README, "Whole strokes"); the command line's too.
+    static constexpr bool wholeStrokesByDefault = false;
     const MatchEngine::ExtractOptions& options() const { return options_; }
     const std::vector<MatchEngine::MatchResult>& results() const { return results_; }
     const OverlayMap& overlays() const { return overlays_; }
@@ -199,9 +204,14 @@ public:
     bool lightOnDark() const { return options_.lightOnDark; }
     double thresholdBias() const { return options_.thresholdBias; }
     qint64 recover() const { return options_.recover; }
+    // Whether the binarisation lowers its certain-ink level where blur leaves too little ink
+    // certain (ExtractOptions::wholeStrokes): blurred thin strokes stay whole. Read when an
+    // extraction runs, as the threshold and bevel are.
+    bool wholeStrokes() const { return options_.wholeStrokes; }
     void setLightOnDark(bool lightOnDark);
     void setThresholdBias(double bias);
     void setRecover(qint64 radius);
+    void setWholeStrokes(bool whole);
     bool hasPicture() const { return !sourceImage_.isNull(); }
     qsizetype lineCount() const { return qsizetype(lines_.size()); }
     qsizetype resultCount() const { return qsizetype(results_.size()); }
@@ -271,6 +281,10 @@ public:
     // their picture shows them (RankOptions::blurred).
     bool drawBlurred() const { return rankOptions_.blurred; }
     void setDrawBlurred(bool blurred);
+    // With the blurred drawings, straightened blurred lines drawn so too
+    // (RankOptions::blurredStraightened). On by default (README, "Whole strokes").
+    bool drawBlurredStraightened() const { return rankOptions_.blurredStraightened; }
+    void setDrawBlurredStraightened(bool blurred);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -389,6 +403,7 @@ Q_SIGNALS:
     void climbSlantsChanged();
     void allowMisreadsChanged();
     void drawBlurredChanged();
+    void drawBlurredStraightenedChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();

@@ -31,7 +31,7 @@ import numpy as np
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageFilter, ImageFont
 
-SETS = ("turned", "keystone", "phone", "tracked", "paragraphs", "mixed", "blurred")
+SETS = ("turned", "keystone", "phone", "phone-parts", "tracked", "paragraphs", "mixed", "blurred")
 INK = 0.5  # coverage from which a pixel counts in a line's ink box
 MAX_WIDTH = 1400  # widest line ink (the most tracked one) at the item's size, in pixels
 ITEMS = 40
@@ -492,6 +492,29 @@ def phone_conditions():
                             jpeg_quality=80)]
 
 
+def phone_part_conditions():
+    """The phone-like condition taken apart: its geometry (8 % keystone and a 3° turn), blur,
+    noise and JPEG each alone, the three picture faults without the geometry, the geometry with
+    each fault, the whole condition without each fault, and the whole condition (the same
+    pictures as the phone set's)."""
+    geometry = dict(percent=8, angle_deg=3)
+    faults = dict(blur_sigma=0.8, noise=0.02, jpeg_quality=80)
+    names = dict(blur_sigma="blur 0.8", noise="noise 0.02", jpeg_quality="JPEG 80")
+
+    def part(label, geometric, kept):
+        params = dict(geometry) if geometric else {}
+        params.update({k: faults[k] for k in kept})
+        return condition_label("phone", label="phone: " + label, **params)
+
+    out = [part("geometry", True, ())]
+    out += [part(names[k] + " alone", False, (k,)) for k in faults]
+    out.append(part("blur + noise + JPEG, no geometry", False, tuple(faults)))
+    out += [part("geometry + " + names[k], True, (k,)) for k in faults]
+    out += [part("all but " + names[k], True, tuple(f for f in faults if f != k)) for k in faults]
+    out += phone_conditions()
+    return out
+
+
 def blurred_conditions():
     """Flat lettering out of focus: a Gaussian blur of 0.6 to 1.6 pixels, and 1 pixel with JPEG."""
     out = [condition_label("blurred", label="blurred %.1f px" % s, blur_sigma=s) for s in (0.6, 0.9, 1.2, 1.6)]
@@ -542,16 +565,20 @@ def make_condition_picture(folder, number, chosen, k, condition, px_cache):
     if name == "turned":
         picture = picture.rotated(condition["angle_deg"]).cropped(margin)
     elif name in ("keystone", "phone"):
-        params["shorter"] = side
-        quad = keystone_quad(picture, side, condition["percent"] / 100, condition.get("inset_percent", 0) / 100)
-        picture = picture.perspective(quad)
+        # The phone set's parts may leave out the keystone and turn, or any of the faults.
+        if "percent" in condition:
+            params["shorter"] = side
+            quad = keystone_quad(picture, side, condition["percent"] / 100, condition.get("inset_percent", 0) / 100)
+            picture = picture.perspective(quad)
         if "angle_deg" in condition:
             angle = condition["angle_deg"] * (sign if name == "phone" else 1)
             params["angle_deg"] = angle
             picture = picture.rotated(angle)
-        picture = picture.cropped(margin)
+        if "percent" in condition or "angle_deg" in condition:
+            picture = picture.cropped(margin)
         if name == "phone":
-            blur, noise, jpeg = condition["blur_sigma"], condition["noise"], condition["jpeg_quality"]
+            blur, noise = condition.get("blur_sigma", 0.0), condition.get("noise", 0.0)
+            jpeg = condition.get("jpeg_quality")
     elif name == "blurred":
         blur, jpeg = condition["blur_sigma"], condition.get("jpeg_quality")
     fg, bg = item["fg"], item["bg"]
@@ -704,7 +731,8 @@ def jobs_for(name, chosen, items, px_cache):
             jobs.append((make_paragraph_picture, (2 * k + 2, chosen, k, words)))
         return jobs
     conditions = {"turned": turned_conditions, "keystone": keystone_conditions, "phone": phone_conditions,
-                  "tracked": tracked_conditions, "blurred": blurred_conditions}[name]()
+                  "phone-parts": phone_part_conditions, "tracked": tracked_conditions,
+                  "blurred": blurred_conditions}[name]()
     per_item = len(conditions) + 1 + (len(TRACKING_EM) + 1 if name == "tracked" else 0)
     jobs = []
     for k in range(len(chosen)):

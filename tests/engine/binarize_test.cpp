@@ -8,6 +8,7 @@
 #include "engine/binarize.h"
 #include "engine/binarize_internal.h"
 #include "engine/morphology.h"
+#include "engine/tuning.h"
 
 using namespace MatchEngine;
 
@@ -36,16 +37,23 @@ Bytes directMorph(const Bytes& src, std::int64_t w, std::int64_t h, std::int64_t
     return directPass(directPass(src, w, h, r, dilation, true), w, h, r, dilation, false);
 }
 
-// Binarisation written out step by step, with the direct morphology.
+// Binarisation written out step by step, with the direct morphology. With wholeStrokes the
+// certain level is the highest one, up to the biased one, that certainInkShare of the faint ink
+// passes, found by counting the pixels above each level in turn.
 Mask referenceBinarize(const Bytes& px, std::int64_t w, std::int64_t h, bool lightOnDark, std::int64_t recover,
-                       double bias) {
+                       double bias, bool wholeStrokes = false) {
     Bytes copy = px;
     if (!lightOnDark)
         for (auto& v : copy)
             v = static_cast<std::uint8_t>(255 - v);
     const int otsu = otsuThreshold(copy);
     const double t = std::min(otsu + bias * (255 - otsu), 254.0);
-    const int T = static_cast<int>(t), L = std::max(otsu, 1);
+    int T = static_cast<int>(t);
+    const int L = std::max(otsu, 1);
+    const auto above = [&](int level) { return std::count_if(copy.begin(), copy.end(), [&](int v) { return v > level; }); };
+    if (wholeStrokes)
+        while (T > L && static_cast<double>(above(T)) < certainInkShare * static_cast<double>(above(L)))
+            --T;
     Bytes strong(copy.size()), weak(copy.size());
     for (std::size_t i = 0; i < copy.size(); ++i) {
         strong[i] = copy[i] > T;
@@ -243,20 +251,91 @@ TEST(Binarize, EqualsStepByStepDefinitionOnRandomPictures) {
     for (const auto& [w, h] : sizes)
         for (bool lightOnDark : {true, false})
             for (std::int64_t recover : {0, 2, 6, 14})
-                for (double bias : {0.0, 0.4, 0.85}) {
-                    // Blobs of bright and dark levels with noise, so every step has work to do.
-                    Bytes px(static_cast<std::size_t>(w * h));
-                    for (std::int64_t y = 0; y < h; ++y)
-                        for (std::int64_t x = 0; x < w; ++x) {
-                            const bool blob = ((x / 5) + (y / 4)) % 3 == 0;
-                            px[static_cast<std::size_t>(y * w + x)] =
-                                static_cast<std::uint8_t>(std::clamp((blob ? 190 : 60) + level(rng) / 4 - 32, 0, 255));
-                        }
-                    SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
-                                                    << " bias=" << bias);
-                    EXPECT_EQ(binarize(px.data(), w, h, lightOnDark, recover, bias),
-                              referenceBinarize(px, w, h, lightOnDark, recover, bias));
-                }
+                for (double bias : {0.0, 0.4, 0.85})
+                    for (bool wholeStrokes : {false, true}) {
+                        // Blobs of bright and dark levels with noise, so every step has work to
+                        // do; with wholeStrokes, faint blobs with a few bright pixels in them, so
+                        // that the certain level comes down.
+                        Bytes px(static_cast<std::size_t>(w * h));
+                        for (std::int64_t y = 0; y < h; ++y)
+                            for (std::int64_t x = 0; x < w; ++x) {
+                                const bool blob = ((x / 5) + (y / 4)) % 3 == 0;
+                                const int ink = wholeStrokes ? (x % 7 == 0 && y % 5 == 0 ? 250 : 150) : 190;
+                                px[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(
+                                    std::clamp((blob ? ink : 60) + level(rng) / 4 - 32, 0, 255));
+                            }
+                        SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
+                                                        << " bias=" << bias << " whole=" << wholeStrokes);
+                        EXPECT_EQ(binarize(px.data(), w, h, lightOnDark, recover, bias, wholeStrokes),
+                                  referenceBinarize(px, w, h, lightOnDark, recover, bias, wholeStrokes));
+                    }
+}
+
+// Faint blobs (150) on a ground of 60 with a bright pixel (250) in every 35: few certain pixels.
+Bytes faintBlobs(std::mt19937& rng, std::int64_t w, std::int64_t h) {
+    std::uniform_int_distribution<int> level(0, 255);
+    Bytes px(static_cast<std::size_t>(w * h));
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+            const bool blob = ((x / 5) + (y / 4)) % 3 == 0;
+            const int ink = x % 7 == 0 && y % 5 == 0 ? 250 : 150;
+            px[static_cast<std::size_t>(y * w + x)] =
+                static_cast<std::uint8_t>(std::clamp((blob ? ink : 60) + level(rng) / 8 - 16, 0, 255));
+        }
+    return px;
+}
+
+// The levels binarize compares with: the certain level comes down only while fewer than
+// certainInkShare of the faint pixels pass it, and never below the faint level.
+TEST(Binarize, WholeStrokesLowerTheCertainLevelOnlyWhereTooLittleInkIsCertain) {
+    const struct {
+        const char* name;
+        Bytes px;
+        bool lightOnDark;
+        double bias;
+        InkLevels off, on;
+    } cases[] = {
+        // Otsu 20: faint ink above 20, certain above 114 at bias 0.4, which a quarter of the
+        // faint pixels pass (the level 200): exactly the share, nothing lowered.
+        {"QuarterCertain", levels({{20, 60}, {100, 30}, {200, 10}}), true, 0.4, {20, 114}, {20, 114}},
+        // A tenth passes it: the level comes down to 99, which the 100s pass too.
+        {"TenthCertain", levels({{20, 50}, {100, 45}, {250, 5}}), true, 0.4, {20, 114}, {20, 99}},
+        // The same picture dark on light: the levels read the other way round.
+        {"TenthCertainDarkOnLight", levels({{235, 50}, {155, 45}, {5, 5}}), false, 0.4, {20, 114}, {20, 99}},
+        // Nothing passes the certain level at bias 1: it comes down to just under the faint ink.
+        {"NothingCertain", levels({{20, 50}, {100, 50}}), true, 1.0, {20, 254}, {20, 99}},
+        // One level: Otsu finds no split (128) and nothing is faint ink: nothing to lower.
+        {"Uniform", levels({{90, 30}}), true, 0.4, {128, 178}, {128, 178}},
+        {"Empty", {}, true, 0.4, {128, 178}, {128, 178}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inkLevels(c.px.data(), c.px.size(), c.lightOnDark, c.bias, false), c.off);
+        EXPECT_EQ(inkLevels(c.px.data(), c.px.size(), c.lightOnDark, c.bias, true), c.on);
+    }
+}
+
+// Pictures too small or too plain to hold letters give the same clear silhouette either way: all
+// ink or none, the picture's own size, nothing read outside it.
+TEST(Binarize, WholeStrokesOnTinyAndUniformPictures) {
+    const struct {
+        const char* name;
+        Bytes px;
+        std::int64_t w, h;
+        std::uint8_t ink;
+    } cases[] = {
+        {"Empty", {}, 0, 0, 0},        {"NoRows", {}, 5, 0, 0},          {"OnePixel", filled(1, 200), 1, 1, 1},
+        {"UniformBright", filled(12, 200), 4, 3, 1}, {"UniformDark", filled(12, 40), 4, 3, 0},
+        {"OneRow", filled(9, 255), 9, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mask m = binarize(c.px.data(), c.w, c.h, true, 6, 0.4, true);
+        EXPECT_EQ(m, binarize(c.px.data(), c.w, c.h, true, 6, 0.4, false));
+        EXPECT_EQ(m.w, c.w);
+        EXPECT_EQ(m.h, c.h);
+        EXPECT_EQ(m.d, filled(c.px.size(), c.ink));
+    }
 }
 
 // Blobs of bright and dark levels with noise, so every step of the binarisation has work to do.
@@ -280,13 +359,14 @@ TEST(Binarize, EveryBandSizeGivesTheStepByStepSilhouette) {
     for (const auto& [w, h] : sizes)
         for (bool lightOnDark : {true, false})
             for (std::int64_t recover : {0, 1, 6, 14})
-                for (std::int64_t bandRows : {1, 2, 3, 5, 16, 64}) {
-                    const Bytes px = blobs(rng, w, h);
-                    SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
-                                                    << " band=" << bandRows);
-                    EXPECT_EQ(binarizeInBands(px.data(), w, h, lightOnDark, recover, 0.4, bandRows),
-                              referenceBinarize(px, w, h, lightOnDark, recover, 0.4));
-                }
+                for (std::int64_t bandRows : {1, 2, 3, 5, 16, 64})
+                    for (bool wholeStrokes : {false, true}) {
+                        const Bytes px = wholeStrokes ? faintBlobs(rng, w, h) : blobs(rng, w, h);
+                        SCOPED_TRACE(testing::Message() << w << "x" << h << " lod=" << lightOnDark << " r=" << recover
+                                                        << " band=" << bandRows << " whole=" << wholeStrokes);
+                        EXPECT_EQ(binarizeInBands(px.data(), w, h, lightOnDark, recover, 0.4, bandRows, wholeStrokes),
+                                  referenceBinarize(px, w, h, lightOnDark, recover, 0.4, wholeStrokes));
+                    }
 }
 
 TEST(Binarize, HugeBevelOnATallPictureGivesTheStepByStepSilhouette) {
@@ -296,19 +376,24 @@ TEST(Binarize, HugeBevelOnATallPictureGivesTheStepByStepSilhouette) {
     ASSERT_GT(binarizeReach(recover, h), maxBandReach);
     const Bytes px = blobs(rng, w, h);
     EXPECT_EQ(binarize(px.data(), w, h, false, recover, 0.4), referenceBinarize(px, w, h, false, recover, 0.4));
+    const Bytes faint = faintBlobs(rng, w, h);
+    EXPECT_EQ(binarize(faint.data(), w, h, true, recover, 0.4, true), referenceBinarize(faint, w, h, true, recover, 0.4, true));
 }
 
 TEST(Binarize, ParallelBandsEqualOneThread) {
     std::mt19937 rng(19);
     const std::int64_t w = 203, h = 301;
-    const Bytes px = blobs(rng, w, h);
-    Mask serial;
-    tbb::task_arena(1).execute([&] { serial = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8); });
-    Mask parallel;
-    tbb::task_arena(2).execute([&] { parallel = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8); });
-    EXPECT_EQ(parallel, serial);
-    EXPECT_EQ(binarize(px.data(), w, h, true, 6, 0.4), serial);
-    EXPECT_EQ(serial, referenceBinarize(px, w, h, true, 6, 0.4));
+    for (bool wholeStrokes : {false, true}) {
+        SCOPED_TRACE(wholeStrokes ? "whole strokes" : "plain");
+        const Bytes px = wholeStrokes ? faintBlobs(rng, w, h) : blobs(rng, w, h);
+        Mask serial;
+        tbb::task_arena(1).execute([&] { serial = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8, wholeStrokes); });
+        Mask parallel;
+        tbb::task_arena(2).execute([&] { parallel = binarizeInBands(px.data(), w, h, true, 6, 0.4, 8, wholeStrokes); });
+        EXPECT_EQ(parallel, serial);
+        EXPECT_EQ(binarize(px.data(), w, h, true, 6, 0.4, wholeStrokes), serial);
+        EXPECT_EQ(serial, referenceBinarize(px, w, h, true, 6, 0.4, wholeStrokes));
+    }
 }
 
 TEST(Binarize, LeavesTheGreyRasterUntouched) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "engine/binarize.h"
@@ -170,5 +171,137 @@ TEST(Blur, BlurredLinesAreComparedWithBlurredDrawings) {
         ASSERT_EQ(crisp.size(), 1u);
         EXPECT_EQ(crisp[0].pixelHeight, 0);
         EXPECT_EQ(crisp[0].blur, 0.0);
+    }
+}
+
+namespace {
+
+// A line drawn at `size` pixels, letters of grey `ink` on a ground of `ground`, blurred by
+// `sigma`, with Gaussian noise of standard deviation `noise` grey levels (a fixed seed): as a
+// photograph of lettering shows it. `core` marks the pixels the crisp drawing covers almost
+// whole: the middle of every stroke.
+struct Photo {
+    GrayRaster gray;
+    std::vector<std::uint8_t> core;
+};
+
+Photo photographedLine(const std::string& postScriptName, const std::string& text, double size, double sigma,
+                       double noise, int ink, int ground) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    const auto run = prepareRun(*font, font->shape(text));
+    RenderScratch scratch;
+    const auto window = run ? drawWindow(*run, 0, size, scratch) : std::nullopt;
+    if (!window)
+        throw std::runtime_error("no drawing of " + text);
+    const std::int64_t margin = 12;
+    Photo p;
+    p.gray.w = window->w + 2 * margin;
+    p.gray.h = window->h + 2 * margin;
+    std::vector<std::uint8_t> cover(static_cast<std::size_t>(p.gray.w * p.gray.h), 0);
+    for (std::int64_t y = 0; y < window->h; ++y)
+        std::copy_n(scratch.window.data() + y * window->w, window->w, cover.data() + (y + margin) * p.gray.w + margin);
+    p.core.resize(cover.size());
+    for (std::size_t i = 0; i < cover.size(); ++i)
+        p.core[i] = cover[i] >= 230 ? 1 : 0;
+    gaussianBlur(cover.data(), p.gray.w, p.gray.h, sigma);
+    std::mt19937 rng(29);
+    std::normal_distribution<double> grain(0.0, noise > 0 ? noise : 1.0);
+    p.gray.px.resize(cover.size());
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+        const double c = cover[i] / 255.0;
+        const double v = ground + (ink - ground) * c + (noise > 0 ? grain(rng) : 0.0);
+        p.gray.px[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+    return p;
+}
+
+// The share of the strokes' middles that a silhouette holds as ink.
+double coreKept(const Photo& p, const Mask& silhouette) {
+    std::int64_t core = 0, kept = 0;
+    for (std::size_t i = 0; i < p.core.size(); ++i)
+        if (p.core[i]) {
+            ++core;
+            kept += silhouette.d[i];
+        }
+    return core ? static_cast<double>(kept) / static_cast<double>(core) : 0.0;
+}
+
+Mask silhouetteOf(const GrayRaster& gray, bool lightOnDark, bool wholeStrokes) {
+    ExtractOptions options;
+    options.lightOnDark = lightOnDark;
+    options.wholeStrokes = wholeStrokes;
+    return binarize(gray, options);
+}
+
+} // namespace
+
+// Thin strokes of low contrast, blurred and grainy, as a photograph shows them: blur holds their
+// middles short of the certain-ink level, so that without whole strokes the curves and
+// diagonals far from any certain pixel are lost; with it, every stroke's middle is ink, as in the
+// crisp picture's silhouette.
+TEST(WholeStrokes, BlurredThinStrokesUnderNoiseStayWhole) {
+    const struct {
+        const char* face;
+        double size, sigma, noise;
+        int ink, ground;
+    } cases[] = {
+        {"LiberationSans", 20, 1.0, 5, 60, 205},
+        {"DejaVuSans", 20, 1.0, 5, 70, 200},
+        {"LiberationSans", 22, 1.0, 5, 200, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.size << " px, blur " << c.sigma);
+        const std::string text = "COCOS SOCCER swims";
+        const bool lightOnDark = c.ink > c.ground;
+        const Photo crisp = photographedLine(c.face, text, c.size, 0, 0, c.ink, c.ground);
+        EXPECT_EQ(coreKept(crisp, silhouetteOf(crisp.gray, lightOnDark, false)), 1.0);
+        const Photo photo = photographedLine(c.face, text, c.size, c.sigma, c.noise, c.ink, c.ground);
+        EXPECT_LT(coreKept(photo, silhouetteOf(photo.gray, lightOnDark, false)), 0.9);
+        EXPECT_EQ(coreKept(photo, silhouetteOf(photo.gray, lightOnDark, true)), 1.0);
+    }
+}
+
+// Lettering whose certain ink is plenty, crisp or with grain, bold or thin, either polarity,
+// keeps its silhouette bit for bit with whole strokes on.
+TEST(WholeStrokes, CrispPicturesKeepTheirSilhouette) {
+    const struct {
+        const char* face;
+        double size, noise;
+        int ink, ground;
+    } cases[] = {
+        {"LiberationSans", 24, 0, 60, 205},  {"LiberationSans", 24, 5, 60, 205}, {"DejaVuSans-Bold", 40, 0, 0, 255},
+        {"LiberationSerif", 14, 0, 30, 230}, {"DejaVuSerif", 60, 6, 220, 30},    {"LiberationMono", 18, 0, 250, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.size << " px, noise " << c.noise);
+        const Photo p = photographedLine(c.face, "Hamburgefonstiv 1234", c.size, 0, c.noise, c.ink, c.ground);
+        const bool lightOnDark = c.ink > c.ground;
+        EXPECT_EQ(silhouetteOf(p.gray, lightOnDark, true), silhouetteOf(p.gray, lightOnDark, false));
+    }
+}
+
+// A straightened blurred line is drawn blurred only with blurredStraightened (and the blurred
+// drawings on), as a level one is; without it, its targets are those of a straightened line
+// before.
+TEST(Blur, StraightenedBlurredLinesAreDrawnBlurredOnlyWhenAsked) {
+    const Picture p = pictureOf("LiberationSans", "Hamburgefonstiv", 44, 1.4);
+    RefLine line = p.line;
+    line.blur = 1.3;
+    line.straight = Straightened{};
+    line.straight->mask = line.mask;
+    ASSERT_GT(line.mask.h, picturedMaxHeight);
+    ASSERT_LE(line.mask.h, blurredMaxHeight);
+    const ExtractOptions settings;
+    const auto asked = makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, true, true);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].pixelHeight, line.mask.h);
+    EXPECT_DOUBLE_EQ(asked[0].blur, blurredDrawingScale * 1.3);
+    for (const auto& plain : {makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, true, false),
+                              makeWindowTargets({line}, fineTargetHeight, 48, false, &settings, false, true)}) {
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(plain[0].pixelHeight, 0);
+        EXPECT_EQ(plain[0].blur, 0.0);
     }
 }

@@ -160,6 +160,8 @@ TEST(ExtractOptions, DefaultsOfANewScan) {
     EXPECT_DOUBLE_EQ(o.thresholdBias, 0.4);
     EXPECT_EQ(o.recover, 6);
     EXPECT_DOUBLE_EQ(o.minLineHeightRatio, 0.04);
+    // The earlier silhouette, without whole strokes.
+    EXPECT_FALSE(o.wholeStrokes);
 }
 
 } // namespace

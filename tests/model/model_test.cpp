@@ -52,6 +52,7 @@ TEST_F(ScanModelState, NewModel) {
     EXPECT_EQ(model->options().thresholdBias, 0.4);
     EXPECT_EQ(model->options().recover, 6);
     EXPECT_EQ(model->options().minLineHeightRatio, 0.04);
+    EXPECT_EQ(model->wholeStrokes(), ScanModel::wholeStrokesByDefault);
     EXPECT_EQ(model->faceCount(), 0);
     EXPECT_TRUE(model->filter().isEmpty());
     EXPECT_TRUE(model->sourceImage().isNull());
@@ -88,6 +89,11 @@ TEST_F(ScanModelState, SignalsFireOncePerRealChange) {
     model->setOptions(options);
     model->setOptions(options);
     EXPECT_EQ(optionsSpy.count(), 1);
+    // Whole strokes are an extraction setting like the threshold: one change, one signal.
+    model->setWholeStrokes(!model->wholeStrokes());
+    model->setWholeStrokes(model->wholeStrokes());
+    EXPECT_EQ(optionsSpy.count(), 2);
+    EXPECT_EQ(model->options().wholeStrokes, !ScanModel::wholeStrokesByDefault);
     giveLines({{"a", true}});
     EXPECT_EQ(linesSpy.count(), 1);
     model->setLines(model->lines());

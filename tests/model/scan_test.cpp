@@ -354,6 +354,13 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 6u);
     EXPECT_FALSE(fake->rankOptions[5].blurred);
     EXPECT_FALSE(fake->rankOptions[5].unkerned);
+    // Straightened blurred lines drawn blurred too: on in a new scan, a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[4].blurredStraightened);
+    QSignalSpy straightenedSpy(model.get(), &ScanModel::drawBlurredStraightenedChanged);
+    model->setDrawBlurredStraightened(false);
+    model->setDrawBlurredStraightened(false);
+    EXPECT_EQ(straightenedSpy.count(), 1);
+    EXPECT_FALSE(model->drawBlurredStraightened());
 
     // And the slant climb.
     EXPECT_TRUE(fake->rankOptions[5].climbSlants);
@@ -366,6 +373,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 7u);
     EXPECT_FALSE(fake->rankOptions[6].climbSlants);
     EXPECT_FALSE(fake->rankOptions[6].blurred);
+    EXPECT_FALSE(fake->rankOptions[6].blurredStraightened);
 
     // And the misread lines.
     EXPECT_TRUE(fake->rankOptions[6].misreads);
