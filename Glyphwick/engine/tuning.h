@@ -144,10 +144,11 @@ inline constexpr int keystoneRefitSteps = 4;
 inline constexpr int keystoneRefitAroundNone = 2;
 inline constexpr std::size_t keystoneRefitCompared = 60;
 // With RankOptions::fitChoosesFaces: how many faces beyond the quick pass's best the fitted lines
-// may add to the second pass. The faces they brought to the top of keystoned pictures stood
-// within the first 170 by the better of their scores (most within the first 15); each one more
-// costs a second-pass face's drawings.
-inline constexpr std::size_t fitChoiceExtra = 100;
+// may add to the second pass, each one more costing a second-pass face's drawings. The faces they
+// brought to the top of keystoned pictures stood within the first 170 by the better of their
+// scores, most within the first 15; 40 gave the same ranks as 100 on the 360 keystone and
+// phone-like pictures, at 1.08 against 1.34 times a flat picture's scan.
+inline constexpr std::size_t fitChoiceExtra = 40;
 
 // ---- misread letters (RankOptions::misreads) ----
 // A line's drawing broken at one character: the characters before it drawn where they are, the
