@@ -103,6 +103,21 @@ Matrix turnAndKeystone(const Mask& flat, double degrees, double keystone, double
     return mul(turn, mul(square, toSquare));
 }
 
+// A line drawn in a face and seen with a keystone the straightening left in it (as it leaves
+// those of short words, script faces and keystones of a few per cent): its silhouette as a
+// picture seen from the side shows it, unstraightened. Keystone 0: the line as drawn.
+RefLine keystonedLine(const char* face, const char* text, double size, double keystone) {
+    RefLine line = EngineTest::lineDrawnIn(face, text, size);
+    if (keystone != 0) {
+        const auto seen = withKeystone(line, keystone);
+        if (!seen)
+            throw std::runtime_error("no keystoned drawing of " + std::string(text));
+        line.mask = seen->mask;
+        line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
+    }
+    return line;
+}
+
 // The one line of a picture holding only that line.
 RefLine onlyLine(const Mask& picture) {
     auto lines = segmentLines(picture, 0.04);
@@ -527,14 +542,7 @@ TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
-        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
-        if (c.keystone != 0) {
-            // The line as a picture seen from the side shows it, left as it is.
-            const auto seen = withKeystone(line, c.keystone);
-            ASSERT_TRUE(seen);
-            line.mask = seen->mask;
-            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
-        }
+        const RefLine line = keystonedLine(c.face, c.text, c.size, c.keystone);
         RankOptions plain, fit;
         fit.keystoneFit = true;
         const auto before = rank({line}, faces, {}, {}, plain);
@@ -575,13 +583,7 @@ TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
-        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
-        if (c.keystone != 0) {
-            const auto seen = withKeystone(line, c.keystone);
-            ASSERT_TRUE(seen);
-            line.mask = seen->mask;
-            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
-        }
+        const RefLine line = keystonedLine(c.face, c.text, c.size, c.keystone);
         RankOptions fit, chooses;
         fit.keystoneFit = chooses.keystoneFit = true;
         chooses.fitChoosesFaces = true;
@@ -635,13 +637,7 @@ TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.keystone));
-        RefLine line = EngineTest::lineDrawnIn(c.face, c.text, c.size);
-        if (c.keystone != 0) {
-            const auto seen = withKeystone(line, c.keystone);
-            ASSERT_TRUE(seen);
-            line.mask = seen->mask;
-            line.box = Rect{0, 0, double(line.mask.w), double(line.mask.h)};
-        }
+        const RefLine line = keystonedLine(c.face, c.text, c.size, c.keystone);
         RankOptions fit, refit, refitOnly;
         fit.keystoneFit = true;
         refit = fit;
