@@ -190,6 +190,15 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
     score.tracking = trackingSum / n;
 }
 
+// The index of the shear nearest `shear` (the first of two as near); 0 for an empty list.
+std::size_t nearestShear(const std::vector<double>& shears, double shear) {
+    std::size_t at = 0;
+    for (std::size_t si = 1; si < shears.size(); ++si)
+        if (std::abs(shears[si] - shear) < std::abs(shears[at] - shear))
+            at = si;
+    return at;
+}
+
 } // namespace
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
@@ -349,13 +358,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             keptLines = std::move(chosen);
         }
     };
-    const auto nearest = [&](double shear) {
-        std::size_t at = 0;
-        for (std::size_t si = 1; si < shears.size(); ++si)
-            if (std::abs(shears[si] - shear) < std::abs(shears[at] - shear))
-                at = si;
-        return at;
-    };
+    const auto nearest = [&](double shear) { return nearestShear(shears, shear); };
     if (!climbFrom) {
         for (std::size_t si = 0; si < shears.size(); ++si)
             scoreShear(si, false, kernedOnly);
@@ -1321,15 +1324,8 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
                 }
                 return seen[si] ? seen[si]->broken.overlap : -1.0;
             };
-            const auto nearest = [&](double shear) {
-                std::size_t best = 0;
-                for (std::size_t si = 1; si < shears.size(); ++si)
-                    if (std::abs(shears[si] - shear) < std::abs(shears[best] - shear))
-                        best = si;
-                return best;
-            };
             for (const double from : {0.0, climbKept ? r.shear : 0.0}) {
-                std::size_t si = nearest(from);
+                std::size_t si = nearestShear(shears, from);
                 for (;;) {
                     const double here = at(si);
                     std::size_t next = si;

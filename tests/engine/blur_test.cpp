@@ -28,8 +28,9 @@ struct Picture {
     RefLine line;
 };
 
-Picture pictureOf(const std::string& postScriptName, const std::string& text, double size, double sigma,
-                  bool darkOnLight = true) {
+// The text drawn upright in the face (its coverage, 0 ... 255) on a canvas `margin` pixels wider
+// on every side.
+GrayRaster coverageOf(const std::string& postScriptName, const std::string& text, double size, std::int64_t margin) {
     const auto font = Font::create(postScriptName, size);
     if (!font)
         throw std::runtime_error("cannot open " + postScriptName);
@@ -38,13 +39,20 @@ Picture pictureOf(const std::string& postScriptName, const std::string& text, do
     const auto window = run ? drawWindow(*run, 0, size, scratch) : std::nullopt;
     if (!window)
         throw std::runtime_error("no drawing of " + text);
-    Picture p;
-    const std::int64_t margin = 16;
-    p.gray.w = window->w + 2 * margin;
-    p.gray.h = window->h + 2 * margin;
-    std::vector<std::uint8_t> ink(static_cast<std::size_t>(p.gray.w * p.gray.h), 0);
+    GrayRaster cover{window->w + 2 * margin, window->h + 2 * margin, {}};
+    cover.px.assign(static_cast<std::size_t>(cover.w * cover.h), 0);
     for (std::int64_t y = 0; y < window->h; ++y)
-        std::copy_n(scratch.window.data() + y * window->w, window->w, ink.data() + (y + margin) * p.gray.w + margin);
+        std::copy_n(scratch.window.data() + y * window->w, window->w, cover.px.data() + (y + margin) * cover.w + margin);
+    return cover;
+}
+
+Picture pictureOf(const std::string& postScriptName, const std::string& text, double size, double sigma,
+                  bool darkOnLight = true) {
+    Picture p;
+    GrayRaster drawn = coverageOf(postScriptName, text, size, 16);
+    p.gray.w = drawn.w;
+    p.gray.h = drawn.h;
+    std::vector<std::uint8_t> ink = std::move(drawn.px);
     gaussianBlur(ink.data(), p.gray.w, p.gray.h, sigma);
     // Letters of grey 40 on a ground of 225 (or the other way round).
     p.gray.px.resize(ink.size());
@@ -187,21 +195,11 @@ struct Photo {
 
 Photo photographedLine(const std::string& postScriptName, const std::string& text, double size, double sigma,
                        double noise, int ink, int ground) {
-    const auto font = Font::create(postScriptName, size);
-    if (!font)
-        throw std::runtime_error("cannot open " + postScriptName);
-    const auto run = prepareRun(*font, font->shape(text));
-    RenderScratch scratch;
-    const auto window = run ? drawWindow(*run, 0, size, scratch) : std::nullopt;
-    if (!window)
-        throw std::runtime_error("no drawing of " + text);
-    const std::int64_t margin = 12;
     Photo p;
-    p.gray.w = window->w + 2 * margin;
-    p.gray.h = window->h + 2 * margin;
-    std::vector<std::uint8_t> cover(static_cast<std::size_t>(p.gray.w * p.gray.h), 0);
-    for (std::int64_t y = 0; y < window->h; ++y)
-        std::copy_n(scratch.window.data() + y * window->w, window->w, cover.data() + (y + margin) * p.gray.w + margin);
+    GrayRaster drawn = coverageOf(postScriptName, text, size, 12);
+    p.gray.w = drawn.w;
+    p.gray.h = drawn.h;
+    std::vector<std::uint8_t> cover = std::move(drawn.px);
     p.core.resize(cover.size());
     for (std::size_t i = 0; i < cover.size(); ++i)
         p.core[i] = cover[i] >= 230 ? 1 : 0;
