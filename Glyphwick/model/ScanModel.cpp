@@ -266,6 +266,13 @@ void ScanModel::setFitChoosesFaces(bool choose) {
     Q_EMIT fitChoosesFacesChanged();
 }
 
+void ScanModel::setViewUnreadLines(bool view) {
+    if (rankOptions_.viewUnread == view)
+        return;
+    rankOptions_.viewUnread = view;
+    Q_EMIT viewUnreadLinesChanged();
+}
+
 void ScanModel::setDrawUnkerned(bool unkerned) {
     if (rankOptions_.unkerned == unkerned)
         return;
