@@ -64,8 +64,8 @@ struct RefLine {
     double blur = 0;
     // Set by the straightening (straighten.h) when it left the line as it is because its geometry
     // could not be read (its top or bottom line borne by too few columns or spread over too little
-    // of it: a short word whose letters reach several heights, a script face), not because the
-    // line was found level.
+    // of it: a short word whose letters reach several heights, a script face; or lines measured
+    // beyond the handled turn or keystone), not because the line was found level or too short.
     bool geometryUnread = false;
 
     // The silhouette the scan compares and the window shows: the level one when there is one.

@@ -472,8 +472,11 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     const double meanSlope = (bottom.slope + top.slope) / 2;
     const double degrees = -std::atan(meanSlope) / degree;
     const double keystone = (hr - hl) / std::max(hl, hr);
-    if (std::abs(degrees) > settings.maxDegrees || std::abs(keystone) > settings.maxKeystone)
+    if (std::abs(degrees) > settings.maxDegrees || std::abs(keystone) > settings.maxKeystone) {
+        if (unread)
+            *unread = true;
         return std::nullopt;
+    }
     // Below this the upright box already fits the letters: how far the line rises over its
     // length, how much taller one end is than the other, and how far a keystone moves the
     // letters in the middle of the line from where an even spacing between its ends puts them

@@ -82,7 +82,7 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
 // pixels), the letters' top and bottom edges are read from its grey levels to a fraction of a
 // pixel: small keystones, whose ends differ by a pixel or two, are then measured.
 // With `unread`, sets it to whether the line was left as it is because its top or bottom line
-// could not be read (RefLine::geometryUnread).
+// could not be read, or were read beyond the handled turn or keystone (RefLine::geometryUnread).
 std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings = {},
                                           const GrayRaster* gray = nullptr, bool* unread = nullptr);
 

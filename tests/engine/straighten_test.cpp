@@ -688,8 +688,8 @@ TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
 
 // The straightening says which lines it left as they are because it could not read their
 // geometry: a short word whose letters reach several heights (figures, an ascender, lower case)
-// turned and keystoned; not a long line it straightened, a level one it found level, nor a line
-// too small or too tall to measure at all.
+// turned and keystoned, a line whose keystone reads beyond the handled one; not a long line it
+// straightened, a level one it found level, nor a line too small or too tall to measure at all.
 TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
     const auto lineIn = [](const Mask& flat, double degrees, double keystone) {
         return onlyLine(placed(flat, turnAndKeystone(flat, degrees, keystone, 450, 200), 900, 400));
@@ -702,6 +702,7 @@ TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
     } cases[] = {
         {lineIn(word, 4, 0.12), true},
         {lineIn(sentence, 4, 0.12), false},
+        {lineIn(sentence, 0, 0.5), true},
         {lineIn(sentence, 0, 0), false},
         {lineIn(drawn("W"), 5, 0), false},
         {onlyLine(Mask{10, 60, std::vector<std::uint8_t>(600, 1)}), false},
