@@ -201,9 +201,10 @@ int runIdentify(const QStringList& args) {
                                         "better of their quick-pass scores on the lines as found and as "
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
-    parser.addOption({u"unread-views"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
-                                         "letters seen under a few turns and keystones, the view every face's quick "
-                                         "pass judges best compared: on or off (the default)."),
+    parser.addOption({u"view-search"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
+                                        "letters seen under a few turns and keystones, keystoned lines under a few "
+                                        "keystones more, the view every face's quick pass judges best compared: on "
+                                        "or off (the default)."),
                       u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
@@ -250,7 +251,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         unreadViews = false;
+         viewSearch = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -259,7 +260,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
-        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"unread-views"_s, unreadViews))
+        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"view-search"_s, viewSearch))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -292,7 +293,7 @@ int runIdentify(const QStringList& args) {
     model.setFitKeystones(keystoneFit);
     model.setRefitKeystones(keystoneRefit);
     model.setFitChoosesFaces(fitChooses);
-    model.setViewUnreadLines(unreadViews);
+    model.setSearchViews(viewSearch);
     model.setDrawUnkerned(unkerned);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);

@@ -266,11 +266,11 @@ void ScanModel::setFitChoosesFaces(bool choose) {
     Q_EMIT fitChoosesFacesChanged();
 }
 
-void ScanModel::setViewUnreadLines(bool view) {
-    if (rankOptions_.viewUnread == view)
+void ScanModel::setSearchViews(bool view) {
+    if (rankOptions_.viewSearch == view)
         return;
-    rankOptions_.viewUnread = view;
-    Q_EMIT viewUnreadLinesChanged();
+    rankOptions_.viewSearch = view;
+    Q_EMIT searchViewsChanged();
 }
 
 void ScanModel::setDrawUnkerned(bool unkerned) {

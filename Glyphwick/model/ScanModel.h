@@ -127,7 +127,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool fitKeystones READ fitKeystones WRITE setFitKeystones NOTIFY fitKeystonesChanged)
     Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
-    Q_PROPERTY(bool viewUnreadLines READ viewUnreadLines WRITE setViewUnreadLines NOTIFY viewUnreadLinesChanged)
+    Q_PROPERTY(bool searchViews READ searchViews WRITE setSearchViews NOTIFY searchViewsChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
@@ -266,10 +266,11 @@ public:
     // scores on the lines as found and as fitted (RankOptions::fitChoosesFaces).
     bool fitChoosesFaces() const { return rankOptions_.fitChoosesFaces; }
     void setFitChoosesFaces(bool choose);
-    // Whether each line whose geometry the straightening could not read is compared as the view
-    // (a turn, a keystone) every face's quick pass judges best (RankOptions::viewUnread).
-    bool viewUnreadLines() const { return rankOptions_.viewUnread; }
-    void setViewUnreadLines(bool view);
+    // Whether each line whose geometry the straightening could not read, or whose keystone it
+    // measured, is compared as the view (a turn, a keystone) every face's quick pass judges best
+    // (RankOptions::viewSearch).
+    bool searchViews() const { return rankOptions_.viewSearch; }
+    void setSearchViews(bool view);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -404,7 +405,7 @@ Q_SIGNALS:
     void fitKeystonesChanged();
     void refitKeystonesChanged();
     void fitChoosesFacesChanged();
-    void viewUnreadLinesChanged();
+    void searchViewsChanged();
     void drawUnkernedChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();

@@ -713,16 +713,18 @@ TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
     lines = straightenLines(std::move(lines));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].geometryUnread, cases[i].unread) << i;
-        if (lines[i].geometryUnread)
+        if (lines[i].geometryUnread) {
             EXPECT_FALSE(lines[i].straight) << i;
+        }
     }
 }
 
-// A short word left turned and keystoned for want of a readable geometry: every face's quick pass
-// judges the views, and the word is compared level, its own face first and scoring more than on
-// the word as found; with the views off, or on a line whose geometry was read, the scan is the
-// same bit for bit; faces scored in parallel give what one after the other gives.
-TEST(UnreadViews, TheCatalogueJudgesTheViewOfAnUnreadLine) {
+// A short word left turned and keystoned for want of a readable geometry, and a line whose
+// keystone was measured five points off: every face's quick pass judges the views, and the line is
+// compared level, its own face first and scoring more than on the line as found; with the views
+// off, or on a line whose geometry was read and found level, the scan is the same bit for bit;
+// faces scored in parallel give what one after the other gives.
+TEST(ViewSearch, TheCatalogueJudgesTheViews) {
     const std::vector<Face> faces = installedFaces();
     const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
         for (const MatchResult& r : results)
@@ -730,23 +732,36 @@ TEST(UnreadViews, TheCatalogueJudgesTheViewOfAnUnreadLine) {
                 return r.score;
         return 0.0;
     };
-    const RefLine flat = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60);
-    RefLine line = onlyLine(placed(flat.mask, turnAndKeystone(flat.mask, 4, 0.14, 450, 200), 900, 400));
-    line.text = flat.text;
-    line = straightenLines({line}).front();
-    ASSERT_TRUE(line.geometryUnread);
+    const RefLine word = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60);
+    RefLine unread = onlyLine(placed(word.mask, turnAndKeystone(word.mask, 4, 0.14, 450, 200), 900, 400));
+    unread.text = word.text;
+    unread = straightenLines({unread}).front();
+    ASSERT_TRUE(unread.geometryUnread);
+    RefLine mismeasured = EngineTest::lineDrawnIn("LiberationSans-Bold", "VOLUMETRIC HAZE quiz", 48);
+    mismeasured.straight = withKeystone(mismeasured, 0.05);
+    ASSERT_TRUE(mismeasured.straight);
+    const struct {
+        RefLine line;
+        const char* face;
+    } cases[] = {{unread, "LiberationSerif-Italic"}, {mismeasured, "LiberationSans-Bold"}};
     RankOptions plain, viewed;
-    viewed.viewUnread = true;
-    const auto before = rank({line}, faces, {}, {}, plain);
-    const auto after = rank({line}, faces, {}, {}, viewed);
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front().face.postScriptName, "LiberationSerif-Italic");
-    EXPECT_GT(scoreOf(after, "LiberationSerif-Italic"), scoreOf(before, "LiberationSerif-Italic") + 0.05);
-    std::vector<MatchResult> serial;
-    tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, viewed); });
-    EXPECT_TRUE(EngineTest::sameResults(serial, after));
-    line.geometryUnread = false;
-    EXPECT_TRUE(EngineTest::sameResults(rank({line}, faces, {}, {}, plain), rank({line}, faces, {}, {}, viewed)));
+    viewed.viewSearch = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        const auto before = rank({c.line}, faces, {}, {}, plain);
+        const auto after = rank({c.line}, faces, {}, {}, viewed);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front().face.postScriptName, c.face);
+        EXPECT_GT(scoreOf(after, c.face), scoreOf(before, c.face) + 0.05);
+        std::vector<MatchResult> serial;
+        tbb::task_arena(1).execute([&] { serial = rank({c.line}, faces, {}, {}, viewed); });
+        EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    }
+    const RefLine level = EngineTest::lineDrawnIn("LiberationSerif", "Hamburgefonstiv quizzing", 48);
+    EXPECT_TRUE(EngineTest::sameResults(rank({level}, faces, {}, {}, plain), rank({level}, faces, {}, {}, viewed)));
+    RefLine read = unread;
+    read.geometryUnread = false;
+    EXPECT_TRUE(EngineTest::sameResults(rank({read}, faces, {}, {}, plain), rank({read}, faces, {}, {}, viewed)));
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
