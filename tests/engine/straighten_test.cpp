@@ -118,6 +118,14 @@ RefLine keystonedLine(const char* face, const char* text, double size, double ke
     return line;
 }
 
+// The score of the named face among the results; 0 when it is not among them.
+double scoreOf(const std::vector<MatchResult>& results, const std::string& name) {
+    for (const MatchResult& r : results)
+        if (r.face.postScriptName == name)
+            return r.score;
+    return 0.0;
+}
+
 // The one line of a picture holding only that line.
 RefLine onlyLine(const Mask& picture) {
     auto lines = segmentLines(picture, 0.04);
@@ -525,12 +533,6 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
     const auto after = rank({line}, faces, {}, {}, searched);
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     EXPECT_EQ(after.front().face.postScriptName, "DejaVuSans");
     EXPECT_GT(scoreOf(after, "DejaVuSans"), scoreOf(before, "DejaVuSans") + 0.02);
     // No face scores less for being searched.
@@ -549,12 +551,6 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
 // parallel give what one after the other gives. A level line's face stays first.
 TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
     const std::vector<Face> faces = installedFaces();
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     const struct {
         const char* face;
         const char* text;
@@ -640,12 +636,6 @@ TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
 // gives.
 TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
     const std::vector<Face> faces = installedFaces();
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     const struct {
         const char* face;
         const char* text;
@@ -726,12 +716,6 @@ TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
 // faces scored in parallel give what one after the other gives.
 TEST(ViewSearch, TheCatalogueJudgesTheViews) {
     const std::vector<Face> faces = installedFaces();
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     const RefLine word = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60);
     RefLine unread = onlyLine(placed(word.mask, turnAndKeystone(word.mask, 4, 0.14, 450, 200), 900, 400));
     unread.text = word.text;
