@@ -202,9 +202,8 @@ int runIdentify(const QStringList& args) {
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"view-search"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
-                                        "letters seen under a few turns and keystones, keystoned lines under a few "
-                                        "keystones more, the view every face's quick pass judges best compared: on "
-                                        "or off (the default)."),
+                                        "letters seen under a few turns and keystones, the view every face's quick "
+                                        "pass judges best compared: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
@@ -251,7 +250,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         viewSearch = false;
+         viewSearch = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||

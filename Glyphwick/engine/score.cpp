@@ -1397,49 +1397,33 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
     }
 }
 
-// The lines the scan compares when RankOptions::viewSearch is on. Each enabled line with a text
-// whose geometry the straightening could not read (RefLine::geometryUnread) is seen turned by
-// viewTurns either way and under viewKeystones either way, then under each keystone at each turn
-// on the best turn's side; each line it found a keystone of at least viewResidualKeystones' first
-// on is seen under those residual keystones either way. A view is judged by the mean of the best
-// keystoneFitTop overlaps among every face's quick pass (the coarse size and shears, each face's
-// own best slant for it): the faces that overlap a line as found best are those its turn or
-// keystone favours, so that the quick pass's best alone would judge the line as found best; the
-// catalogue's best on each view are that view's own. A line is compared as its best view when
-// that beats it as it is by viewGain. Absent when no line changes.
+// The lines the scan compares when RankOptions::viewSearch is on: each enabled line with a text
+// whose geometry the straightening could not read, seen as its best view (below) when that beats
+// it as it is by viewGain. A view is judged by the mean of the best keystoneFitTop overlaps
+// among every face's quick pass (the coarse size and shears, each face's own best slant for it):
+// the faces that overlap a line as found best are those its turn or keystone favours, so that the
+// quick pass's best alone would always judge the line as found best; the catalogue's best on each
+// view are that view's own. The views: turned by viewTurns either way and under viewKeystones
+// either way, then under each keystone at each turn on the best turn's side. Absent when no line
+// changes.
 std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
-                                                const RankOptions& options, const std::function<bool()>& cancelled) {
+                                                 const RankOptions& options, const std::function<bool()>& cancelled) {
     struct View {
         std::size_t line;
         double degrees;
         double keystone;
     };
-    // The compared lines (those that become targets), and the first round's views of those seen.
+    // The compared lines (those that become targets), and those of them whose geometry is unread.
     std::vector<std::size_t> compared;
-    std::vector<View> first;
-    std::vector<std::size_t> unread;
+    std::vector<View> asFound;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const RefLine& line = lines[i];
-        if (!line.enabled || line.text.empty())
+        if (!lines[i].enabled || lines[i].text.empty())
             continue;
         compared.push_back(i);
-        if (line.geometryUnread && !line.straight) {
-            unread.push_back(i);
-            first.push_back({i, 0, 0});
-            for (const double degrees : viewTurns)
-                for (const double sign : {-1.0, 1.0})
-                    first.push_back({i, sign * degrees, 0});
-            for (const double keystone : viewKeystones)
-                for (const double sign : {-1.0, 1.0})
-                    first.push_back({i, 0, sign * keystone});
-        } else if (line.straight && std::abs(line.straight->keystone) >= viewResidualKeystones.front()) {
-            first.push_back({i, 0, 0});
-            for (const double keystone : viewResidualKeystones)
-                for (const double sign : {-1.0, 1.0})
-                    first.push_back({i, 0, sign * keystone});
-        }
+        if (lines[i].geometryUnread && !lines[i].straight)
+            asFound.push_back({i, 0, 0});
     }
-    if (first.empty() || faces.empty())
+    if (asFound.empty() || faces.empty())
         return std::nullopt;
     const TextBudget budget = textBudget(options);
     const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
@@ -1495,61 +1479,77 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
         }
         return out;
     };
-    // Per seen line: its score as found, its best view so far, and its best turn alone.
-    struct Best {
-        double asFound = -1;
-        View view{};
-        double score = -1;
-        double degrees = 0;
-        double turnScore = -1;
-    };
-    std::vector<Best> best(lines.size());
-    const auto consider = [&](const std::vector<View>& views, const std::vector<std::optional<double>>& scores) {
-        for (std::size_t k = 0; k < views.size(); ++k) {
-            if (!scores[k])
-                continue;
-            const View& v = views[k];
-            Best& b = best[v.line];
-            if (v.degrees == 0 && v.keystone == 0) {
-                b.asFound = *scores[k];
-                if (b.turnScore < *scores[k])
-                    b.turnScore = *scores[k];
-            }
-            if (*scores[k] > b.score) {
-                b.score = *scores[k];
-                b.view = v;
-            }
-            if (v.keystone == 0 && v.degrees != 0 && *scores[k] > b.turnScore) {
-                b.turnScore = *scores[k];
-                b.degrees = v.degrees;
-            }
-        }
-    };
-    consider(first, judge(first));
+    // The first round's views, all lines at once.
+    std::vector<View> first;
+    for (const View& line : asFound) {
+        first.push_back(line);
+        for (const double degrees : viewTurns)
+            for (const double sign : {-1.0, 1.0})
+                first.push_back({line.line, sign * degrees, 0});
+        for (const double keystone : viewKeystones)
+            for (const double sign : {-1.0, 1.0})
+                first.push_back({line.line, 0, sign * keystone});
+    }
+    const auto firstScores = judge(first);
     if (cancelled())
         return std::nullopt;
-    // Every keystone again at each turn on the side of each unread line's best turn, when it has
-    // one (a keystone left in the line moves the best turn alone toward none).
+    // Per line: its score as found, its best view so far, and its best turn.
+    struct Best {
+        double asFound = 0;
+        View view{};
+        double score = 0;
+        double degrees = 0;
+        double turnScore = 0;
+    };
+    std::vector<Best> best(asFound.size());
+    for (std::size_t l = 0, v = 0; l < asFound.size(); ++l) {
+        const std::size_t views = 1 + 2 * (viewTurns.size() + viewKeystones.size());
+        if (!firstScores[v])
+            return std::nullopt;
+        Best& b = best[l];
+        b.asFound = b.score = b.turnScore = *firstScores[v];
+        b.view = asFound[l];
+        for (std::size_t k = v + 1; k < v + views; ++k) {
+            if (!firstScores[k])
+                continue;
+            if (*firstScores[k] > b.score) {
+                b.score = *firstScores[k];
+                b.view = first[k];
+            }
+            if (first[k].keystone == 0 && *firstScores[k] > b.turnScore) {
+                b.turnScore = *firstScores[k];
+                b.degrees = first[k].degrees;
+            }
+        }
+        v += views;
+    }
+    // Every keystone again at each turn on the side of each line's best turn, when it has one (a
+    // keystone left in the line moves the best turn alone toward none).
     std::vector<View> second;
-    for (const std::size_t i : unread)
-        if (best[i].degrees != 0)
+    for (std::size_t l = 0; l < asFound.size(); ++l)
+        if (best[l].degrees != 0)
             for (const double degrees : viewTurns)
                 for (const double keystone : viewKeystones)
                     for (const double sign : {-1.0, 1.0})
-                        second.push_back({i, std::copysign(degrees, best[i].degrees), sign * keystone});
+                        second.push_back({asFound[l].line, std::copysign(degrees, best[l].degrees), sign * keystone});
     if (!second.empty()) {
-        consider(second, judge(second));
+        const auto secondScores = judge(second);
         if (cancelled())
             return std::nullopt;
+        for (std::size_t k = 0; k < second.size(); ++k)
+            for (Best& b : best)
+                if (b.view.line == second[k].line && secondScores[k] && *secondScores[k] > b.score) {
+                    b.score = *secondScores[k];
+                    b.view = second[k];
+                }
     }
     std::vector<RefLine> out = lines;
     bool any = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Best& b = best[i];
-        if (b.asFound < 0 || (b.view.degrees == 0 && b.view.keystone == 0) || b.score <= b.asFound * (1 + viewGain))
+    for (const Best& b : best) {
+        if ((b.view.degrees == 0 && b.view.keystone == 0) || b.score <= b.asFound * (1 + viewGain))
             continue;
-        if (auto s = withKeystone(out[i], b.view.keystone, b.view.degrees)) {
-            out[i].straight = std::move(*s);
+        if (auto s = withKeystone(out[b.view.line], b.view.keystone, b.view.degrees)) {
+            out[b.view.line].straight = std::move(*s);
             any = true;
         }
     }

@@ -147,11 +147,10 @@ struct RankOptions {
     bool fitChoosesFaces = false;
     // Before the quick pass, each line the straightening could not read (RefLine::geometryUnread:
     // a short word whose letters reach several heights, a script face) seen under a few turns and
-    // keystones, and each line it found a keystone on under a few keystones more either way, every
-    // face's quick pass judging each view; the view whose best overlaps, together, beat the line as
-    // it is clearly is the line the scan compares. The fit above is judged by the quick pass's best
-    // faces on the line as found, which are the faces its turn or keystone favours: the line's own
-    // face, far down that pass, never sees the line level.
+    // keystones, every face's quick pass judging each view; the view whose best overlaps, together,
+    // beat the line as it is clearly is the line the scan compares. The keystone fit is judged by
+    // the quick pass's best faces on the line as found, which are the faces its turn or keystone
+    // favours: the line's own face, far down that pass, never sees the line level.
     bool viewSearch = false;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances

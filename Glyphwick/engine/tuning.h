@@ -114,17 +114,14 @@ inline constexpr std::int64_t minHintedSize = 6;
 inline constexpr std::array<double, 4> residualKeystones = {-0.03, -0.015, 0.015, 0.03};
 inline constexpr std::size_t keystoneSearchCount = 60;
 
-// ---- lines seen under turns and keystones the catalogue judges (RankOptions::viewSearch) ----
+// ---- unread lines seen under turns and keystones (RankOptions::viewSearch) ----
 // A line whose geometry the straightening could not read is seen turned by each of these (degrees)
 // and under each of these keystones, either way, then under each keystone at each turn on the best
-// turn's side; a line it found a keystone on (at least the first residual) under each residual
-// keystone more either way: its measure is a few points off on small lines and hairlines, and
-// that moves a long line's middle letters by more than a stroke. Each view is judged by the mean
-// of the best keystoneFitTop quick-pass overlaps among all faces, and the best view is taken when
-// it beats the line as it is by this share.
+// turn's side; each
+// view is judged by the mean of the best keystoneFitTop quick-pass overlaps among all faces, and
+// the best view is taken when it beats the line as it is by this share.
 inline constexpr std::array<double, 2> viewTurns = {2, 4};
 inline constexpr std::array<double, 3> viewKeystones = {0.07, 0.14, 0.21};
-inline constexpr std::array<double, 2> viewResidualKeystones = {0.035, 0.07};
 inline constexpr double viewGain = 0.03;
 
 // ---- keystones fitted by the quick pass's best faces ----

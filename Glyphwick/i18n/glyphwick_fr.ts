@@ -167,8 +167,8 @@
         <translation>Avec l&apos;ajustement de la perspective, les polices de la seconde passe choisies par le meilleur de leurs scores de la passe rapide sur les lignes telles que trouvées et telles qu&apos;ajustées : on (par défaut) ou off.</translation>
     </message>
     <message>
-        <source>Lines whose turn and keystone could not be read from their letters seen under a few turns and keystones, keystoned lines under a few keystones more, the view every face&apos;s quick pass judges best compared: on or off (the default).</source>
-        <translation>Lignes dont l&apos;inclinaison et la perspective n&apos;ont pu être lues sur leurs lettres vues sous quelques inclinaisons et perspectives, lignes en perspective sous quelques perspectives de plus, la vue que la passe rapide de toutes les polices juge la meilleure comparée : on ou off (par défaut).</translation>
+        <source>Lines whose turn and keystone could not be read from their letters seen under a few turns and keystones, the view every face&apos;s quick pass judges best compared: on (the default) or off.</source>
+        <translation>Lignes dont l&apos;inclinaison et la perspective n&apos;ont pu être lues sur leurs lettres vues sous quelques inclinaisons et perspectives, la vue que la passe rapide de toutes les polices juge la meilleure comparée : on (par défaut) ou off.</translation>
     </message>
     <message>
         <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>

@@ -266,9 +266,8 @@ public:
     // scores on the lines as found and as fitted (RankOptions::fitChoosesFaces).
     bool fitChoosesFaces() const { return rankOptions_.fitChoosesFaces; }
     void setFitChoosesFaces(bool choose);
-    // Whether each line whose geometry the straightening could not read, or whose keystone it
-    // measured, is compared as the view (a turn, a keystone) every face's quick pass judges best
-    // (RankOptions::viewSearch).
+    // Whether each line whose geometry the straightening could not read is compared as the view
+    // (a turn, a keystone) every face's quick pass judges best (RankOptions::viewSearch).
     bool searchViews() const { return rankOptions_.viewSearch; }
     void setSearchViews(bool view);
     // Whether the second pass also draws each line without the faces' kerning, keeping the

@@ -709,43 +709,33 @@ TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
     }
 }
 
-// A short word left turned and keystoned for want of a readable geometry, and a line whose
-// keystone was measured five points off: every face's quick pass judges the views, and the line is
-// compared level, its own face first and scoring more than on the line as found; with the views
-// off, or on a line whose geometry was read and found level, the scan is the same bit for bit;
-// faces scored in parallel give what one after the other gives.
-TEST(ViewSearch, TheCatalogueJudgesTheViews) {
+// A short word left turned and keystoned for want of a readable geometry: every face's quick pass
+// judges the views, and the word is compared level, its own face first and scoring more than on
+// the word as found; with the views off, on a line whose geometry was read or on a level line,
+// the scan is the same bit for bit; faces scored in parallel give what one after the other gives.
+TEST(ViewSearch, TheCatalogueJudgesTheViewOfAnUnreadLine) {
     const std::vector<Face> faces = installedFaces();
     const RefLine word = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60);
-    RefLine unread = onlyLine(placed(word.mask, turnAndKeystone(word.mask, 4, 0.14, 450, 200), 900, 400));
-    unread.text = word.text;
-    unread = straightenLines({unread}).front();
-    ASSERT_TRUE(unread.geometryUnread);
-    RefLine mismeasured = EngineTest::lineDrawnIn("LiberationSans-Bold", "VOLUMETRIC HAZE quiz", 48);
-    mismeasured.straight = withKeystone(mismeasured, 0.05);
-    ASSERT_TRUE(mismeasured.straight);
-    const struct {
-        RefLine line;
-        const char* face;
-    } cases[] = {{unread, "LiberationSerif-Italic"}, {mismeasured, "LiberationSans-Bold"}};
+    RefLine line = onlyLine(placed(word.mask, turnAndKeystone(word.mask, 4, 0.14, 450, 200), 900, 400));
+    line.text = word.text;
+    line = straightenLines({line}).front();
+    ASSERT_TRUE(line.geometryUnread);
     RankOptions plain, viewed;
     viewed.viewSearch = true;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.face);
-        const auto before = rank({c.line}, faces, {}, {}, plain);
-        const auto after = rank({c.line}, faces, {}, {}, viewed);
-        ASSERT_FALSE(after.empty());
-        EXPECT_EQ(after.front().face.postScriptName, c.face);
-        EXPECT_GT(scoreOf(after, c.face), scoreOf(before, c.face) + 0.05);
-        std::vector<MatchResult> serial;
-        tbb::task_arena(1).execute([&] { serial = rank({c.line}, faces, {}, {}, viewed); });
-        EXPECT_TRUE(EngineTest::sameResults(serial, after));
-    }
-    const RefLine level = EngineTest::lineDrawnIn("LiberationSerif", "Hamburgefonstiv quizzing", 48);
-    EXPECT_TRUE(EngineTest::sameResults(rank({level}, faces, {}, {}, plain), rank({level}, faces, {}, {}, viewed)));
-    RefLine read = unread;
+    const auto before = rank({line}, faces, {}, {}, plain);
+    const auto after = rank({line}, faces, {}, {}, viewed);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(before.front().face.postScriptName, "LiberationSerif-Italic");
+    EXPECT_EQ(after.front().face.postScriptName, "LiberationSerif-Italic");
+    EXPECT_GT(scoreOf(after, "LiberationSerif-Italic"), scoreOf(before, "LiberationSerif-Italic") + 0.05);
+    std::vector<MatchResult> serial;
+    tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, viewed); });
+    EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    RefLine read = line;
     read.geometryUnread = false;
     EXPECT_TRUE(EngineTest::sameResults(rank({read}, faces, {}, {}, plain), rank({read}, faces, {}, {}, viewed)));
+    const RefLine level = EngineTest::lineDrawnIn("LiberationSerif", "Hamburgefonstiv quizzing", 48);
+    EXPECT_TRUE(EngineTest::sameResults(rank({level}, faces, {}, {}, plain), rank({level}, faces, {}, {}, viewed)));
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
