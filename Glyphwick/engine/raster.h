@@ -65,7 +65,8 @@ struct RefLine {
     // Set by the straightening (straighten.h) when it left the line as it is because its geometry
     // could not be read (its top or bottom line borne by too few columns or spread over too little
     // of it: a short word whose letters reach several heights, a script face; or lines measured
-    // beyond the handled turn or keystone), not because the line was found level or too short.
+    // beyond the handled turn or keystone), not because the line was found level or too short
+    // (under StraightenSettings::minAspect letter heights: a letter or two).
     bool geometryUnread = false;
 
     // The silhouette the scan compares and the window shows: the level one when there is one.

@@ -459,8 +459,9 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
         return double(fit.support) >= settings.minSupport * columns && fit.spread >= settings.minSpread * span;
     };
     if (!trusted(bottom) || !trusted(top)) {
+        // A letter or two bear no lines at all: such a line is no geometry left unread.
         if (unread)
-            *unread = true;
+            *unread = span >= settings.minAspect * letterHeight;
         return std::nullopt;
     }
 
