@@ -1404,8 +1404,8 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
 // the faces that overlap a line as found best are those its turn or keystone favours, so that the
 // quick pass's best alone would always judge the line as found best; the catalogue's best on each
 // view are that view's own. The views: turned by viewTurns either way and under viewKeystones
-// either way, then under each keystone at each turn on the best turn's side. Absent when no line
-// changes.
+// either way, then under each keystone at the best turn and the next one beyond it. Absent when no
+// line changes.
 std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                                                  const RankOptions& options, const std::function<bool()>& cancelled) {
     struct View {
@@ -1523,15 +1523,18 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
         }
         v += views;
     }
-    // Every keystone again at each turn on the side of each line's best turn, when it has one (a
-    // keystone left in the line moves the best turn alone toward none).
+    // Every keystone again at each line's best turn, when it has one, and at the next turn of the
+    // grid beyond it (a keystone left in the line moves the best turn alone toward none).
     std::vector<View> second;
-    for (std::size_t l = 0; l < asFound.size(); ++l)
-        if (best[l].degrees != 0)
-            for (const double degrees : viewTurns)
-                for (const double keystone : viewKeystones)
-                    for (const double sign : {-1.0, 1.0})
-                        second.push_back({asFound[l].line, std::copysign(degrees, best[l].degrees), sign * keystone});
+    for (std::size_t l = 0; l < asFound.size(); ++l) {
+        if (best[l].degrees == 0)
+            continue;
+        const auto at = std::find(viewTurns.begin(), viewTurns.end(), std::abs(best[l].degrees));
+        for (auto turn = at; turn != viewTurns.end() && turn <= at + 1; ++turn)
+            for (const double keystone : viewKeystones)
+                for (const double sign : {-1.0, 1.0})
+                    second.push_back({asFound[l].line, std::copysign(*turn, best[l].degrees), sign * keystone});
+    }
     if (!second.empty()) {
         const auto secondScores = judge(second);
         if (cancelled())
