@@ -205,6 +205,10 @@ int runIdentify(const QStringList& args) {
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"letters-apart"_s, CliText::tr("Letter-spaced drawings made with each letter on its own, "
+                                          "without the faces' ligatures (fi, fl), as renderers letter-space "
+                                          "text: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"blur"_s, CliText::tr("Lines of a blurred picture compared with drawings blurred as much, made "
                                  "as the picture shows them: on (the default) or off."),
                       u"on|off"_s});
@@ -245,7 +249,8 @@ int runIdentify(const QStringList& args) {
     }
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
-         blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true;
+         blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
+         lettersApart = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -254,7 +259,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
-        !onOrOff(parser, u"misreads"_s, misreads))
+        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -288,6 +293,7 @@ int runIdentify(const QStringList& args) {
     model.setRefitKeystones(keystoneRefit);
     model.setFitChoosesFaces(fitChooses);
     model.setDrawUnkerned(unkerned);
+    model.setDrawLettersApart(lettersApart);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);

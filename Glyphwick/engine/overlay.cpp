@@ -9,7 +9,7 @@
 namespace MatchEngine {
 
 std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
-                                      double tracking, bool kerned) {
+                                      double tracking, bool kerned, bool apart) {
     if (height < 1)
         return std::nullopt;
     const Mask& mask = line.compared();
@@ -23,7 +23,7 @@ std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std
     std::optional<Mask> best;
     double bestOverlap = -1;
     for (const std::string& text : textVariants(line.text)) {
-        auto r = renderTextMask(text, *font, shear, overlaySize, tracking, kerned);
+        auto r = renderTextMask(text, *font, shear, overlaySize, tracking, kerned, apart);
         if (!r)
             continue;
         Mask n = resample(r->w, r->h, r->d.data(), W, height);

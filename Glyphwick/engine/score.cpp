@@ -28,6 +28,7 @@ struct Candidate {
     std::int64_t step = 0; // letter-spacing, 26.6 pixels
     std::size_t form = 0;  // which of the target's drawings (its texts, then their unkerned forms)
     bool unkerned = false;
+    bool apart = false; // letter-spaced with its letters apart (Target::apart): the form's apart run
 };
 
 Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form, const Target& target) {
@@ -152,8 +153,11 @@ std::optional<std::int64_t> fittingStep(const Comparison& untracked, double aspe
 // pixel (a few hundredths of an em on a short word): at the kept shear, each letter-spaced
 // target's spacing moves by trackingRefinement while its overlap grows, up to
 // trackingRefinementSteps each way. Lines drawn with their face's own spacing are left as they are.
+// A candidate drawn with its letters apart moves on its form's apart run (`apartRuns`).
 void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std::vector<Target>& targets,
-                    const std::vector<std::vector<std::optional<PreparedRun>>>& runs, double size, RenderScratch& scratch) {
+                    const std::vector<std::vector<std::optional<PreparedRun>>>& runs,
+                    const std::vector<std::vector<std::optional<PreparedRun>>>& apartRuns, double size,
+                    RenderScratch& scratch) {
     const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(trackingRefinement, size));
     const std::int64_t least = trackingStep(minTracking, size), most = trackingStep(maxTracking, size);
     bool changed = false;
@@ -161,7 +165,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
         Candidate& c = chosen[ti];
         if (c.step == 0)
             continue;
-        const PreparedRun& run = *runs[ti][c.form];
+        const PreparedRun& run = c.apart ? *apartRuns[ti][c.form] : *runs[ti][c.form];
         for (const std::int64_t direction : {unit, -unit})
             for (int i = 0; i < trackingRefinementSteps; ++i) {
                 const std::int64_t next = c.step + direction;
@@ -170,7 +174,9 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
                 const auto r = compareTarget(run, score.shear, size, targets[ti], scratch, next);
                 if (!r || r->overlap <= c.overlap)
                     break;
+                const bool apart = c.apart;
                 c = candidate(*r, targets[ti].aspect, next, c.form, targets[ti]);
+                c.apart = apart;
                 changed = true;
             }
     }
@@ -219,6 +225,9 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // depend on the shear: they are done once per form for all shears.
     std::vector<std::vector<std::optional<PreparedRun>>> runs; // absent: a form the face cannot draw
     runs.reserve(targets.size());
+    // With Target::apart, each kerned form's letter-spaced drawing shaped without ligatures, where
+    // that changes its glyphs (absent: the form's own run serves); only the spacing search draws it.
+    std::vector<std::vector<std::optional<PreparedRun>>> apartRuns(targets.size());
     HintedGlyphs hintedGlyphs; // small lines' hinted drawings share their letters
     const auto prepared = [&](const Target& t, const GlyphRun& shaped) {
         auto run = prepareRun(*font, shaped);
@@ -234,6 +243,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     };
     for (const Target& t : targets) {
         auto& forms = runs.emplace_back();
+        auto& apartForms = apartRuns[runs.size() - 1];
+        apartForms.resize(t.texts.size());
         // With Target::unkerned, each form's unkerned drawing follows the forms, at
         // texts.size() + k, where it places some letter elsewhere than the kerned one.
         std::vector<std::optional<PreparedRun>> unkerned;
@@ -256,6 +267,11 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                     unkerned.resize(k + 1);
                     unkerned[k] = prepared(t, plainShaped);
                 }
+            }
+            if (run && t.apart && searchTracking) {
+                const GlyphRun apartShaped = font->shape(t.texts[k], true, false);
+                if (!sameLayout(shaped, apartShaped))
+                    apartForms[k] = prepareRun(*font, apartShaped);
             }
             forms.push_back(std::move(run));
         }
@@ -323,10 +339,18 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                 if (!r)
                     continue;
                 Candidate c = candidate(*r, target.aspect, 0, k, target);
-                if (tracked)
-                    if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
-                        if (const auto t = compareTarget(run, shear, size, target, scratch, *step); t && t->overlap > c.overlap)
+                if (tracked) {
+                    // Letter-spaced with its letters apart where the face would join some; the
+                    // step from the joined drawing's ink, as wide as the apart one's.
+                    const bool apart = k < apartRuns[ti].size() && apartRuns[ti][k];
+                    const PreparedRun& spaced = apart ? *apartRuns[ti][k] : run;
+                    if (const auto step = fittingStep(*r, target.aspect, spaced.characters, size))
+                        if (const auto t = compareTarget(spaced, shear, size, target, scratch, *step);
+                            t && t->overlap > c.overlap) {
                             c = candidate(*t, target.aspect, *step, k, target);
+                            c.apart = apart;
+                        }
+                }
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
@@ -478,7 +502,7 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         if (tryTracked[si])
             scoreShear(si, true, unkernedKept);
     if (kept)
-        refineTracking(*kept, keptLines, targets, runs, size, scratch);
+        refineTracking(*kept, keptLines, targets, runs, apartRuns, size, scratch);
     return kept;
 }
 
@@ -624,8 +648,6 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     const std::size_t count = std::min(best.size(), keystoneFitCount);
     if (count == 0)
         return std::nullopt;
-    const TextBudget budget = textBudget(options);
-    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
     // The compared lines (those that become targets), in target order.
     std::vector<std::size_t> comparedLines;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -662,8 +684,7 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     seenSo[c][t] = true;
                 }
             }
-            std::vector<Target> targets =
-                makeWindowTargets(variant, coarseTargetHeight, budget.quick, options.words, pictured);
+            std::vector<Target> targets = coarseTargets(variant, options);
             if (targets.size() != n)
                 return out;
             for (Target& target : targets)
@@ -920,8 +941,7 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
 // faces, still moves the line toward its keystone. Equal scores keep the quick pass's order.
 std::vector<MatchResult> chosenWithFit(const std::vector<Scored>& first, const std::vector<Face>& faces,
                                        const std::vector<RefLine>& fitted, const RankOptions& options) {
-    const std::vector<Target> targets = makeWindowTargets(fitted, coarseTargetHeight, textBudget(options).quick,
-                                                          options.words, options.pictureSize ? &options.extract : nullptr);
+    const std::vector<Target> targets = coarseTargets(fitted, options);
     std::vector<double> choice(first.size());
     tbb::parallel_for(std::size_t{0}, first.size(), [&](std::size_t k) {
         choice[k] = first[k].result.score;
@@ -1406,7 +1426,16 @@ std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOpt
     for (Target& t : targets) {
         t.hinted = options.hinted && t.pixelHeight > 0;
         t.unkerned = options.unkerned;
+        t.apart = options.lettersApart;
     }
+    return targets;
+}
+
+std::vector<Target> coarseTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
+    std::vector<Target> targets = makeWindowTargets(lines, coarseTargetHeight, textBudget(options).quick, options.words,
+                                                    options.pictureSize ? &options.extract : nullptr);
+    for (Target& t : targets)
+        t.apart = options.lettersApart;
     return targets;
 }
 
@@ -1414,11 +1443,8 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
                               const ProgressCallback& onProgress, const CancelCheck& isCancelled,
                               const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const TextBudget budget = textBudget(options);
-    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
-    const std::vector<Target> coarseTargets =
-        makeWindowTargets(lines, coarseTargetHeight, budget.quick, options.words, pictured);
-    if (coarseTargets.empty() || faces.empty())
+    const std::vector<Target> quickTargets = coarseTargets(lines, options);
+    if (quickTargets.empty() || faces.empty())
         return {};
 
     const std::vector<double> coarse(coarseShears.begin(), coarseShears.end());
@@ -1431,7 +1457,7 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->coarse;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing,
+        auto s = scoreFace(faces[i], quickTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing,
                            options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
         if (observed)
             observer->coarse(i, std::move(lineScores));
@@ -1450,9 +1476,9 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
 
     // Misread lines: those whose best overlap is low compared broken by every face, and kept so
     // where that finds the text misread.
-    std::vector<bool> misread(coarseTargets.size(), options.misreads);
+    std::vector<bool> misread(quickTargets.size(), options.misreads);
     if (options.misreads && !cancelled())
-        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
+        compareMisread(first, quickTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
     if (options.misreads && cancelled())
         return {};
     orderBestFirst(first);

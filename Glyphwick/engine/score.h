@@ -150,6 +150,11 @@ struct RankOptions {
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw
     // a face's kerned pairs ("LY", "AV", "To") apart, a stroke's width or more at display sizes.
     bool unkerned = false;
+    // With spacing: the letter-spaced drawings made with each letter its own glyph, without the
+    // face's ligatures (Target::apart), as browsers, Pango and image tools letter-space text:
+    // tracked "fi" drawn joined has one letter-spacing less than the picture's, and every letter
+    // after it stands a spacing to the left.
+    bool lettersApart = false;
     // Each face's slants climbed rather than all drawn (scoreFace's climbFrom): the quick pass
     // from upright, the second pass from the face's quick-pass slant and from upright, each
     // line's own second look from that line's and from upright; a climb stops one slant past
@@ -183,6 +188,9 @@ struct PassObserver {
 // The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
 // words and drawings at the picture's size): one line's own second look is made from the same.
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options);
+// The lines as the quick pass compares them (at coarseTargetHeight, with the options' sample,
+// words and the picture's size), as the keystone fit sees them too.
+std::vector<Target> coarseTargets(const std::vector<RefLine>& lines, const RankOptions& options);
 
 // Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
 // the options' fineCount best at fineSize with the fine shears (tuning.h). Callbacks run on worker threads;

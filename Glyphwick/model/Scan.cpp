@@ -50,10 +50,10 @@ using OverlayMemo = std::map<std::tuple<std::string, std::size_t, double, double
 // `lineIndices`): per face, one picture per line that has one. Each result's pictures are
 // independent: they are drawn in parallel, then stored in result order, so a later result with
 // the same name still replaces an earlier one. Pictures in the memo are taken from it; the new
-// ones join it.
+// ones join it. `apart`: the scan's letter-spaced drawings had their letters apart.
 OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine::MatchResult>& results,
                         const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines,
-                        const std::vector<std::size_t>& lineIndices, OverlayMemo& memo) {
+                        const std::vector<std::size_t>& lineIndices, OverlayMemo& memo, bool apart) {
     const auto key = [&](const MatchEngine::MatchResult& result, std::size_t l) {
         // Each line drawn with the letter-spacing and kerning the scan found for it.
         const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
@@ -74,7 +74,7 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
             if (known[i][l])
                 continue;
             if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
-                                                   std::get<3>(key(result, l)), std::get<4>(key(result, l))))
+                                                   std::get<3>(key(result, l)), std::get<4>(key(result, l)), apart))
                 pictures[i][l] = toQImage(*overlay);
         }
     });
@@ -275,12 +275,14 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         std::vector<std::size_t> everyLine(shownSelection.size());
         std::iota(everyLine.begin(), everyLine.end(), std::size_t{0});
         outcome->overlays =
-            makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection, everyLine, drawnOverlays);
+            makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection, everyLine, drawnOverlays,
+                         options.lettersApart);
         // Each line's own list shows that line's picture, once the lines differ.
         if (outcome->linesDiffer) {
             for (std::size_t l = 0; l < outcome->lineKept.size(); ++l)
                 outcome->lineOverlays.push_back(makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]),
-                                                             {shownSelection[l]}, {l}, drawnOverlays));
+                                                             {shownSelection[l]}, {l}, drawnOverlays,
+                                                             options.lettersApart));
         }
     } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.

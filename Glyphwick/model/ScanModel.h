@@ -47,9 +47,10 @@ struct ScanEngine {
         const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
     // A line's overlay picture: the line, the face, the picture's height, the shear, the
-    // letter-spacing (em) the result was drawn with and whether it was drawn kerned.
+    // letter-spacing (em) the result was drawn with, whether it was drawn kerned, and whether
+    // letter-spaced drawings are drawn with their letters apart (RankOptions::lettersApart).
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
-                                                        std::int64_t, double, double, bool)>
+                                                        std::int64_t, double, double, bool, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
     // levels around them (boxes relative to that raster), and the drawings measured by earlier
@@ -128,6 +129,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
+    Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
                    drawBlurredStraightenedChanged)
@@ -269,6 +271,10 @@ public:
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
     void setDrawUnkerned(bool unkerned);
+    // Whether the spacing search's letter-spaced drawings have each letter its own glyph, without
+    // the faces' ligatures (RankOptions::lettersApart).
+    bool drawLettersApart() const { return rankOptions_.lettersApart; }
+    void setDrawLettersApart(bool apart);
     // Whether each face's slants are climbed from its likeliest one rather than all drawn
     // (RankOptions::climbSlants).
     bool climbSlants() const { return rankOptions_.climbSlants; }
@@ -400,6 +406,7 @@ Q_SIGNALS:
     void refitKeystonesChanged();
     void fitChoosesFacesChanged();
     void drawUnkernedChanged();
+    void drawLettersApartChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();
     void drawBlurredChanged();

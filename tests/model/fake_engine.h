@@ -166,7 +166,7 @@ struct FakeEngine {
             return group(std::move(results));
         };
         e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height, double,
-                                double tracking, bool) -> std::optional<MatchEngine::RgbaImage> {
+                                double tracking, bool, bool) -> std::optional<MatchEngine::RgbaImage> {
             std::function<bool(const RefLine&, const Face&)> has;
             {
                 const std::lock_guard guard(fake->mutex);
