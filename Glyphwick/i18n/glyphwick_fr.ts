@@ -175,6 +175,10 @@
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Letter-spaced drawings made with each letter on its own, without the faces&apos; ligatures (fi, fl), as renderers letter-space text: on (the default) or off.</source>
+        <translation>Dessins espacés faits lettre par lettre, sans les ligatures des polices (fi, fl), comme les logiciels espacent le texte : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Lines of a blurred picture compared with drawings blurred as much, made as the picture shows them: on (the default) or off.</source>
         <translation>Lignes d&apos;une image floue comparées à des dessins aussi flous, faits comme l&apos;image les montre : on (par défaut) ou off.</translation>
     </message>
