@@ -201,6 +201,10 @@ int runIdentify(const QStringList& args) {
                                         "better of their quick-pass scores on the lines as found and as "
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"fit-small-lines"_s, CliText::tr("With the keystone fit, small lines (drawn as the picture "
+                                            "shows them, such as body text) fitted too: on or off (the "
+                                            "default)."),
+                      u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
@@ -250,7 +254,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true;
+         lettersApart = true, fitSmallLines = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -259,7 +263,8 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
-        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart))
+        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
+        !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -294,6 +299,7 @@ int runIdentify(const QStringList& args) {
     model.setFitChoosesFaces(fitChooses);
     model.setDrawUnkerned(unkerned);
     model.setDrawLettersApart(lettersApart);
+    model.setFitSmallLines(fitSmallLines);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);

@@ -630,6 +630,15 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     });
 }
 
+// Whether the keystone fit sees a line: every line, or with fitSmallLines off, those drawn larger
+// than as the picture shows them (pictured small lines, picturedMaxHeight). On a line of body
+// text a few pixels high, where a renderer rounds each letter's place to its pixel grid, the
+// drawings' letters drift from the picture's by a pixel or two over a long line: the fit takes
+// that drift for a keystone, while the heights a keystone changes are a fraction of a pixel.
+bool keystoneFitted(const RefLine& line, const RankOptions& options) {
+    return options.fitSmallLines || !options.pictureSize || line.compared().h > picturedMaxHeight;
+}
+
 // Each line's keystone fitted by the quick pass's best faces together. A keystone left in a line
 // (one the straightening could not measure: a short word, a script face, a few per cent, as large
 // as the letters' own differences of height; or one it measured a point or two off) moves the
@@ -656,6 +665,11 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     if (comparedLines.empty())
         return std::nullopt;
     const std::size_t n = comparedLines.size();
+    std::vector<bool> fitting(n);
+    for (std::size_t t = 0; t < n; ++t)
+        fitting[t] = keystoneFitted(lines[comparedLines[t]], options);
+    if (std::find(fitting.begin(), fitting.end(), true) == fitting.end())
+        return std::nullopt;
     // The keystone that moves a line's letters by `shift` pixels: the larger of a quarter of its
     // length (the middle letters' drift) and its height (the ends' heights).
     const auto keystoneFor = [&](std::size_t t, double shift) {
@@ -663,14 +677,18 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
     };
     // Each candidate gives every line a shift (0: as it is); its score per line is the mean of
-    // the best overlaps at it, or absent where the line cannot be seen so.
+    // the best overlaps at it, or absent where the line cannot be seen so. Lines not fitted are
+    // not drawn.
     const auto evaluate = [&](const std::vector<std::vector<double>>& candidates) {
         std::vector<std::vector<std::optional<double>>> out(candidates.size(), std::vector<std::optional<double>>(n));
         std::vector<Target> probes;
         std::vector<std::vector<bool>> seenSo(candidates.size(), std::vector<bool>(n, false));
+        std::vector<std::vector<std::size_t>> probeOf(candidates.size(), std::vector<std::size_t>(n, 0));
         for (std::size_t c = 0; c < candidates.size(); ++c) {
             std::vector<RefLine> variant = lines;
             for (std::size_t t = 0; t < n; ++t) {
+                if (!fitting[t])
+                    continue;
                 if (candidates[c][t] == 0) {
                     seenSo[c][t] = true;
                     continue;
@@ -687,8 +705,11 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
             std::vector<Target> targets = coarseTargets(variant, options);
             if (targets.size() != n)
                 return out;
-            for (Target& target : targets)
-                probes.push_back(std::move(target));
+            for (std::size_t t = 0; t < n; ++t)
+                if (fitting[t]) {
+                    probeOf[c][t] = probes.size();
+                    probes.push_back(std::move(targets[t]));
+                }
         }
         // [face][candidate * n + line]: each face's overlap at its kept shear (0 where not drawn).
         std::vector<std::vector<double>> overlaps(count);
@@ -707,7 +728,7 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     continue;
                 std::vector<double> o(count);
                 for (std::size_t k = 0; k < count; ++k)
-                    o[k] = overlaps[k][c * n + t];
+                    o[k] = overlaps[k][probeOf[c][t]];
                 std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(top), o.end(), std::greater<>());
                 double sum = 0;
                 for (std::size_t k = 0; k < top; ++k)
@@ -724,6 +745,8 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     const auto scores = evaluate(grid);
     std::vector<double> chosen(n, 0.0), score(n, 0.0), asIs(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
+        if (!fitting[t])
+            continue;
         if (!scores[0][t])
             return std::nullopt;
         asIs[t] = score[t] = *scores[0][t];
@@ -793,9 +816,11 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
         const Mask& m = lines[comparedLines[t]].compared();
         return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
     };
-    // Each line's shifts, none first.
+    // Each line's shifts, none first; none for a line not fitted.
     std::vector<std::vector<double>> tried(n);
     for (std::size_t t = 0; t < n; ++t) {
+        if (!keystoneFitted(lines[comparedLines[t]], options))
+            continue;
         std::vector<double>& list = tried[t];
         list.push_back(0);
         const auto add = [&](double shift) {
@@ -852,6 +877,8 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
                 probes.push_back(std::move(targets[t]));
         }
     }
+    if (probes.empty())
+        return std::nullopt;
     std::vector<std::vector<double>> overlaps(count);
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
         const MatchResult& r = second[k].result;

@@ -145,6 +145,11 @@ struct RankOptions {
     // keystone measured a point or two off on a long line of thin strokes leaves the line's own
     // face far down the quick pass, where no later stage sees it.
     bool fitChoosesFaces = false;
+    // With keystoneFit: the fit (and its second round) also fits the lines drawn as the picture
+    // shows them (small lines, picturedMaxHeight): off, those lines are left as they are, since a
+    // renderer's rounding of small letters' places to its pixels moves them as much as a few per
+    // cent of keystone would, over a long line of body text, and heights change by under a pixel.
+    bool fitSmallLines = true;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw

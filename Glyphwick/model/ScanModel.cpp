@@ -78,6 +78,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.fitChoosesFaces = true;
     rankOptions_.unkerned = true;
     rankOptions_.lettersApart = true;
+    // The keystone fit leaves small lines (body text) as they are: measured (README, "Keystone
+    // fit").
+    rankOptions_.fitSmallLines = false;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
@@ -272,6 +275,13 @@ void ScanModel::setDrawUnkerned(bool unkerned) {
         return;
     rankOptions_.unkerned = unkerned;
     Q_EMIT drawUnkernedChanged();
+}
+
+void ScanModel::setFitSmallLines(bool fit) {
+    if (rankOptions_.fitSmallLines == fit)
+        return;
+    rankOptions_.fitSmallLines = fit;
+    Q_EMIT fitSmallLinesChanged();
 }
 
 void ScanModel::setDrawLettersApart(bool apart) {

@@ -129,6 +129,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
+    Q_PROPERTY(bool fitSmallLines READ fitSmallLines WRITE setFitSmallLines NOTIFY fitSmallLinesChanged)
     Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
@@ -267,6 +268,10 @@ public:
     // scores on the lines as found and as fitted (RankOptions::fitChoosesFaces).
     bool fitChoosesFaces() const { return rankOptions_.fitChoosesFaces; }
     void setFitChoosesFaces(bool choose);
+    // Whether the keystone fit also fits the lines drawn as the picture shows them (small lines;
+    // RankOptions::fitSmallLines).
+    bool fitSmallLines() const { return rankOptions_.fitSmallLines; }
+    void setFitSmallLines(bool fit);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -407,6 +412,7 @@ Q_SIGNALS:
     void fitChoosesFacesChanged();
     void drawUnkernedChanged();
     void drawLettersApartChanged();
+    void fitSmallLinesChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();
     void drawBlurredChanged();
