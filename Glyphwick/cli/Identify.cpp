@@ -202,8 +202,8 @@ int runIdentify(const QStringList& args) {
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"fit-small-lines"_s, CliText::tr("With the keystone fit, small lines (drawn as the picture "
-                                            "shows them, such as body text) fitted too: on or off (the "
-                                            "default)."),
+                                            "shows them, such as body text) fitted too: on (the default) "
+                                            "or off."),
                       u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
@@ -254,7 +254,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true, fitSmallLines = false;
+         lettersApart = true, fitSmallLines = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||

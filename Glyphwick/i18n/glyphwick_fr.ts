@@ -167,8 +167,8 @@
         <translation>Avec l&apos;ajustement de la perspective, les polices de la seconde passe choisies par le meilleur de leurs scores de la passe rapide sur les lignes telles que trouvées et telles qu&apos;ajustées : on (par défaut) ou off.</translation>
     </message>
     <message>
-        <source>With the keystone fit, small lines (drawn as the picture shows them, such as body text) fitted too: on or off (the default).</source>
-        <translation>Avec l&apos;ajustement de la perspective, les petites lignes (dessinées comme l&apos;image les montre, le texte courant par exemple) ajustées aussi : on ou off (par défaut).</translation>
+        <source>With the keystone fit, small lines (drawn as the picture shows them, such as body text) fitted too: on (the default) or off.</source>
+        <translation>Avec l&apos;ajustement de la perspective, les petites lignes (dessinées comme l&apos;image les montre, le texte courant par exemple) ajustées aussi : on (par défaut) ou off.</translation>
     </message>
     <message>
         <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>

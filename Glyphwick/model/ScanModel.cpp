@@ -78,9 +78,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.fitChoosesFaces = true;
     rankOptions_.unkerned = true;
     rankOptions_.lettersApart = true;
-    // The keystone fit leaves small lines (body text) as they are: measured (README, "Keystone
-    // fit").
-    rankOptions_.fitSmallLines = false;
+    // The keystone fit fits small lines (body text) too: leaving them cost the paragraphs a first
+    // place (README, "Keystone fit").
+    rankOptions_.fitSmallLines = true;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;

@@ -399,16 +399,16 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[8].lettersApart);
     EXPECT_FALSE(fake->rankOptions[8].misreads);
 
-    // The keystone fit leaves small lines as they are in a new scan; a switch of its own.
-    EXPECT_FALSE(fake->rankOptions[8].fitSmallLines);
+    // The keystone fit fits small lines too in a new scan; a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[8].fitSmallLines);
     QSignalSpy smallSpy(model.get(), &ScanModel::fitSmallLinesChanged);
-    model->setFitSmallLines(true);
-    model->setFitSmallLines(true);
+    model->setFitSmallLines(false);
+    model->setFitSmallLines(false);
     EXPECT_EQ(smallSpy.count(), 1);
-    EXPECT_TRUE(model->fitSmallLines());
+    EXPECT_FALSE(model->fitSmallLines());
     scanTo(results(3));
     ASSERT_EQ(fake->rankOptions.size(), 10u);
-    EXPECT_TRUE(fake->rankOptions[9].fitSmallLines);
+    EXPECT_FALSE(fake->rankOptions[9].fitSmallLines);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
