@@ -142,13 +142,19 @@ RankOptions withLettersApart(bool on) {
     return options;
 }
 
-// A picture line letter-spaced as browsers, Pango and image tools draw it: kerned, each letter
-// its own glyph where the face would join some.
-RefLine lineTrackedApart(const std::string& postScriptName, const std::string& text, double size, double tracking) {
+// A picture line drawn upright by renderTextMask with these settings.
+RefLine lineRendered(const std::string& postScriptName, const std::string& text, double size, double tracking,
+                     bool kerned, bool apart) {
     const auto font = Font::create(postScriptName, size);
     if (!font)
         throw std::runtime_error("cannot open " + postScriptName);
-    return lineOf(renderTextMask(text, *font, 0, size, tracking, true, true), text, "no ink for ");
+    return lineOf(renderTextMask(text, *font, 0, size, tracking, kerned, apart), text, "no ink for ");
+}
+
+// A picture line letter-spaced as browsers, Pango and image tools draw it: kerned, each letter
+// its own glyph where the face would join some.
+RefLine lineTrackedApart(const std::string& postScriptName, const std::string& text, double size, double tracking) {
+    return lineRendered(postScriptName, text, size, tracking, true, true);
 }
 
 } // namespace
@@ -221,10 +227,7 @@ RankOptions withUnkerned(bool on) {
 
 // A picture line drawn without the face's kerning, as renderers without OpenType layout draw it.
 RefLine lineDrawnUnkerned(const std::string& postScriptName, const std::string& text, double size) {
-    const auto font = Font::create(postScriptName, size);
-    if (!font)
-        throw std::runtime_error("cannot open " + postScriptName);
-    return lineOf(renderTextMask(text, *font, 0, size, 0, false), text, "no ink for ");
+    return lineRendered(postScriptName, text, size, 0, false, false);
 }
 
 } // namespace
