@@ -205,11 +205,11 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
     return at;
 }
 
-} // namespace
-
-std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking, std::optional<double> climbFrom) {
+// scoreFace; with `refineKept` false, the combined score's letter-spacing is not refined
+// (refineTracking): for callers that read each target's own best alone, which it leaves as it is.
+std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
+                                       const std::vector<double>& shears, double size, LineScores* lines,
+                                       bool searchTracking, std::optional<double> climbFrom, bool refineKept) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -241,9 +241,39 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         }
         return run;
     };
+    // Targets compared whole with drawings at the scan's size whose texts, spacing and kerning
+    // are the same (one line seen under several keystones) draw the same: their runs are made
+    // once, and each plain drawing is made once and compared with all of them
+    // (alike[leaderOf[ti]], in target order, holds ti's group).
+    const auto drawsAlike = [](const Target& a, const Target& b) {
+        return a.pixelHeight == 0 && b.pixelHeight == 0 && a.words.empty() && b.words.empty() && a.texts == b.texts &&
+               a.alphabets == b.alphabets && a.unkerned == b.unkerned && a.apart == b.apart;
+    };
+    std::vector<std::size_t> leaderOf(targets.size());
+    std::vector<std::vector<std::size_t>> alike(targets.size());
+    for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+        leaderOf[ti] = ti;
+        for (std::size_t tj = 0; tj < ti; ++tj)
+            if (leaderOf[tj] == tj && drawsAlike(targets[tj], targets[ti])) {
+                leaderOf[ti] = tj;
+                break;
+            }
+        alike[leaderOf[ti]].push_back(ti);
+    }
     for (const Target& t : targets) {
+        const std::size_t ti = runs.size();
         auto& forms = runs.emplace_back();
-        auto& apartForms = apartRuns[runs.size() - 1];
+        auto& apartForms = apartRuns[ti];
+        if (leaderOf[ti] != ti) {
+            forms = runs[leaderOf[ti]];
+            apartForms = apartRuns[leaderOf[ti]];
+            if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
+                if (!lines)
+                    return std::nullopt;
+                drawable = false;
+            }
+            continue;
+        }
         apartForms.resize(t.texts.size());
         // With Target::unkerned, each form's unkerned drawing follows the forms, at
         // texts.size() + k, where it places some letter elsewhere than the kerned one.
@@ -331,9 +361,22 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                     continue;
                 const PreparedRun& run = *runs[ti][k];
                 Plain& own = plain[si][ti][k];
-                if (!own.done) {
+                if (!own.done && alike[leaderOf[ti]].size() == 1) {
                     own.comparison = compareTarget(run, shear, size, target, scratch);
                     own.done = true;
+                } else if (!own.done) {
+                    // compareTarget's drawing of a plain target, compared with every target of the
+                    // group that has not seen it yet.
+                    const auto window = drawWindow(run, shear, size, scratch);
+                    for (const std::size_t m : alike[leaderOf[ti]]) {
+                        Plain& other = plain[si][m][k];
+                        if (other.done)
+                            continue;
+                        other.comparison = window ? compareInk(scratch.window.data(), window->w, window->h,
+                                                               targets[m].norm, scratch.ink)
+                                                  : std::nullopt;
+                        other.done = true;
+                    }
                 }
                 const auto& r = own.comparison;
                 if (!r)
@@ -501,9 +544,26 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     for (std::size_t si = 0; si < shears.size(); ++si)
         if (tryTracked[si])
             scoreShear(si, true, unkernedKept);
-    if (kept)
+    if (kept && refineKept)
         refineTracking(*kept, keptLines, targets, runs, apartRuns, size, scratch);
     return kept;
+}
+
+// Each target's own best in one face at one shear (LineScores; empty when the face cannot be
+// opened), as scoreFace gives them.
+LineScores lineScoresAt(const Face& face, const std::vector<Target>& targets, double shear, double size,
+                        bool searchTracking) {
+    LineScores scores;
+    scoreFaceWith(face, targets, {shear}, size, &scores, searchTracking, std::nullopt, false);
+    return scores;
+}
+
+} // namespace
+
+std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
+                                   const std::vector<double>& shears, double size, LineScores* lines,
+                                   bool searchTracking, std::optional<double> climbFrom) {
+    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true);
 }
 
 namespace {
@@ -714,8 +774,7 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         // [face][candidate * n + line]: each face's overlap at its kept shear (0 where not drawn).
         std::vector<std::vector<double>> overlaps(count);
         tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
-            LineScores scores;
-            scoreFace(best[k].face, probes, {best[k].shear}, coarseSize, &scores, options.spacing);
+            const LineScores scores = lineScoresAt(best[k].face, probes, best[k].shear, coarseSize, options.spacing);
             overlaps[k].assign(probes.size(), 0.0);
             for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
                 if (scores[i])
@@ -882,8 +941,7 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     std::vector<std::vector<double>> overlaps(count);
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
         const MatchResult& r = second[k].result;
-        LineScores scores;
-        scoreFace(r.face, probes, {r.shear}, fineSize, &scores, options.spacing);
+        const LineScores scores = lineScoresAt(r.face, probes, r.shear, fineSize, options.spacing);
         overlaps[k].assign(probes.size(), 0.0);
         for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
             if (scores[i])

@@ -88,6 +88,48 @@ TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
     }
 }
 
+// Targets that draw alike (one line's text seen several ways, as the keystone fit's probes see
+// it) share their drawings: the face scores exactly as the straightforward scoring does, and
+// each target's own best is what it scores alone, with unkerned forms and the spacing search too
+// (at one slant, as the fit compares them). A line of another text stands between them.
+TEST(ScoreFace, TargetsThatDrawAlikeScoreAsAlone) {
+    const std::string text = "WAVE To 42";
+    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSans-Bold", text, 60), lineDrawnIn("LiberationSerif", "Quick", 60),
+                                        lineDrawnIn("LiberationSans", text, 70, 0.1), lineDrawnIn("DejaVuSerif", text, 50)};
+    const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
+    for (const char* name : {"DejaVuSans-Bold", "LiberationSans", "DejaVuSerif-Bold"}) {
+        SCOPED_TRACE(name);
+        std::vector<Target> targets = makeTargets(lines, coarseTargetHeight);
+        const auto fast = scoreFace(faceNamed(name), targets, shears, coarseSize);
+        const auto slow = straightforwardScore(faceNamed(name), targets, shears, coarseSize);
+        ASSERT_TRUE(fast && slow);
+        EXPECT_EQ(fast->score, slow->score);
+        EXPECT_EQ(fast->shear, slow->shear);
+        EXPECT_EQ(fast->perLine, slow->perLine);
+        EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+        for (const bool unkerned : {false, true})
+            for (const bool spacing : {false, true}) {
+                SCOPED_TRACE(std::string(unkerned ? "unkerned" : "kerned") + (spacing ? ", spacing" : ""));
+                for (Target& t : targets)
+                    t.unkerned = unkerned;
+                const std::vector<double> tried = spacing ? std::vector<double>{0.08} : shears;
+                LineScores together;
+                scoreFace(faceNamed(name), targets, tried, coarseSize, &together, spacing);
+                ASSERT_EQ(together.size(), targets.size());
+                for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+                    LineScores alone;
+                    scoreFace(faceNamed(name), {targets[ti]}, tried, coarseSize, &alone, spacing);
+                    ASSERT_TRUE(together[ti] && alone.size() == 1 && alone[0]) << "target " << ti;
+                    EXPECT_EQ(together[ti]->overlap, alone[0]->overlap) << "target " << ti;
+                    EXPECT_EQ(together[ti]->shear, alone[0]->shear) << "target " << ti;
+                    EXPECT_EQ(together[ti]->widthRatio, alone[0]->widthRatio) << "target " << ti;
+                    EXPECT_EQ(together[ti]->tracking, alone[0]->tracking) << "target " << ti;
+                    EXPECT_EQ(together[ti]->unkerned, alone[0]->unkerned) << "target " << ti;
+                }
+            }
+    }
+}
+
 // Climbing the slants from a start keeps every best that drawing them all finds where overlap
 // rises to the best slant and falls after it (a face against its own drawing), from any start,
 // for the combined score and for each line's own best: two lines at slants far apart make the
