@@ -3,11 +3,16 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "engine/prepared_run.h"
 #include "engine/render.h"
 #include "engine/tuning.h"
 
@@ -21,10 +26,27 @@ constexpr double minShearApart = 0.05;
 // Separates a face's name from a slant in the memo's keys of sheared drawings.
 constexpr char shearedKey = '\x1f';
 
+// Pixel i (non-zero: ink) as bit i % 64 of word i / 64.
 std::vector<std::uint64_t> packBits(const Mask& mask) {
-    std::vector<std::uint64_t> bits((mask.d.size() + 63) / 64, 0);
-    for (std::size_t i = 0; i < mask.d.size(); ++i)
-        if (mask.d[i])
+    const std::size_t n = mask.d.size();
+    std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+    const std::uint8_t* d = mask.d.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: the bytes that are not zero, as a 16-bit mask.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 16 * k));
+            const auto ink = static_cast<std::uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xffff);
+            word |= ink << (16 * k);
+        }
+        bits[i / 64] = word;
+    }
+#endif
+    for (; i < n; ++i)
+        if (d[i])
             bits[i / 64] |= std::uint64_t{1} << (i % 64);
     return bits;
 }
@@ -39,17 +61,32 @@ double packedOverlap(const std::vector<std::uint64_t>& a, const std::vector<std:
     return either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
 }
 
-// One compared line drawn by a face, as drawShapes draws it.
-std::optional<ShapeDrawing> drawShape(const Font& font, const RefLine& line, double shear) {
+// The outlines a face draws one compared line with, ready for any slant: the first form of the
+// line's text it covers, shaped and loaded at the fine size. Absent when it covers none, or a
+// glyph cannot be loaded (renderTextMask draws nothing then).
+std::optional<PreparedRun> shapeRun(const Font& font, const RefLine& line) {
     const auto texts = textVariants(line.text);
     const auto text = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return fontCovers(font, t); });
-    if (text == texts.end())
+    if (text == texts.end() || text->empty())
         return std::nullopt;
-    const auto mask = renderTextMask(*text, font, shear, fineSize);
+    return prepareRun(font, font.shape(*text));
+}
+
+// One compared line drawn from its outlines at `shear`, as renderTextMask draws it, resampled to
+// the line's fine target size and packed.
+std::optional<ShapeDrawing> drawShape(const PreparedRun& run, const RefLine& line, double shear) {
+    thread_local RenderScratch scratch;
+    const auto mask = drawMask(run, shear, fineSize, scratch);
     if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
         return std::nullopt;
     const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
     return ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
+}
+
+// One compared line drawn by a face, as drawShapes draws it.
+std::optional<ShapeDrawing> drawShape(const Font& font, const RefLine& line, double shear) {
+    const auto run = shapeRun(font, line);
+    return run ? drawShape(*run, line, shear) : std::nullopt;
 }
 
 bool compared(const RefLine& line) { return line.enabled && !line.text.empty(); }
@@ -133,27 +170,59 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
             comparedLines.push_back(&line);
     ShapeMemo ownMemo;
     ShapeMemo& sheared = memo ? *memo : ownMemo;
-    const auto shearedLine = [&](const MatchResult& r, double shear, std::size_t k) -> const std::optional<ShapeDrawing>& {
+    // Each face's outlines of the compared lines, made once here for its sheared drawings (absent:
+    // the face cannot be created).
+    std::unordered_map<std::string, std::optional<std::vector<std::optional<PreparedRun>>>> outlines;
+    const auto outlinesOf = [&](const MatchResult& r) -> const std::optional<std::vector<std::optional<PreparedRun>>>& {
+        auto at = outlines.find(r.id());
+        if (at == outlines.end()) {
+            std::optional<std::vector<std::optional<PreparedRun>>> runs;
+            if (const auto font = Font::create(r.face.postScriptName, fineSize)) {
+                runs.emplace();
+                for (const RefLine* line : comparedLines)
+                    runs->push_back(shapeRun(*font, *line));
+            }
+            at = outlines.emplace(r.id(), std::move(runs)).first;
+        }
+        return at->second;
+    };
+    const auto shearedDrawings = [&](const MatchResult& r, double shear) -> FaceShapes& {
         const std::string key = r.id() + shearedKey + std::to_string(std::llround(shear * 1e6));
         auto at = sheared.find(key);
         if (at == sheared.end())
             at = sheared.emplace(key, FaceShapes(comparedLines.size(), ShapeDrawing{{}, -1})).first;
-        std::optional<ShapeDrawing>& drawing = at->second[k];
-        if (notDrawn(drawing)) {
-            const auto font = Font::create(r.face.postScriptName, fineSize);
-            drawing = font ? drawShape(*font, *comparedLines[k], shear) : std::nullopt;
-        }
-        return drawing;
+        return at->second;
     };
+    const auto drawSheared = [&](const MatchResult& r, double shear, std::size_t k, std::optional<ShapeDrawing>& drawing) {
+        const auto& runs = outlinesOf(r);
+        drawing = runs && (*runs)[k] ? drawShape(*(*runs)[k], *comparedLines[k], shear) : std::nullopt;
+    };
+    constexpr std::array<double, 5> offsets = {0.0, -0.01, 0.01, -0.02, 0.02};
     const auto shearedSame = [&](std::size_t l, std::size_t i) {
         const double apart = results[i].shear - results[l].shear;
         if (std::fabs(apart) < minShearApart || results[i].face.family != results[l].face.family ||
             shapes[l].size() != comparedLines.size() || comparedLines.empty())
             return false;
-        for (const double off : {0.0, -0.01, 0.01, -0.02, 0.02}) {
+        // The first line at every offset, drawn in parallel: a pair whose shapes differ (most are
+        // an italic beside its upright) is compared at each of them.
+        std::vector<std::pair<double, std::optional<ShapeDrawing>*>> first;
+        for (const double off : offsets)
+            if (auto& drawing = shearedDrawings(results[i], apart + off)[0]; notDrawn(drawing))
+                first.emplace_back(apart + off, &drawing);
+        if (!first.empty()) {
+            outlinesOf(results[i]);
+            tbb::parallel_for(std::size_t{0}, first.size(), [&](std::size_t j) {
+                drawSheared(results[i], first[j].first, 0, *first[j].second);
+            });
+        }
+        for (const double off : offsets) {
+            FaceShapes& drawings = shearedDrawings(results[i], apart + off);
             bool same = true;
-            for (std::size_t k = 0; k < comparedLines.size() && same; ++k)
-                same = sameShape(shapes[l][k], shearedLine(results[i], apart + off, k), options);
+            for (std::size_t k = 0; k < comparedLines.size() && same; ++k) {
+                if (notDrawn(drawings[k]))
+                    drawSheared(results[i], apart + off, k, drawings[k]);
+                same = sameShape(shapes[l][k], drawings[k], options);
+            }
             if (same)
                 return true;
         }
