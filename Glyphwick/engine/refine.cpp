@@ -54,6 +54,45 @@ std::optional<double> densityInBox(std::int64_t w, std::int64_t h, const Coverag
     return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
+// densityInBox of grey levels, each v / 255 (the coverage FreeType drew), computed as it
+// computes them: the box holds the levels at or above inkThreshold (v / 255 >= inkThreshold / 255
+// exactly when v >= inkThreshold), found row by row from both ends; the sum adds the same values
+// in the same order, leaving out the zeros (adding 0 changes no sum of coverages).
+std::optional<double> greyDensityInBox(std::int64_t w, std::int64_t h, const std::uint8_t* grey) {
+    static const auto levels = [] {
+        std::array<double, 256> coverage{};
+        for (int v = 0; v < 256; ++v)
+            coverage[static_cast<std::size_t>(v)] = v / 255.0;
+        return coverage;
+    }();
+    std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey + y * w;
+        std::int64_t first = 0;
+        while (first < w && row[first] < inkThreshold)
+            ++first;
+        if (first == w)
+            continue;
+        std::int64_t last = w - 1;
+        while (row[last] < inkThreshold)
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0)
+        return std::nullopt;
+    double sum = 0;
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = grey + y * w;
+        for (std::int64_t x = x0; x <= x1; ++x)
+            if (row[x] != 0)
+                sum += levels[row[x]];
+    }
+    return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
+}
+
 // The density of a silhouette whose pixel (0, 0) lies on pixel (bx, by) of `gray`.
 std::optional<double> inkDensityAt(const Mask& mask, std::int64_t bx, std::int64_t by, const GrayRaster& gray) {
     if (mask.w < 1 || mask.h < 1 || bx < 0 || by < 0 || bx + mask.w > gray.w || by + mask.h > gray.h ||
@@ -147,14 +186,7 @@ std::optional<double> drawingInkDensity(const std::string& text, const Font& fon
     const auto window = drawWindow(*run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
     if (!window)
         return std::nullopt;
-    static const auto levels = [] {
-        std::array<double, 256> coverage{};
-        for (int v = 0; v < 256; ++v)
-            coverage[static_cast<std::size_t>(v)] = v / 255.0;
-        return coverage;
-    }();
-    const std::uint8_t* grey = scratch.window.data();
-    return densityInBox(window->w, window->h, [&](std::size_t i) { return levels[grey[i]]; });
+    return greyDensityInBox(window->w, window->h, scratch.window.data());
 }
 
 std::optional<std::optional<double>> DensityMemo::find(const std::string& key) const {
