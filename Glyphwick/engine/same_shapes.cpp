@@ -51,14 +51,38 @@ std::vector<std::uint64_t> packBits(const Mask& mask) {
     return bits;
 }
 
-// |a and b| / |a or b| of two packed rasters of one size; 0 when neither has ink.
-double packedOverlap(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+// The pixels two packed rasters of one size share and those either has; made part of each
+// caller, so that it is built for the caller's processor.
+struct BitCounts {
     std::int64_t both = 0, either = 0;
+};
+[[gnu::always_inline]] inline BitCounts countBits(const std::vector<std::uint64_t>& a,
+                                                  const std::vector<std::uint64_t>& b) {
+    BitCounts c;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        both += std::popcount(a[i] & b[i]);
-        either += std::popcount(a[i] | b[i]);
+        c.both += std::popcount(a[i] & b[i]);
+        c.either += std::popcount(a[i] | b[i]);
     }
-    return either == 0 ? 0.0 : static_cast<double>(both) / static_cast<double>(either);
+    return c;
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+// For processors with a population count instruction.
+__attribute__((target("popcnt"))) BitCounts countBitsPopcnt(const std::vector<std::uint64_t>& a,
+                                                             const std::vector<std::uint64_t>& b) {
+    return countBits(a, b);
+}
+#endif
+
+// |a and b| / |a or b| of two packed rasters of one size; 0 when neither has ink. Counted with
+// the processor's population count instruction where it has one.
+double packedOverlap(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    const BitCounts c = popcnt ? countBitsPopcnt(a, b) : countBits(a, b);
+#else
+    const BitCounts c = countBits(a, b);
+#endif
+    return c.either == 0 ? 0.0 : static_cast<double>(c.both) / static_cast<double>(c.either);
 }
 
 // The outlines a face draws one compared line with, ready for any slant: the first form of the
