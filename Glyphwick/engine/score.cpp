@@ -636,9 +636,10 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     std::vector<std::vector<Target>> variants;
     if (fitted)
         variants.push_back(fineTargets(*fitted, options));
-    for (const double keystone : residualKeystones) {
-        if (!residuals)
-            break;
+    // Each residual keystone's lines, made in parallel (each one's own), then taken in order.
+    std::vector<std::optional<std::vector<Target>>> keystoned(residuals ? residualKeystones.size() : 0);
+    tbb::parallel_for(std::size_t{0}, keystoned.size(), [&](std::size_t r) {
+        const double keystone = residualKeystones[r];
         std::vector<RefLine> seen = lines;
         bool any = false;
         for (RefLine& line : seen) {
@@ -657,8 +658,11 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
             }
         }
         if (any)
-            variants.push_back(fineTargets(seen, options));
-    }
+            keystoned[r] = fineTargets(seen, options);
+    });
+    for (auto& targets : keystoned)
+        if (targets)
+            variants.push_back(std::move(*targets));
     if (variants.empty())
         return;
     orderBestFirst(second);
@@ -744,7 +748,9 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         std::vector<Target> probes;
         std::vector<std::vector<bool>> seenSo(candidates.size(), std::vector<bool>(n, false));
         std::vector<std::vector<std::size_t>> probeOf(candidates.size(), std::vector<std::size_t>(n, 0));
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
+        // Each candidate's lines seen so, made in parallel (each one's own), then taken in order.
+        std::vector<std::vector<Target>> made(candidates.size());
+        tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
             std::vector<RefLine> variant = lines;
             for (std::size_t t = 0; t < n; ++t) {
                 if (!fitting[t])
@@ -762,7 +768,10 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     seenSo[c][t] = true;
                 }
             }
-            std::vector<Target> targets = coarseTargets(variant, options);
+            made[c] = coarseTargets(variant, options);
+        });
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            std::vector<Target>& targets = made[c];
             if (targets.size() != n)
                 return out;
             for (std::size_t t = 0; t < n; ++t)
@@ -909,9 +918,12 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     constexpr std::size_t noProbe = std::numeric_limits<std::size_t>::max();
     std::vector<Target> probes;
     std::vector<std::vector<std::size_t>> probeOf(n);
-    for (std::size_t j = 0; j < columns; ++j) {
+    // Each column's lines seen so, made in parallel (each one's own), then taken in order.
+    std::vector<std::vector<Target>> made(columns);
+    std::vector<std::vector<bool>> seenByColumn(columns, std::vector<bool>(n, false));
+    tbb::parallel_for(std::size_t{0}, columns, [&](std::size_t j) {
         std::vector<RefLine> variant = lines;
-        std::vector<bool> seenSo(n, false);
+        std::vector<bool>& seenSo = seenByColumn[j];
         for (std::size_t t = 0; t < n; ++t) {
             if (j >= tried[t].size())
                 continue;
@@ -920,12 +932,16 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
                 continue;
             }
             RefLine& line = variant[comparedLines[t]];
-            if (auto seen = withKeystone(line, keystoneFor(t, tried[t][j]))) {
-                line.straight = std::move(*seen);
+            if (auto keystoned = withKeystone(line, keystoneFor(t, tried[t][j]))) {
+                line.straight = std::move(*keystoned);
                 seenSo[t] = true;
             }
         }
-        std::vector<Target> targets = fineTargets(variant, options);
+        made[j] = fineTargets(variant, options);
+    });
+    for (std::size_t j = 0; j < columns; ++j) {
+        std::vector<Target>& targets = made[j];
+        const std::vector<bool>& seenSo = seenByColumn[j];
         if (targets.size() != n)
             return std::nullopt;
         for (std::size_t t = 0; t < n; ++t) {
