@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/straighten.h"
@@ -173,6 +174,21 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
                         static_cast<std::int64_t>(std::llround(line.box.y)), gray);
 }
 
+namespace {
+
+// The density of a text's drawing from its outlines (drawingInkDensity's, once shaped and loaded).
+std::optional<double> runInkDensity(const PreparedRun& run, double shear, double size, double tracking) {
+    // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
+    // and adding nothing to the sum, so the measure is the whole canvas's.
+    thread_local RenderScratch scratch;
+    const auto window = drawWindow(run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
+    if (!window)
+        return std::nullopt;
+    return greyDensityInBox(window->w, window->h, scratch.window.data());
+}
+
+} // namespace
+
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
                                         double tracking) {
     if (text.empty())
@@ -180,13 +196,7 @@ std::optional<double> drawingInkDensity(const std::string& text, const Font& fon
     const auto run = prepareRun(font, font.shape(text));
     if (!run)
         return std::nullopt; // a glyph FreeType cannot load: no measure rather than part of one
-    // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
-    // and adding nothing to the sum, so the measure is the whole canvas's.
-    thread_local RenderScratch scratch;
-    const auto window = drawWindow(*run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
-    if (!window)
-        return std::nullopt;
-    return greyDensityInBox(window->w, window->h, scratch.window.data());
+    return runInkDensity(*run, shear, size, tracking);
 }
 
 std::optional<std::optional<double>> DensityMemo::find(const std::string& key) const {
@@ -219,7 +229,8 @@ std::string densityKey(const std::string& face, const std::string& text, double 
 } // namespace
 
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
-                                std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo) {
+                                std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo,
+                                const OutlineMemo* outlines) {
     // The lines rank compares, each with its text forms and the picture's density (once).
     struct Line {
         std::string text;
@@ -237,6 +248,10 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
         // The face is opened only when a line's drawing is not in the memo.
         std::optional<std::optional<Font>> font;
         const auto draw = [&](const Line& line, double tracking) -> std::optional<double> {
+            // The outlines the second pass loaded draw what the face, opened, would.
+            if (outlines)
+                if (const auto run = outlines->impl().find(r.id(), line.text))
+                    return *run ? runInkDensity(**run, r.shear, drawingSize, tracking) : std::nullopt;
             if (!font)
                 font = Font::create(r.face.postScriptName, drawingSize);
             if (!*font)

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render.h"
 #include "engine/tuning.h"
@@ -107,12 +108,6 @@ std::optional<ShapeDrawing> drawShape(const PreparedRun& run, const RefLine& lin
     return ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
 }
 
-// One compared line drawn by a face, as drawShapes draws it.
-std::optional<ShapeDrawing> drawShape(const Font& font, const RefLine& line, double shear) {
-    const auto run = shapeRun(font, line);
-    return run ? drawShape(*run, line, shear) : std::nullopt;
-}
-
 bool compared(const RefLine& line) { return line.enabled && !line.text.empty(); }
 
 // Whether two drawings of one line agree: both drawn, ink aspects within the tolerance, and
@@ -130,17 +125,50 @@ bool sameShape(const std::optional<ShapeDrawing>& a, const std::optional<ShapeDr
 // aspect is positive).
 bool notDrawn(const std::optional<ShapeDrawing>& d) { return d && d->aspect < 0; }
 
+// Each compared line's outlines in a face: those `held` knows (handed on by the ranking), the
+// others loaded from the face, opened only for them. Absent when it must be opened and cannot be.
+std::optional<std::vector<std::optional<PreparedRun>>> faceRuns(const Face& face, const std::vector<const RefLine*>& lines,
+                                                                const OutlineMemo* held) {
+    std::vector<std::optional<PreparedRun>> runs(lines.size());
+    std::optional<Font> font;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (held)
+            if (const auto run = held->impl().find(face.postScriptName, lines[k]->text)) {
+                if (*run)
+                    runs[k] = **run;
+                continue;
+            }
+        if (!font && !(font = Font::create(face.postScriptName, fineSize)))
+            return std::nullopt;
+        runs[k] = shapeRun(*font, *lines[k]);
+    }
+    return runs;
+}
+
+std::vector<const RefLine*> comparedOf(const std::vector<RefLine>& lines) {
+    std::vector<const RefLine*> out;
+    for (const RefLine& line : lines)
+        if (compared(line))
+            out.push_back(&line);
+    return out;
+}
+
+// drawShapes, from the outlines `held` knows where it knows them.
+FaceShapes drawShapesFrom(const Face& face, const std::vector<RefLine>& lines, double shear, const OutlineMemo* held) {
+    const std::vector<const RefLine*> comparedLines = comparedOf(lines);
+    const auto runs = faceRuns(face, comparedLines, held);
+    if (!runs)
+        return {};
+    FaceShapes shapes;
+    for (std::size_t k = 0; k < comparedLines.size(); ++k)
+        shapes.push_back((*runs)[k] ? drawShape(*(*runs)[k], *comparedLines[k], shear) : std::nullopt);
+    return shapes;
+}
+
 } // namespace
 
 FaceShapes drawShapes(const Face& face, const std::vector<RefLine>& lines, double shear) {
-    const auto font = Font::create(face.postScriptName, fineSize);
-    if (!font)
-        return {};
-    FaceShapes shapes;
-    for (const RefLine& line : lines)
-        if (compared(line))
-            shapes.push_back(drawShape(*font, line, shear));
-    return shapes;
+    return drawShapesFrom(face, lines, shear, nullptr);
 }
 
 bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOptions& options) {
@@ -153,7 +181,7 @@ bool sameShapes(const FaceShapes& a, const FaceShapes& b, const SameShapesOption
 }
 
 std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std::vector<MatchResult> results,
-                                         const SameShapesOptions& options, ShapeMemo* memo) {
+                                         const SameShapesOptions& options, ShapeMemo* memo, const OutlineMemo* outlines) {
     for (auto& r : results)
         r.sameShapesAs.clear();
     const double window = 1.0 - options.agreement;
@@ -175,7 +203,7 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
                 break;
             }
     tbb::parallel_for(std::size_t{0}, drawn.size(),
-                      [&](std::size_t k) { shapes[drawn[k]] = drawShapes(results[drawn[k]].face, lines); });
+                      [&](std::size_t k) { shapes[drawn[k]] = drawShapesFrom(results[drawn[k]].face, lines, 0, outlines); });
     if (memo)
         for (std::size_t i : drawn)
             memo->emplace(results[i].id(), shapes[i]);
@@ -188,26 +216,16 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
     // such pairs are an italic beside its upright, whose first line already differs), and kept
     // in the memo under the face's name and the slant (a key no PostScript name can take): a
     // growing list grouped again, and each line's own grouping, compare the same pairs again.
-    std::vector<const RefLine*> comparedLines;
-    for (const RefLine& line : lines)
-        if (compared(line))
-            comparedLines.push_back(&line);
+    const std::vector<const RefLine*> comparedLines = comparedOf(lines);
     ShapeMemo ownMemo;
     ShapeMemo& sheared = memo ? *memo : ownMemo;
     // Each face's outlines of the compared lines, made once here for its sheared drawings (absent:
     // the face cannot be created).
-    std::unordered_map<std::string, std::optional<std::vector<std::optional<PreparedRun>>>> outlines;
+    std::unordered_map<std::string, std::optional<std::vector<std::optional<PreparedRun>>>> faceOutlines;
     const auto outlinesOf = [&](const MatchResult& r) -> const std::optional<std::vector<std::optional<PreparedRun>>>& {
-        auto at = outlines.find(r.id());
-        if (at == outlines.end()) {
-            std::optional<std::vector<std::optional<PreparedRun>>> runs;
-            if (const auto font = Font::create(r.face.postScriptName, fineSize)) {
-                runs.emplace();
-                for (const RefLine* line : comparedLines)
-                    runs->push_back(shapeRun(*font, *line));
-            }
-            at = outlines.emplace(r.id(), std::move(runs)).first;
-        }
+        auto at = faceOutlines.find(r.id());
+        if (at == faceOutlines.end())
+            at = faceOutlines.emplace(r.id(), faceRuns(r.face, comparedLines, outlines)).first;
         return at->second;
     };
     const auto shearedDrawings = [&](const MatchResult& r, double shear) -> FaceShapes& {

@@ -12,6 +12,7 @@
 
 #include "engine/binarize.h"
 #include "engine/blur.h"
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/sample.h"
@@ -207,9 +208,13 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
 
 // scoreFace; with `refineKept` false, the combined score's letter-spacing is not refined
 // (refineTracking): for callers that read each target's own best alone, which it leaves as it is.
+// With `handOn`, also each target's forms, their coverage and kerned outlines (LineOutlines), for
+// the stages after the ranking; a target whose forms were chosen otherwise than by their own
+// characters (a sampled line) or repeat is left out (empty texts).
 std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
                                        const std::vector<double>& shears, double size, LineScores* lines,
-                                       bool searchTracking, std::optional<double> climbFrom, bool refineKept) {
+                                       bool searchTracking, std::optional<double> climbFrom, bool refineKept,
+                                       std::vector<LineOutlines>* handOn = nullptr) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -260,6 +265,7 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             }
         alike[leaderOf[ti]].push_back(ti);
     }
+    std::vector<LineOutlines> outlines(handOn ? targets.size() : 0);
     for (const Target& t : targets) {
         const std::size_t ti = runs.size();
         auto& forms = runs.emplace_back();
@@ -267,6 +273,8 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
         if (leaderOf[ti] != ti) {
             forms = runs[leaderOf[ti]];
             apartForms = apartRuns[leaderOf[ti]];
+            if (handOn)
+                outlines[ti] = outlines[leaderOf[ti]];
             if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
                 if (!lines)
                     return std::nullopt;
@@ -275,6 +283,7 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             continue;
         }
         apartForms.resize(t.texts.size());
+        bool handable = true;
         // With Target::unkerned, each form's unkerned drawing follows the forms, at
         // texts.size() + k, where it places some letter elsewhere than the kerned one.
         std::vector<std::optional<PreparedRun>> unkerned;
@@ -285,7 +294,15 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             for (std::size_t j = 0; j < k; ++j)
                 repeated = repeated || (forms[j] && t.texts[j] == t.texts[k]);
             const std::string& needed = t.alphabets.empty() ? t.texts[k] : t.alphabets[k];
-            if (repeated || !fontCovers(*font, needed)) {
+            const bool covers = !repeated && fontCovers(*font, needed);
+            if (handOn) {
+                // Handed on only where the form's own characters decide its coverage, as they do
+                // in the later stages.
+                outlines[ti].texts.push_back(t.texts[k]);
+                outlines[ti].covered.push_back(covers);
+                handable = handable && !repeated && (needed == t.texts[k] || fontCovers(*font, t.texts[k]) == covers);
+            }
+            if (!covers) {
                 forms.emplace_back();
                 continue;
             }
@@ -305,6 +322,15 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             }
             forms.push_back(std::move(run));
         }
+        if (handOn && handable) {
+            for (std::size_t k = 0; k < t.texts.size(); ++k) {
+                outlines[ti].runs.push_back(forms[k]);
+                if (outlines[ti].runs.back())
+                    outlines[ti].runs.back()->hinted.reset();
+            }
+        } else if (handOn) {
+            outlines[ti] = {};
+        }
         if (!unkerned.empty()) {
             unkerned.resize(t.texts.size());
             for (auto& run : unkerned)
@@ -316,6 +342,8 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             drawable = false;
         }
     }
+    if (handOn)
+        *handOn = std::move(outlines);
     thread_local RenderScratch scratch;
 
     // Each shear's drawings with the face's own spacing, kept for the letter-spaced round below
@@ -1605,10 +1633,14 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing,
-                           options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt);
+        std::vector<LineOutlines> outlines;
+        auto s = scoreFaceWith(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr,
+                               options.spacing, options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt,
+                               true, options.outlines ? &outlines : nullptr);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
+        if (options.outlines && !outlines.empty())
+            options.outlines->impl().add(kept[i].face.postScriptName, std::move(outlines));
         if (s) {
             std::lock_guard lock(secondLock);
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});

@@ -220,7 +220,11 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             });
         };
         const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
-        const MatchEngine::RankOptions& options = stages.rank;
+        // The second pass hands its outlines on to the refine stage and the groups, which then
+        // draw its faces without opening them again.
+        MatchEngine::OutlineMemo outlines;
+        MatchEngine::RankOptions options = stages.rank;
+        options.outlines = &outlines;
         MatchEngine::Ranking ranking =
             stages.eachLine ? engine.rankLines(selection, faces, onProgress, isCancelled, options)
                             : MatchEngine::Ranking{engine.rank(selection, faces, onProgress, isCancelled, options), {}};
@@ -244,14 +248,16 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             ResultStage refined, grouped;
             if (refine)
                 refined = [&](auto results) {
-                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured);
+                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured, outlines);
                 };
             MatchEngine::ShapeMemo lineDrawn;
             if (line)
                 lineDrawn = MatchEngine::lineMemo(allDrawn, *line, shownSelection.size());
             MatchEngine::ShapeMemo& drawn = line ? lineDrawn : allDrawn;
             if (stages.sameShapes)
-                grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn); };
+                grouped = [&](auto results) {
+                    return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn, outlines);
+                };
             return keepGroups(ranked, keptResults, refined, grouped);
         };
         outcome->kept = keep(ranking.combined, std::nullopt);

@@ -10,6 +10,8 @@
 #include "engine/ink_compare.h"
 #include "engine/overlay.h"
 #include "engine/prepared_run.h"
+#include "engine/refine.h"
+#include "engine/same_shapes.h"
 #include "engine/score.h"
 #include "engine/tuning.h"
 #include "drawn_lines.h"
@@ -127,6 +129,68 @@ TEST(ScoreFace, TargetsThatDrawAlikeScoreAsAlone) {
                     EXPECT_EQ(together[ti]->unkerned, alone[0]->unkerned) << "target " << ti;
                 }
             }
+    }
+}
+
+// The outlines the second pass hands on (RankOptions::outlines) change no ranking, and the refine
+// stage and the same-shapes groups drawing from them give what opening the faces gives: the same
+// likenesses and stroke measures, the same groups, the same drawings (upright, and sheared for an
+// upright found beside its italic). Lines in an italic, letter-spaced and unkerned drawings among
+// the results; a typographic apostrophe that one face draws only in its typewriter form.
+TEST(HandedOnOutlines, DrawWhatTheFacesDraw) {
+    const std::vector<std::vector<RefLine>> cases = {
+        {lineDrawnIn("LiberationSans-Italic", "WAVE To 42", 70), lineDrawnIn("LiberationSans-Italic", "Quick", 60)},
+        {lineDrawnIn("DejaVuSans", "l\u2019l", 90)},
+    };
+    RankOptions options;
+    options.spacing = options.unkerned = options.climbSlants = true;
+    for (std::vector<RefLine> lines : cases) {
+        SCOPED_TRACE(lines.front().text);
+        // A picture of the lines one above the other, dark on light, for the refine stage.
+        GrayRaster gray{0, 0, {}};
+        for (const RefLine& line : lines) {
+            gray.w = std::max(gray.w, line.mask.w + 8);
+            gray.h += line.mask.h + 8;
+        }
+        gray.px.assign(std::size_t(gray.w * gray.h), 235);
+        std::int64_t top = 4;
+        for (RefLine& line : lines) {
+            line.box = Rect{4, double(top), double(line.mask.w), double(line.mask.h)};
+            for (std::int64_t y = 0; y < line.mask.h; ++y)
+                for (std::int64_t x = 0; x < line.mask.w; ++x)
+                    if (line.mask.d[std::size_t(y * line.mask.w + x)])
+                        gray.px[std::size_t((top + y) * gray.w + 4 + x)] = 20;
+            top += line.mask.h + 8;
+        }
+        OutlineMemo outlines;
+        RankOptions handingOn = options;
+        handingOn.outlines = &outlines;
+        const auto ranked = rank(lines, installedFaces(), {}, {}, handingOn);
+        ASSERT_TRUE(sameResults(ranked, rank(lines, installedFaces(), {}, {}, options)));
+        ASSERT_GT(outlines.size(), 0u);
+
+        const auto opened = refine(lines, gray, ranked);
+        const auto handed = refine(lines, gray, ranked, {}, nullptr, &outlines);
+        ASSERT_TRUE(sameResults(handed, opened));
+        for (std::size_t i = 0; i < opened.size(); ++i)
+            EXPECT_EQ(handed[i].weightRatio, opened[i].weightRatio) << opened[i].id();
+
+        ShapeMemo drawnOpened, drawnHanded;
+        EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &drawnHanded, &outlines),
+                                groupSameShapes(lines, ranked, {}, &drawnOpened)));
+        ASSERT_EQ(drawnHanded.size(), drawnOpened.size());
+        for (const auto& [name, shapes] : drawnOpened) {
+            ASSERT_TRUE(drawnHanded.contains(name)) << name;
+            const FaceShapes& other = drawnHanded.at(name);
+            ASSERT_EQ(other.size(), shapes.size()) << name;
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                ASSERT_EQ(other[k].has_value(), shapes[k].has_value()) << name << " line " << k;
+                if (shapes[k]) {
+                    EXPECT_EQ(other[k]->bits, shapes[k]->bits) << name << " line " << k;
+                    EXPECT_EQ(other[k]->aspect, shapes[k]->aspect) << name << " line " << k;
+                }
+            }
+        }
     }
 }
 
