@@ -70,6 +70,18 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
     return kept;
 }
 
+// scoreFace gives what the straightforward scoring gives, bit for bit.
+void expectStraightforward(const Face& face, const std::vector<Target>& targets, const std::vector<double>& shears,
+                           double size) {
+    const auto fast = scoreFace(face, targets, shears, size);
+    const auto slow = straightforwardScore(face, targets, shears, size);
+    ASSERT_TRUE(fast && slow);
+    EXPECT_EQ(fast->score, slow->score);
+    EXPECT_EQ(fast->shear, slow->shear);
+    EXPECT_EQ(fast->perLine, slow->perLine);
+    EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+}
+
 TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
     const std::vector<RefLine> lines = {lineDrawnIn("LiberationSerif-Italic", "Quartz l'été", 80, 0.1),
                                         lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60)};
@@ -78,14 +90,7 @@ TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
         for (const char* name : {"DejaVuSans", "DejaVuSerif-Bold", "LiberationSerif-Italic", "LiberationMono-Bold"})
             for (double size : {coarseSize, fineSize}) {
                 SCOPED_TRACE(std::string(name) + " S=" + std::to_string(S) + " size=" + std::to_string(size));
-                const auto shears = std::vector<double>(fineShears.begin(), fineShears.end());
-                const auto fast = scoreFace(faceNamed(name), targets, shears, size);
-                const auto slow = straightforwardScore(faceNamed(name), targets, shears, size);
-                ASSERT_TRUE(fast && slow);
-                EXPECT_EQ(fast->score, slow->score);
-                EXPECT_EQ(fast->shear, slow->shear);
-                EXPECT_EQ(fast->perLine, slow->perLine);
-                EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+                expectStraightforward(faceNamed(name), targets, std::vector<double>(fineShears.begin(), fineShears.end()), size);
             }
     }
 }
@@ -102,13 +107,7 @@ TEST(ScoreFace, TargetsThatDrawAlikeScoreAsAlone) {
     for (const char* name : {"DejaVuSans-Bold", "LiberationSans", "DejaVuSerif-Bold"}) {
         SCOPED_TRACE(name);
         std::vector<Target> targets = makeTargets(lines, coarseTargetHeight);
-        const auto fast = scoreFace(faceNamed(name), targets, shears, coarseSize);
-        const auto slow = straightforwardScore(faceNamed(name), targets, shears, coarseSize);
-        ASSERT_TRUE(fast && slow);
-        EXPECT_EQ(fast->score, slow->score);
-        EXPECT_EQ(fast->shear, slow->shear);
-        EXPECT_EQ(fast->perLine, slow->perLine);
-        EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+        expectStraightforward(faceNamed(name), targets, shears, coarseSize);
         for (const bool unkerned : {false, true})
             for (const bool spacing : {false, true}) {
                 SCOPED_TRACE(std::string(unkerned ? "unkerned" : "kerned") + (spacing ? ", spacing" : ""));
