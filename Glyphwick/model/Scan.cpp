@@ -68,15 +68,16 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
                 pictures[i][l] = found->second;
                 known[i][l] = true;
             }
-    tbb::parallel_for(std::size_t{0}, positions.size(), [&](std::size_t i) {
+    // Line by line, so that a worker draws one line's pictures one after another (the engine
+    // resamples a line's silhouette once per worker).
+    tbb::parallel_for(std::size_t{0}, positions.size() * lines.size(), [&](std::size_t k) {
+        const std::size_t i = k % positions.size(), l = k / positions.size();
         const auto& result = results[positions[i]];
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-            if (known[i][l])
-                continue;
-            if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
-                                                   std::get<3>(key(result, l)), std::get<4>(key(result, l)), apart))
-                pictures[i][l] = toQImage(*overlay);
-        }
+        if (known[i][l])
+            return;
+        if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
+                                               std::get<3>(key(result, l)), std::get<4>(key(result, l)), apart))
+            pictures[i][l] = toQImage(*overlay);
     });
     OverlayMap overlays;
     for (std::size_t i = 0; i < positions.size(); ++i) {

@@ -491,6 +491,28 @@ TEST(OverlayImage, SizeFollowsTheLinesAspect) {
     EXPECT_FALSE(overlayImage(line, face, overlayHeight, 0));
 }
 
+// The picture's side of an overlay is the line's silhouette resampled to the overlay's size,
+// whatever was drawn before it on the thread: overlays of two lines, at two heights, one after
+// another and back.
+TEST(OverlayImage, ThePicturesSideIsItsOwnLine) {
+    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSerif", "Mots", 80), lineDrawnIn("LiberationSans", "Quick 42", 60, 0.1)};
+    const Face face = faceNamed("DejaVuSans");
+    for (const std::size_t l : {0, 1, 0, 0, 1})
+        for (const std::int64_t height : {overlayHeight, std::int64_t{57}}) {
+            SCOPED_TRACE("line " + std::to_string(l) + " height " + std::to_string(height));
+            const auto image = overlayImage(lines[l], face, height, 0);
+            ASSERT_TRUE(image);
+            const Mask& mask = lines[l].mask;
+            const Mask ref = resample(mask.w, mask.h, mask.d.data(), targetWidth(maskAspect(mask), height), height);
+            ASSERT_EQ(image->w, ref.w);
+            ASSERT_EQ(image->h, ref.h);
+            for (std::size_t i = 0; i < ref.d.size(); ++i) {
+                const bool picture = image->px[4 * i] >= 238; // picture only (255) or both (238)
+                ASSERT_EQ(picture, ref.d[i] != 0) << "pixel " << i;
+            }
+        }
+}
+
 std::set<std::array<std::uint8_t, 4>> coloursOf(const RgbaImage& image) {
     std::set<std::array<std::uint8_t, 4>> colours;
     for (std::size_t i = 0; i < image.px.size(); i += 4)
