@@ -14,7 +14,15 @@ std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std
         return std::nullopt;
     const Mask& mask = line.compared();
     const std::int64_t W = targetWidth(maskAspect(mask), height);
-    const Mask ref = resample(mask.w, mask.h, mask.d.data(), W, height);
+    // A scan draws the overlays of one line for many faces: each thread keeps the silhouette it
+    // resampled last, with the silhouette it came from, and takes it again for the same one.
+    struct Resampled {
+        Mask from, ref;
+    };
+    thread_local Resampled last;
+    if (!(last.from == mask && last.ref.w == W && last.ref.h == height))
+        last = {mask, resample(mask.w, mask.h, mask.d.data(), W, height)};
+    const Mask& ref = last.ref;
 
     const auto font = Font::create(face.postScriptName, overlaySize);
     if (!font)

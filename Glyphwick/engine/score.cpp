@@ -12,6 +12,7 @@
 
 #include "engine/binarize.h"
 #include "engine/blur.h"
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/sample.h"
@@ -205,11 +206,15 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
     return at;
 }
 
-} // namespace
-
-std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking, std::optional<double> climbFrom) {
+// scoreFace; with `refineKept` false, the combined score's letter-spacing is not refined
+// (refineTracking): for callers that read each target's own best alone, which it leaves as it is.
+// With `handOn`, also each target's forms, their coverage and kerned outlines (LineOutlines), for
+// the stages after the ranking; a target whose forms were chosen otherwise than by their own
+// characters (a sampled line) or repeat is left out (empty texts).
+std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
+                                       const std::vector<double>& shears, double size, LineScores* lines,
+                                       bool searchTracking, std::optional<double> climbFrom, bool refineKept,
+                                       std::vector<LineOutlines>* handOn = nullptr) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -241,10 +246,44 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         }
         return run;
     };
+    // Targets compared whole with drawings at the scan's size whose texts, spacing and kerning
+    // are the same (one line seen under several keystones) draw the same: their runs are made
+    // once, and each plain drawing is made once and compared with all of them
+    // (alike[leaderOf[ti]], in target order, holds ti's group).
+    const auto drawsAlike = [](const Target& a, const Target& b) {
+        return a.pixelHeight == 0 && b.pixelHeight == 0 && a.words.empty() && b.words.empty() && a.texts == b.texts &&
+               a.alphabets == b.alphabets && a.unkerned == b.unkerned && a.apart == b.apart;
+    };
+    std::vector<std::size_t> leaderOf(targets.size());
+    std::vector<std::vector<std::size_t>> alike(targets.size());
+    for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+        leaderOf[ti] = ti;
+        for (std::size_t tj = 0; tj < ti; ++tj)
+            if (leaderOf[tj] == tj && drawsAlike(targets[tj], targets[ti])) {
+                leaderOf[ti] = tj;
+                break;
+            }
+        alike[leaderOf[ti]].push_back(ti);
+    }
+    std::vector<LineOutlines> outlines(handOn ? targets.size() : 0);
     for (const Target& t : targets) {
+        const std::size_t ti = runs.size();
         auto& forms = runs.emplace_back();
-        auto& apartForms = apartRuns[runs.size() - 1];
+        auto& apartForms = apartRuns[ti];
+        if (leaderOf[ti] != ti) {
+            forms = runs[leaderOf[ti]];
+            apartForms = apartRuns[leaderOf[ti]];
+            if (handOn)
+                outlines[ti] = outlines[leaderOf[ti]];
+            if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
+                if (!lines)
+                    return std::nullopt;
+                drawable = false;
+            }
+            continue;
+        }
         apartForms.resize(t.texts.size());
+        bool handable = true;
         // With Target::unkerned, each form's unkerned drawing follows the forms, at
         // texts.size() + k, where it places some letter elsewhere than the kerned one.
         std::vector<std::optional<PreparedRun>> unkerned;
@@ -255,7 +294,15 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             for (std::size_t j = 0; j < k; ++j)
                 repeated = repeated || (forms[j] && t.texts[j] == t.texts[k]);
             const std::string& needed = t.alphabets.empty() ? t.texts[k] : t.alphabets[k];
-            if (repeated || !fontCovers(*font, needed)) {
+            const bool covers = !repeated && fontCovers(*font, needed);
+            if (handOn) {
+                // Handed on only where the form's own characters decide its coverage, as they do
+                // in the later stages.
+                outlines[ti].texts.push_back(t.texts[k]);
+                outlines[ti].covered.push_back(covers);
+                handable = handable && !repeated && (needed == t.texts[k] || fontCovers(*font, t.texts[k]) == covers);
+            }
+            if (!covers) {
                 forms.emplace_back();
                 continue;
             }
@@ -275,6 +322,15 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             }
             forms.push_back(std::move(run));
         }
+        if (handOn && handable) {
+            for (std::size_t k = 0; k < t.texts.size(); ++k) {
+                outlines[ti].runs.push_back(forms[k]);
+                if (outlines[ti].runs.back())
+                    outlines[ti].runs.back()->hinted.reset();
+            }
+        } else if (handOn) {
+            outlines[ti] = {};
+        }
         if (!unkerned.empty()) {
             unkerned.resize(t.texts.size());
             for (auto& run : unkerned)
@@ -286,6 +342,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             drawable = false;
         }
     }
+    if (handOn)
+        *handOn = std::move(outlines);
     thread_local RenderScratch scratch;
 
     // Each shear's drawings with the face's own spacing, kept for the letter-spaced round below
@@ -331,9 +389,22 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                     continue;
                 const PreparedRun& run = *runs[ti][k];
                 Plain& own = plain[si][ti][k];
-                if (!own.done) {
+                if (!own.done && alike[leaderOf[ti]].size() == 1) {
                     own.comparison = compareTarget(run, shear, size, target, scratch);
                     own.done = true;
+                } else if (!own.done) {
+                    // compareTarget's drawing of a plain target, compared with every target of the
+                    // group that has not seen it yet.
+                    const auto window = drawWindow(run, shear, size, scratch);
+                    for (const std::size_t m : alike[leaderOf[ti]]) {
+                        Plain& other = plain[si][m][k];
+                        if (other.done)
+                            continue;
+                        other.comparison = window ? compareInk(scratch.window.data(), window->w, window->h,
+                                                               targets[m].norm, scratch.ink)
+                                                  : std::nullopt;
+                        other.done = true;
+                    }
                 }
                 const auto& r = own.comparison;
                 if (!r)
@@ -501,9 +572,26 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     for (std::size_t si = 0; si < shears.size(); ++si)
         if (tryTracked[si])
             scoreShear(si, true, unkernedKept);
-    if (kept)
+    if (kept && refineKept)
         refineTracking(*kept, keptLines, targets, runs, apartRuns, size, scratch);
     return kept;
+}
+
+// Each target's own best in one face at one shear (LineScores; empty when the face cannot be
+// opened), as scoreFace gives them.
+LineScores lineScoresAt(const Face& face, const std::vector<Target>& targets, double shear, double size,
+                        bool searchTracking) {
+    LineScores scores;
+    scoreFaceWith(face, targets, {shear}, size, &scores, searchTracking, std::nullopt, false);
+    return scores;
+}
+
+} // namespace
+
+std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
+                                   const std::vector<double>& shears, double size, LineScores* lines,
+                                   bool searchTracking, std::optional<double> climbFrom) {
+    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true);
 }
 
 namespace {
@@ -576,9 +664,10 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     std::vector<std::vector<Target>> variants;
     if (fitted)
         variants.push_back(fineTargets(*fitted, options));
-    for (const double keystone : residualKeystones) {
-        if (!residuals)
-            break;
+    // Each residual keystone's lines, made in parallel (each one's own), then taken in order.
+    std::vector<std::optional<std::vector<Target>>> keystoned(residuals ? residualKeystones.size() : 0);
+    tbb::parallel_for(std::size_t{0}, keystoned.size(), [&](std::size_t r) {
+        const double keystone = residualKeystones[r];
         std::vector<RefLine> seen = lines;
         bool any = false;
         for (RefLine& line : seen) {
@@ -597,8 +686,11 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
             }
         }
         if (any)
-            variants.push_back(fineTargets(seen, options));
-    }
+            keystoned[r] = fineTargets(seen, options);
+    });
+    for (auto& targets : keystoned)
+        if (targets)
+            variants.push_back(std::move(*targets));
     if (variants.empty())
         return;
     orderBestFirst(second);
@@ -684,7 +776,9 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         std::vector<Target> probes;
         std::vector<std::vector<bool>> seenSo(candidates.size(), std::vector<bool>(n, false));
         std::vector<std::vector<std::size_t>> probeOf(candidates.size(), std::vector<std::size_t>(n, 0));
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
+        // Each candidate's lines seen so, made in parallel (each one's own), then taken in order.
+        std::vector<std::vector<Target>> made(candidates.size());
+        tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
             std::vector<RefLine> variant = lines;
             for (std::size_t t = 0; t < n; ++t) {
                 if (!fitting[t])
@@ -702,7 +796,10 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     seenSo[c][t] = true;
                 }
             }
-            std::vector<Target> targets = coarseTargets(variant, options);
+            made[c] = coarseTargets(variant, options);
+        });
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            std::vector<Target>& targets = made[c];
             if (targets.size() != n)
                 return out;
             for (std::size_t t = 0; t < n; ++t)
@@ -714,8 +811,7 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         // [face][candidate * n + line]: each face's overlap at its kept shear (0 where not drawn).
         std::vector<std::vector<double>> overlaps(count);
         tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
-            LineScores scores;
-            scoreFace(best[k].face, probes, {best[k].shear}, coarseSize, &scores, options.spacing);
+            const LineScores scores = lineScoresAt(best[k].face, probes, best[k].shear, coarseSize, options.spacing);
             overlaps[k].assign(probes.size(), 0.0);
             for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
                 if (scores[i])
@@ -850,9 +946,12 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     constexpr std::size_t noProbe = std::numeric_limits<std::size_t>::max();
     std::vector<Target> probes;
     std::vector<std::vector<std::size_t>> probeOf(n);
-    for (std::size_t j = 0; j < columns; ++j) {
+    // Each column's lines seen so, made in parallel (each one's own), then taken in order.
+    std::vector<std::vector<Target>> made(columns);
+    std::vector<std::vector<bool>> seenByColumn(columns, std::vector<bool>(n, false));
+    tbb::parallel_for(std::size_t{0}, columns, [&](std::size_t j) {
         std::vector<RefLine> variant = lines;
-        std::vector<bool> seenSo(n, false);
+        std::vector<bool>& seenSo = seenByColumn[j];
         for (std::size_t t = 0; t < n; ++t) {
             if (j >= tried[t].size())
                 continue;
@@ -861,12 +960,16 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
                 continue;
             }
             RefLine& line = variant[comparedLines[t]];
-            if (auto seen = withKeystone(line, keystoneFor(t, tried[t][j]))) {
-                line.straight = std::move(*seen);
+            if (auto keystoned = withKeystone(line, keystoneFor(t, tried[t][j]))) {
+                line.straight = std::move(*keystoned);
                 seenSo[t] = true;
             }
         }
-        std::vector<Target> targets = fineTargets(variant, options);
+        made[j] = fineTargets(variant, options);
+    });
+    for (std::size_t j = 0; j < columns; ++j) {
+        std::vector<Target>& targets = made[j];
+        const std::vector<bool>& seenSo = seenByColumn[j];
         if (targets.size() != n)
             return std::nullopt;
         for (std::size_t t = 0; t < n; ++t) {
@@ -882,8 +985,7 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     std::vector<std::vector<double>> overlaps(count);
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
         const MatchResult& r = second[k].result;
-        LineScores scores;
-        scoreFace(r.face, probes, {r.shear}, fineSize, &scores, options.spacing);
+        const LineScores scores = lineScoresAt(r.face, probes, r.shear, fineSize, options.spacing);
         overlaps[k].assign(probes.size(), 0.0);
         for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
             if (scores[i])
@@ -1531,10 +1633,14 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing,
-                           options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt);
+        std::vector<LineOutlines> outlines;
+        auto s = scoreFaceWith(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr,
+                               options.spacing, options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt,
+                               true, options.outlines ? &outlines : nullptr);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
+        if (options.outlines && !outlines.empty())
+            options.outlines->impl().add(kept[i].face.postScriptName, std::move(outlines));
         if (s) {
             std::lock_guard lock(secondLock);
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});

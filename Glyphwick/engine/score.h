@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/outlines.h"
 #include "engine/render.h"
 #include "engine/tuning.h"
 
@@ -181,6 +182,9 @@ struct RankOptions {
     bool misreads = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
+    // Where the second pass hands on each face's outlines of the lines (outlines.h), for the
+    // refine stage and the same-shapes groups to draw from; null: nowhere. Changes no result.
+    OutlineMemo* outlines = nullptr;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line

@@ -35,14 +35,14 @@ ScanEngine ScanEngine::standard() {
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
         [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking, bool kerned,
            bool apart) { return MatchEngine::overlayImage(line, face, height, shear, tracking, kerned, apart); },
-        [](const auto& lines, const auto& gray, auto results, auto& measured) {
-            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured);
+        [](const auto& lines, const auto& gray, auto results, auto& measured, const auto& outlines) {
+            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured, &outlines);
         },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
         },
-        [](const auto& lines, auto results, auto& drawn) {
-            return MatchEngine::groupSameShapes(lines, std::move(results), {}, &drawn);
+        [](const auto& lines, auto results, auto& drawn, const auto& outlines) {
+            return MatchEngine::groupSameShapes(lines, std::move(results), {}, &drawn, &outlines);
         },
         [](const auto& lines, const auto& options) {
             return MatchEngine::windowedLines(lines, MatchEngine::textBudget(options).fine);

@@ -53,12 +53,11 @@ struct ScanEngine {
                                                         std::int64_t, double, double, bool, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
-    // levels around them (boxes relative to that raster), and the drawings measured by earlier
-    // calls of the scan. Empty: results stay in rank's order.
-    std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
-                                                        const MatchEngine::GrayRaster&,
-                                                        std::vector<MatchEngine::MatchResult>,
-                                                        MatchEngine::DensityMemo&)>
+    // levels around them (boxes relative to that raster), the drawings measured by earlier calls
+    // of the scan and the outlines its ranking handed on. Empty: results stay in rank's order.
+    std::function<std::vector<MatchEngine::MatchResult>(
+        const std::vector<MatchEngine::RefLine>&, const MatchEngine::GrayRaster&, std::vector<MatchEngine::MatchResult>,
+        MatchEngine::DensityMemo&, const MatchEngine::OutlineMemo&)>
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
@@ -66,9 +65,11 @@ struct ScanEngine {
                                        const MatchEngine::RankOptions&)>
         rankLines;
     // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
-    // lines and the drawings of earlier calls over those lines. Empty: no groups.
+    // lines, the drawings of earlier calls over those lines and the outlines the scan's ranking
+    // handed on. Empty: no groups.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
-                                                        std::vector<MatchEngine::MatchResult>, MatchEngine::ShapeMemo&)>
+                                                        std::vector<MatchEngine::MatchResult>, MatchEngine::ShapeMemo&,
+                                                        const MatchEngine::OutlineMemo&)>
         groupSameShapes;
     // The compared lines as the results show them (overlays, refine and same-shapes stages): a
     // long line cut to the window of its words that the scan compared. Empty: the lines themselves.
