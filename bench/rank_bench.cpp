@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
         options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
-        options.blurredStraightened = options.misreads = true;
+        options.blurredStraightened = options.misreads = options.lettersApart = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
                 catalogueMiB);
     std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit, "
                                                         "refit and the fit's choice, unkerned, blurred (straightened too), slant "
-                                                        "climb, misread lines)"
+                                                        "climb, misread lines, letters apart)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());
