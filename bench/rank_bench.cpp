@@ -85,8 +85,13 @@ WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::v
                     const RankOptions& options) {
     WholeScan scan;
     const std::vector<RefLine> lines{line};
+    // As the scan model does: the second pass hands its outlines on to the refine stage and the
+    // groups.
+    OutlineMemo outlines;
+    RankOptions handingOn = options;
+    handingOn.outlines = &outlines;
     auto t0 = std::chrono::steady_clock::now();
-    scan.ranked = rank(lines, faces, {}, {}, options);
+    scan.ranked = rank(lines, faces, {}, {}, handingOn);
     scan.rankSeconds = seconds(t0);
     const auto timed = [](double& total, auto stage) {
         return [&total, stage](Glyphwick::ResultList results) {
@@ -99,8 +104,8 @@ WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::v
     ShapeMemo drawn;
     scan.kept = Glyphwick::keepGroups(
         scan.ranked, Glyphwick::ScanModel::keptResults,
-        timed(scan.refineSeconds, [&](auto results) { return refine(lines, picture, std::move(results)); }),
-        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results), {}, &drawn); }));
+        timed(scan.refineSeconds, [&](auto results) { return refine(lines, picture, std::move(results), {}, nullptr, &outlines); }),
+        timed(scan.groupSeconds, [&](auto results) { return groupSameShapes(lines, std::move(results), {}, &drawn, &outlines); }));
     t0 = std::chrono::steady_clock::now();
     auto leads = Glyphwick::groupLeads(scan.kept);
     leads.resize(std::min(Glyphwick::ScanModel::resultsWithOverlays, leads.size()));
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
         options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
-        options.blurredStraightened = options.misreads = true;
+        options.blurredStraightened = options.misreads = options.lettersApart = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();
@@ -266,7 +271,7 @@ int main(int argc, char** argv) {
                 catalogueMiB);
     std::printf("stages         %s\n", windowStages ? "the window's (spacing search, hinted, keystone search, fit, "
                                                         "refit and the fit's choice, unkerned, blurred (straightened too), slant "
-                                                        "climb, misread lines)"
+                                                        "climb, misread lines, letters apart)"
                                                       : "the plain comparison");
     std::printf("text           \"%s\" drawn in %s: ranked %zu of %zu results\n", text.c_str(), targetName.c_str(), place,
                 results.size());

@@ -54,7 +54,7 @@ Glyphwick::ScanEngine standInEngine() {
         return results;
     };
     engine.overlayImage = [](const MatchEngine::RefLine&, const Face&, std::int64_t height, double,
-                             double, bool) -> std::optional<MatchEngine::RgbaImage> {
+                             double, bool, bool) -> std::optional<MatchEngine::RgbaImage> {
         if (qEnvironmentVariableIsSet("RESULTS_BENCH_NO_OVERLAYS"))
             return std::nullopt;
         const std::int64_t w = height * 5;

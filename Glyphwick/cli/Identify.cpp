@@ -201,6 +201,10 @@ int runIdentify(const QStringList& args) {
                                         "better of their quick-pass scores on the lines as found and as "
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"fit-small-lines"_s, CliText::tr("With the keystone fit, small lines (drawn as the picture "
+                                            "shows them, such as body text) fitted too: on (the default) "
+                                            "or off."),
+                      u"on|off"_s});
     parser.addOption({u"view-search"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
                                         "letters seen under a few turns and keystones, the view every face's quick "
                                         "pass judges best compared: on (the default) or off."),
@@ -208,6 +212,10 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
+                      u"on|off"_s});
+    parser.addOption({u"letters-apart"_s, CliText::tr("Letter-spaced drawings made with each letter on its own, "
+                                          "without the faces' ligatures (fi, fl), as renderers letter-space "
+                                          "text: on (the default) or off."),
                       u"on|off"_s});
     parser.addOption({u"blur"_s, CliText::tr("Lines of a blurred picture compared with drawings blurred as much, made "
                                  "as the picture shows them: on (the default) or off."),
@@ -250,7 +258,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         viewSearch = true;
+         lettersApart = true, fitSmallLines = true, viewSearch = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -259,7 +267,9 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
-        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"view-search"_s, viewSearch))
+        !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
+        !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
+        !onOrOff(parser, u"view-search"_s, viewSearch))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -294,6 +304,8 @@ int runIdentify(const QStringList& args) {
     model.setFitChoosesFaces(fitChooses);
     model.setSearchViews(viewSearch);
     model.setDrawUnkerned(unkerned);
+    model.setDrawLettersApart(lettersApart);
+    model.setFitSmallLines(fitSmallLines);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);

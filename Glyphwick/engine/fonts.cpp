@@ -99,7 +99,7 @@ bool fontCovers(const Font& font, std::string_view utf8) {
     return true;
 }
 
-GlyphRun Font::shape(std::string_view utf8, bool kerned) const {
+GlyphRun Font::shape(std::string_view utf8, bool kerned, bool ligated) const {
     GlyphRun run;
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
@@ -111,7 +111,18 @@ GlyphRun Font::shape(std::string_view utf8, bool kerned) const {
     hb_feature_t plain[std::size(plainOff)];
     for (std::size_t i = 0; i < std::size(plainOff); ++i)
         plain[i] = {plainOff[i], 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
-    hb_shape(impl_->hb, buffer, kerned ? nullptr : plain, kerned ? 0 : static_cast<unsigned>(std::size(plainOff)));
+    // Letter-spaced: kerned, no optional ligatures, as letter-spacing renderers draw it.
+    static constexpr hb_tag_t apartOff[] = {HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'),
+                                            HB_TAG('d', 'l', 'i', 'g'), HB_TAG('h', 'l', 'i', 'g')};
+    hb_feature_t apart[std::size(apartOff)];
+    for (std::size_t i = 0; i < std::size(apartOff); ++i)
+        apart[i] = {apartOff[i], 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    if (!kerned)
+        hb_shape(impl_->hb, buffer, plain, static_cast<unsigned>(std::size(plainOff)));
+    else if (!ligated)
+        hb_shape(impl_->hb, buffer, apart, static_cast<unsigned>(std::size(apartOff)));
+    else
+        hb_shape(impl_->hb, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

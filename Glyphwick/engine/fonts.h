@@ -47,8 +47,10 @@ public:
     // One-line layout with the font's own advances and HarfBuzz's default features; with
     // `kerned` false, as renderers without OpenType layout place letters (each character's glyph
     // at its advance): no kerning (neither the kern table nor the OpenType pairs), no ligatures
-    // and no contextual forms (the features kern, liga, clig and calt off).
-    GlyphRun shape(std::string_view utf8, bool kerned = true) const;
+    // and no contextual forms (the features kern, liga, clig and calt off). With `ligated` false
+    // (and kerned), as renderers letter-space text: kerned, each letter its own glyph, without
+    // the optional ligatures (liga, clig, dlig and hlig off) that would join "fi" into one.
+    GlyphRun shape(std::string_view utf8, bool kerned = true, bool ligated = true) const;
     // The FreeType face (an FT_Face), for the renderer; it belongs to the font.
     FT_FaceRec_* ftFace() const;
 

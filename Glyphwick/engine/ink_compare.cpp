@@ -228,17 +228,28 @@ void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch,
 
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
                                      InkScratch& scratch, InkKernel kernel) {
-    // Bounds of the pixels above the threshold: rows by their brightest pixel, then the first
-    // and last ink column of each inked row.
-    std::int64_t minX = ww, maxX = -1, minY = -1, maxY = -1;
-    for (std::int64_t y = 0; y < wh; ++y) {
+    // Bounds of the pixels above the threshold: the first and last inked rows by their brightest
+    // pixel, looked for from each end, then between them the first and last ink column of each
+    // row. Only columns outside the bounds found so far can widen them, and a row without ink
+    // widens nothing: the window's middle is read by the comparison alone.
+    const auto inked = [&](std::int64_t y) {
         const std::uint8_t* row = grey + y * ww;
         std::uint8_t brightest = 0;
         for (std::int64_t x = 0; x < ww; ++x)
             brightest = std::max(brightest, row[x]);
-        if (brightest <= inkThreshold)
-            continue;
-        // Only columns outside the bounds found so far can widen them.
+        return brightest > inkThreshold;
+    };
+    std::int64_t minY = 0;
+    while (minY < wh && !inked(minY))
+        ++minY;
+    if (minY == wh)
+        return std::nullopt;
+    std::int64_t maxY = wh - 1;
+    while (!inked(maxY))
+        --maxY;
+    std::int64_t minX = ww, maxX = -1;
+    for (std::int64_t y = minY; y <= maxY; ++y) {
+        const std::uint8_t* row = grey + y * ww;
         for (std::int64_t x = 0; x < minX; ++x)
             if (row[x] > inkThreshold) {
                 minX = x;
@@ -249,12 +260,7 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
                 maxX = x;
                 break;
             }
-        if (minY < 0)
-            minY = y;
-        maxY = y;
     }
-    if (maxY < 0)
-        return std::nullopt;
     Comparison c;
     c.inkW = maxX - minX + 1;
     c.inkH = maxY - minY + 1;

@@ -9,12 +9,20 @@
 namespace MatchEngine {
 
 std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
-                                      double tracking, bool kerned) {
+                                      double tracking, bool kerned, bool apart) {
     if (height < 1)
         return std::nullopt;
     const Mask& mask = line.compared();
     const std::int64_t W = targetWidth(maskAspect(mask), height);
-    const Mask ref = resample(mask.w, mask.h, mask.d.data(), W, height);
+    // A scan draws the overlays of one line for many faces: each thread keeps the silhouette it
+    // resampled last, with the silhouette it came from, and takes it again for the same one.
+    struct Resampled {
+        Mask from, ref;
+    };
+    thread_local Resampled last;
+    if (!(last.from == mask && last.ref.w == W && last.ref.h == height))
+        last = {mask, resample(mask.w, mask.h, mask.d.data(), W, height)};
+    const Mask& ref = last.ref;
 
     const auto font = Font::create(face.postScriptName, overlaySize);
     if (!font)
@@ -23,7 +31,7 @@ std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std
     std::optional<Mask> best;
     double bestOverlap = -1;
     for (const std::string& text : textVariants(line.text)) {
-        auto r = renderTextMask(text, *font, shear, overlaySize, tracking, kerned);
+        auto r = renderTextMask(text, *font, shear, overlaySize, tracking, kerned, apart);
         if (!r)
             continue;
         Mask n = resample(r->w, r->h, r->d.data(), W, height);

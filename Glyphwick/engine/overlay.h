@@ -18,9 +18,10 @@ struct RgbaImage {
 
 // The line's silhouette (its level one when straightened) and the face's drawing of its text
 // (best apostrophe variant at overlaySize, letter-spaced by `tracking` em, without its kerning when
-// `kerned` is false) at W x height, coloured by agreement: both near-white, picture only salmon,
-// font only violet, neither black. Absent when no text variant draws.
+// `kerned` is false, its letters apart as ligatedAt says with `apart`) at W x height, coloured by
+// agreement: both near-white, picture only salmon, font only violet, neither black. Absent when
+// no text variant draws.
 std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
-                                      double tracking = 0, bool kerned = true);
+                                      double tracking = 0, bool kerned = true, bool apart = false);
 
 } // namespace MatchEngine

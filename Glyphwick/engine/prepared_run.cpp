@@ -205,12 +205,15 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
     const std::int64_t ww = box.x1 - box.x0, wh = box.y1 - box.y0;
     scratch.window.assign(static_cast<std::size_t>(ww * wh), 0);
 
-    // Each glyph is rasterised alone into a cleared bitmap of the pixels it can touch inside the
-    // window (FreeType's own writer, which is exact but overwrites), then composited over the
-    // window source-over.
+    // Each glyph is rasterised alone by FreeType's own writer, which is exact but overwrites the
+    // pixels it touches: a glyph whose pixels no glyph before it can have touched is written
+    // straight into the window (still 0 there, and source-over onto 0 is the coverage itself);
+    // any other is written into a cleared bitmap of its pixels and composited over the window
+    // source-over.
     FT_Raster_Params params{};
     params.flags = FT_RASTER_FLAG_AA;
     FT_Library library = threadFreeTypeLibrary();
+    scratch.drawn.clear();
     for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
         const FT_BBox& cbox = scratch.boxes[k];
         // The glyph's pixels (FreeType rows, y up) within the window's.
@@ -221,25 +224,36 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
         if (x1 <= x0 || y1 <= y0)
             continue;
         const std::int64_t gw = x1 - x0, gh = y1 - y0;
-        scratch.glyph.assign(static_cast<std::size_t>(gw * gh), 0);
+        const WindowBox pixels{x0, y0, x1, y1};
+        const bool alone = std::none_of(scratch.drawn.begin(), scratch.drawn.end(), [&](const WindowBox& b) {
+            return b.x0 < x1 && x0 < b.x1 && b.y0 < y1 && y0 < b.y1;
+        });
+        scratch.drawn.push_back(pixels);
+        // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
+        std::uint8_t* at = scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0);
         FT_Bitmap bitmap{};
         bitmap.rows = static_cast<unsigned>(gh);
         bitmap.width = static_cast<unsigned>(gw);
-        bitmap.pitch = static_cast<int>(gw);
-        bitmap.buffer = scratch.glyph.data();
         bitmap.num_grays = 256;
         bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        if (alone) {
+            bitmap.pitch = static_cast<int>(ww);
+            bitmap.buffer = at;
+        } else {
+            scratch.glyph.assign(static_cast<std::size_t>(gw * gh), 0);
+            bitmap.pitch = static_cast<int>(gw);
+            bitmap.buffer = scratch.glyph.data();
+        }
         FT_Outline o = glyphOutline(run, k, scratch.points.data());
         FT_Outline_Translate(&o, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
         params.source = &o;
         params.target = &bitmap;
         if (FT_Outline_Render(library, &o, &params) != 0)
             return std::nullopt; // the drawing would lack this glyph
-        // The bitmap's first row is its top: window row (canvas top-down) of FreeType row y1 - 1.
-        compositeOver(scratch.window.data() + (g.h - y1 - box.y0) * ww + (x0 - box.x0), ww, scratch.glyph.data(), gw,
-                      gh);
+        if (!alone)
+            compositeOver(at, ww, scratch.glyph.data(), gw, gh);
     }
-    return DrawnWindow{ww, wh, box.x0};
+    return DrawnWindow{ww, wh, box.x0, box.y0};
 }
 
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,

@@ -15,6 +15,7 @@
 #include "engine/fonts.h"
 #include "engine/ink_compare.h"
 #include "engine/raster.h"
+#include "engine/render_internal.h"
 
 namespace MatchEngine {
 
@@ -82,14 +83,16 @@ struct RenderScratch {
     std::vector<FT_Vector> points;
     std::vector<std::uint8_t> window, glyph;
     std::vector<FT_BBox> boxes; // control boxes of the placed outlines, 26.6 pixels
+    std::vector<WindowBox> drawn; // the pixels of the glyphs drawn so far (canvas columns, FreeType rows)
     InkScratch ink;
 };
 
 // A drawn window's size; its grey levels are the scratch's window, row 0 at the top. Its first
-// column is column x0 of the canvas (the pen starts at penOrigin's x there).
+// column is column x0 of the canvas (the pen starts at penOrigin's x there), its first row row
+// y0 (the canvas's top row is 0).
 struct DrawnWindow {
     std::int64_t w = 0, h = 0;
-    std::int64_t x0 = 0;
+    std::int64_t x0 = 0, y0 = 0;
 };
 
 // The drawing of a prepared run at one shear, letter-spaced by `step` (26.6 pixels, trackedRun),

@@ -76,23 +76,46 @@ Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::
     std::vector<std::int32_t> xs0, xs1, ys0, ys1;
     resampleBoxes(srcW, dstW, xs0, xs1);
     resampleBoxes(srcH, dstH, ys0, ys1);
-    // Per output row, the column sums of its source rows; then each box sums a run of them.
+    // Enlarging the width, every box is one column wide: a box's sum is its column's.
+    bool singleColumns = true;
+    for (std::int64_t j = 0; j < dstW && singleColumns; ++j)
+        singleColumns = xs1[static_cast<std::size_t>(j)] - xs0[static_cast<std::size_t>(j)] == 1;
+    // Per output row, the column sums of its source rows; then each box's sum is the difference
+    // of two running totals of them along the row. An output row whose source rows are the row
+    // before's (enlarging repeats rows) is that row again.
     std::vector<std::int32_t> columnSums(static_cast<std::size_t>(srcW));
+    std::vector<std::int64_t> totals(singleColumns ? 0 : static_cast<std::size_t>(srcW + 1));
+    std::uint8_t* o = out.d.data();
     for (std::int64_t i = 0; i < dstH; ++i) {
         const std::int64_t y0 = ys0[static_cast<std::size_t>(i)], y1 = ys1[static_cast<std::size_t>(i)];
-        if (i == 0 || y0 != ys0[static_cast<std::size_t>(i - 1)] || y1 != ys1[static_cast<std::size_t>(i - 1)]) {
-            std::fill(columnSums.begin(), columnSums.end(), 0);
-            for (std::int64_t y = y0; y < y1; ++y) // enlarging repeats rows: their sums are reused
-                for (std::int64_t x = 0; x < srcW; ++x)
-                    columnSums[static_cast<std::size_t>(x)] += d[y * srcW + x];
+        std::uint8_t* row = o + i * dstW;
+        if (i > 0 && y0 == ys0[static_cast<std::size_t>(i - 1)] && y1 == ys1[static_cast<std::size_t>(i - 1)]) {
+            std::copy_n(row - dstW, dstW, row);
+            continue;
         }
-        for (std::int64_t j = 0; j < dstW; ++j) {
-            const std::int64_t x0 = xs0[static_cast<std::size_t>(j)], x1 = xs1[static_cast<std::size_t>(j)];
-            std::int64_t s = 0;
-            for (std::int64_t x = x0; x < x1; ++x)
-                s += columnSums[static_cast<std::size_t>(x)];
-            out.d[static_cast<std::size_t>(i * dstW + j)] = (2 * s >= (y1 - y0) * (x1 - x0)) ? 1 : 0;
+        const std::int64_t rows = y1 - y0;
+        std::int32_t* __restrict sums = columnSums.data();
+        const std::uint8_t* __restrict first = d + y0 * srcW;
+        for (std::int64_t x = 0; x < srcW; ++x)
+            sums[x] = first[x];
+        for (std::int64_t y = y0 + 1; y < y1; ++y) {
+            const std::uint8_t* __restrict src = d + y * srcW;
+            for (std::int64_t x = 0; x < srcW; ++x)
+                sums[x] += src[x];
         }
+        const std::int32_t* lo = xs0.data();
+        if (singleColumns) {
+            for (std::int64_t j = 0; j < dstW; ++j)
+                row[j] = 2 * std::int64_t{sums[lo[j]]} >= rows ? 1 : 0;
+            continue;
+        }
+        std::int64_t* total = totals.data();
+        total[0] = 0;
+        for (std::int64_t x = 0; x < srcW; ++x)
+            total[x + 1] = total[x] + sums[x];
+        const std::int32_t* hi = xs1.data();
+        for (std::int64_t j = 0; j < dstW; ++j)
+            row[j] = 2 * (total[hi[j]] - total[lo[j]]) >= rows * (hi[j] - lo[j]) ? 1 : 0;
     }
     return out;
 }

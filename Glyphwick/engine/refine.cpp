@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/straighten.h"
@@ -51,6 +52,45 @@ std::optional<double> densityInBox(std::int64_t w, std::int64_t h, const Coverag
     for (std::int64_t y = y0; y <= y1; ++y)
         for (std::int64_t x = x0; x <= x1; ++x)
             sum += coverage(static_cast<std::size_t>(y * w + x));
+    return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
+}
+
+// densityInBox of grey levels, each v / 255 (the coverage FreeType drew), computed as it
+// computes them: the box holds the levels at or above inkThreshold (v / 255 >= inkThreshold / 255
+// exactly when v >= inkThreshold), found row by row from both ends; the sum adds the same values
+// in the same order, leaving out the zeros (adding 0 changes no sum of coverages).
+std::optional<double> greyDensityInBox(std::int64_t w, std::int64_t h, const std::uint8_t* grey) {
+    static const auto levels = [] {
+        std::array<double, 256> coverage{};
+        for (int v = 0; v < 256; ++v)
+            coverage[static_cast<std::size_t>(v)] = v / 255.0;
+        return coverage;
+    }();
+    std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey + y * w;
+        std::int64_t first = 0;
+        while (first < w && row[first] < inkThreshold)
+            ++first;
+        if (first == w)
+            continue;
+        std::int64_t last = w - 1;
+        while (row[last] < inkThreshold)
+            --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0)
+        return std::nullopt;
+    double sum = 0;
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = grey + y * w;
+        for (std::int64_t x = x0; x <= x1; ++x)
+            if (row[x] != 0)
+                sum += levels[row[x]];
+    }
     return sum / static_cast<double>((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
@@ -134,6 +174,21 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
                         static_cast<std::int64_t>(std::llround(line.box.y)), gray);
 }
 
+namespace {
+
+// The density of a text's drawing from its outlines (drawingInkDensity's, once shaped and loaded).
+std::optional<double> runInkDensity(const PreparedRun& run, double shear, double size, double tracking) {
+    // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
+    // and adding nothing to the sum, so the measure is the whole canvas's.
+    thread_local RenderScratch scratch;
+    const auto window = drawWindow(run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
+    if (!window)
+        return std::nullopt;
+    return greyDensityInBox(window->w, window->h, scratch.window.data());
+}
+
+} // namespace
+
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
                                         double tracking) {
     if (text.empty())
@@ -141,20 +196,7 @@ std::optional<double> drawingInkDensity(const std::string& text, const Font& fon
     const auto run = prepareRun(font, font.shape(text));
     if (!run)
         return std::nullopt; // a glyph FreeType cannot load: no measure rather than part of one
-    // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
-    // and adding nothing to the sum, so the measure is the whole canvas's.
-    thread_local RenderScratch scratch;
-    const auto window = drawWindow(*run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
-    if (!window)
-        return std::nullopt;
-    static const auto levels = [] {
-        std::array<double, 256> coverage{};
-        for (int v = 0; v < 256; ++v)
-            coverage[static_cast<std::size_t>(v)] = v / 255.0;
-        return coverage;
-    }();
-    const std::uint8_t* grey = scratch.window.data();
-    return densityInBox(window->w, window->h, [&](std::size_t i) { return levels[grey[i]]; });
+    return runInkDensity(*run, shear, size, tracking);
 }
 
 std::optional<std::optional<double>> DensityMemo::find(const std::string& key) const {
@@ -187,7 +229,8 @@ std::string densityKey(const std::string& face, const std::string& text, double 
 } // namespace
 
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
-                                std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo) {
+                                std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo,
+                                const OutlineMemo* outlines) {
     // The lines rank compares, each with its text forms and the picture's density (once).
     struct Line {
         std::string text;
@@ -205,6 +248,10 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
         // The face is opened only when a line's drawing is not in the memo.
         std::optional<std::optional<Font>> font;
         const auto draw = [&](const Line& line, double tracking) -> std::optional<double> {
+            // The outlines the second pass loaded draw what the face, opened, would.
+            if (outlines)
+                if (const auto run = outlines->impl().find(r.id(), line.text))
+                    return *run ? runInkDensity(**run, r.shear, drawingSize, tracking) : std::nullopt;
             if (!font)
                 font = Font::create(r.face.postScriptName, drawingSize);
             if (!*font)

@@ -51,9 +51,11 @@ private:
 // weighted width, slant and stroke differences, never below 0. The stroke term counts the lines
 // (enabled, with text, as rank compares them) whose density both sides give; without any, a
 // result's weightRatio is 0 and it gets no stroke term. Results are measured in parallel. With a
-// memo, drawings measured by an earlier call with it are not drawn again (the same values).
+// memo, drawings measured by an earlier call with it are not drawn again (the same values); with
+// `outlines`, faces the ranking's second pass handed on are drawn from its outlines rather than
+// opened again (the same drawings).
 std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRaster& gray,
                                 std::vector<MatchResult> results, const RefineWeights& weights = {},
-                                DensityMemo* memo = nullptr);
+                                DensityMemo* memo = nullptr, const OutlineMemo* outlines = nullptr);
 
 } // namespace MatchEngine

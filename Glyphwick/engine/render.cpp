@@ -186,10 +186,10 @@ GlyphRun trackedRun(const GlyphRun& run, std::int64_t step) {
 std::int64_t trackingStep(double trackingEm, double size) { return roundHalfAway(trackingEm * size * 64.0); }
 
 std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size,
-                                   double tracking, bool kerned) {
+                                   double tracking, bool kerned, bool apart) {
     if (text.empty())
         return std::nullopt;
-    const auto run = prepareRun(font, font.shape(text, kerned));
+    const auto run = prepareRun(font, font.shape(text, kerned, ligatedAt(tracking, apart)));
     if (!run)
         return std::nullopt;
     thread_local RenderScratch scratch;

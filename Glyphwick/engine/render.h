@@ -39,6 +39,9 @@ struct Target {
     // placed by their advances alone, as renderers without OpenType layout place them); the
     // better overlap kept.
     bool unkerned = false;
+    // The spacing search's letter-spaced drawings made with each letter its own glyph, without
+    // the face's ligatures, as renderers letter-space text (lettersApart).
+    bool apart = false;
     // With pixelHeight: the Gaussian blur (standard deviation, the picture's pixels) each drawing
     // is given before it is binarised, as the picture's lettering is blurred; 0 for none.
     double blur = 0;
@@ -67,10 +70,17 @@ GlyphRun trackedRun(const GlyphRun& run, std::int64_t step);
 // A letter-spacing in em as the step of 26.6 pixels it makes at `size`.
 std::int64_t trackingStep(double trackingEm, double size);
 
+// Whether a drawing letter-spaced by `tracking` em is shaped with the face's ligatures: not when
+// letter-spaced drawings are drawn with their letters apart (Target::apart), as browsers, Pango
+// and image tools draw tracked text ("f i" where the face joins "fi"): a ligature left in would
+// give one letter-spacing less and shift every letter after it.
+inline bool ligatedAt(double tracking, bool apart) { return !(apart && tracking != 0.0); }
+
 // The text drawn white on black at `size` pixels, letter-spaced by `tracking` em (kerned unless
-// `kerned` is false), sheared about the baseline by `shear`, thresholded at inkThreshold and
-// cropped to its ink; absent for an empty text or one that draws no ink.
+// `kerned` is false; its letters apart per ligatedAt), sheared about the baseline by `shear`,
+// thresholded at inkThreshold and cropped to its ink; absent for an empty text or one that draws
+// no ink.
 std::optional<Mask> renderTextMask(const std::string& text, const Font& font, double shear, double size,
-                                   double tracking = 0, bool kerned = true);
+                                   double tracking = 0, bool kerned = true, bool apart = false);
 
 } // namespace MatchEngine

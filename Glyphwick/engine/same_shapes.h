@@ -65,9 +65,12 @@ ShapeMemo lineMemo(const ShapeMemo& all, std::size_t line, std::size_t lineCount
 // the one is as much a picture of the other.
 // Drawings are made in parallel, once per face; the groups do not depend on the threads. With a
 // memo, faces drawn by an earlier call with that memo are not drawn again and the new drawings
-// join it: a caller grouping a growing list again (the same lines) draws each face once.
+// join it: a caller grouping a growing list again (the same lines) draws each face once. With
+// `outlines`, faces the ranking's second pass handed on are drawn from its outlines rather than
+// opened again (the same drawings).
 std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std::vector<MatchResult> results,
-                                         const SameShapesOptions& options = {}, ShapeMemo* memo = nullptr);
+                                         const SameShapesOptions& options = {}, ShapeMemo* memo = nullptr,
+                                         const OutlineMemo* outlines = nullptr);
 
 // How many groups (cards) the first `n` results make: results that join a group count nothing.
 std::size_t groupCount(const std::vector<MatchResult>& results, std::size_t n);

@@ -12,6 +12,7 @@
 
 #include "engine/binarize.h"
 #include "engine/blur.h"
+#include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
 #include "engine/sample.h"
@@ -28,6 +29,7 @@ struct Candidate {
     std::int64_t step = 0; // letter-spacing, 26.6 pixels
     std::size_t form = 0;  // which of the target's drawings (its texts, then their unkerned forms)
     bool unkerned = false;
+    bool apart = false; // letter-spaced with its letters apart (Target::apart): the form's apart run
 };
 
 Candidate candidate(const Comparison& c, double aspect, std::int64_t step, std::size_t form, const Target& target) {
@@ -152,8 +154,11 @@ std::optional<std::int64_t> fittingStep(const Comparison& untracked, double aspe
 // pixel (a few hundredths of an em on a short word): at the kept shear, each letter-spaced
 // target's spacing moves by trackingRefinement while its overlap grows, up to
 // trackingRefinementSteps each way. Lines drawn with their face's own spacing are left as they are.
+// A candidate drawn with its letters apart moves on its form's apart run (`apartRuns`).
 void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std::vector<Target>& targets,
-                    const std::vector<std::vector<std::optional<PreparedRun>>>& runs, double size, RenderScratch& scratch) {
+                    const std::vector<std::vector<std::optional<PreparedRun>>>& runs,
+                    const std::vector<std::vector<std::optional<PreparedRun>>>& apartRuns, double size,
+                    RenderScratch& scratch) {
     const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(trackingRefinement, size));
     const std::int64_t least = trackingStep(minTracking, size), most = trackingStep(maxTracking, size);
     bool changed = false;
@@ -161,7 +166,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
         Candidate& c = chosen[ti];
         if (c.step == 0)
             continue;
-        const PreparedRun& run = *runs[ti][c.form];
+        const PreparedRun& run = c.apart ? *apartRuns[ti][c.form] : *runs[ti][c.form];
         for (const std::int64_t direction : {unit, -unit})
             for (int i = 0; i < trackingRefinementSteps; ++i) {
                 const std::int64_t next = c.step + direction;
@@ -170,7 +175,9 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
                 const auto r = compareTarget(run, score.shear, size, targets[ti], scratch, next);
                 if (!r || r->overlap <= c.overlap)
                     break;
+                const bool apart = c.apart;
                 c = candidate(*r, targets[ti].aspect, next, c.form, targets[ti]);
+                c.apart = apart;
                 changed = true;
             }
     }
@@ -199,11 +206,15 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
     return at;
 }
 
-} // namespace
-
-std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
-                                   const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking, std::optional<double> climbFrom) {
+// scoreFace; with `refineKept` false, the combined score's letter-spacing is not refined
+// (refineTracking): for callers that read each target's own best alone, which it leaves as it is.
+// With `handOn`, also each target's forms, their coverage and kerned outlines (LineOutlines), for
+// the stages after the ranking; a target whose forms were chosen otherwise than by their own
+// characters (a sampled line) or repeat is left out (empty texts).
+std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
+                                       const std::vector<double>& shears, double size, LineScores* lines,
+                                       bool searchTracking, std::optional<double> climbFrom, bool refineKept,
+                                       std::vector<LineOutlines>* handOn = nullptr) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -219,6 +230,9 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     // depend on the shear: they are done once per form for all shears.
     std::vector<std::vector<std::optional<PreparedRun>>> runs; // absent: a form the face cannot draw
     runs.reserve(targets.size());
+    // With Target::apart, each kerned form's letter-spaced drawing shaped without ligatures, where
+    // that changes its glyphs (absent: the form's own run serves); only the spacing search draws it.
+    std::vector<std::vector<std::optional<PreparedRun>>> apartRuns(targets.size());
     HintedGlyphs hintedGlyphs; // small lines' hinted drawings share their letters
     const auto prepared = [&](const Target& t, const GlyphRun& shaped) {
         auto run = prepareRun(*font, shaped);
@@ -232,8 +246,44 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
         }
         return run;
     };
+    // Targets compared whole with drawings at the scan's size whose texts, spacing and kerning
+    // are the same (one line seen under several keystones) draw the same: their runs are made
+    // once, and each plain drawing is made once and compared with all of them
+    // (alike[leaderOf[ti]], in target order, holds ti's group).
+    const auto drawsAlike = [](const Target& a, const Target& b) {
+        return a.pixelHeight == 0 && b.pixelHeight == 0 && a.words.empty() && b.words.empty() && a.texts == b.texts &&
+               a.alphabets == b.alphabets && a.unkerned == b.unkerned && a.apart == b.apart;
+    };
+    std::vector<std::size_t> leaderOf(targets.size());
+    std::vector<std::vector<std::size_t>> alike(targets.size());
+    for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+        leaderOf[ti] = ti;
+        for (std::size_t tj = 0; tj < ti; ++tj)
+            if (leaderOf[tj] == tj && drawsAlike(targets[tj], targets[ti])) {
+                leaderOf[ti] = tj;
+                break;
+            }
+        alike[leaderOf[ti]].push_back(ti);
+    }
+    std::vector<LineOutlines> outlines(handOn ? targets.size() : 0);
     for (const Target& t : targets) {
+        const std::size_t ti = runs.size();
         auto& forms = runs.emplace_back();
+        auto& apartForms = apartRuns[ti];
+        if (leaderOf[ti] != ti) {
+            forms = runs[leaderOf[ti]];
+            apartForms = apartRuns[leaderOf[ti]];
+            if (handOn)
+                outlines[ti] = outlines[leaderOf[ti]];
+            if (std::none_of(forms.begin(), forms.end(), [](const auto& run) { return run.has_value(); })) {
+                if (!lines)
+                    return std::nullopt;
+                drawable = false;
+            }
+            continue;
+        }
+        apartForms.resize(t.texts.size());
+        bool handable = true;
         // With Target::unkerned, each form's unkerned drawing follows the forms, at
         // texts.size() + k, where it places some letter elsewhere than the kerned one.
         std::vector<std::optional<PreparedRun>> unkerned;
@@ -244,7 +294,15 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             for (std::size_t j = 0; j < k; ++j)
                 repeated = repeated || (forms[j] && t.texts[j] == t.texts[k]);
             const std::string& needed = t.alphabets.empty() ? t.texts[k] : t.alphabets[k];
-            if (repeated || !fontCovers(*font, needed)) {
+            const bool covers = !repeated && fontCovers(*font, needed);
+            if (handOn) {
+                // Handed on only where the form's own characters decide its coverage, as they do
+                // in the later stages.
+                outlines[ti].texts.push_back(t.texts[k]);
+                outlines[ti].covered.push_back(covers);
+                handable = handable && !repeated && (needed == t.texts[k] || fontCovers(*font, t.texts[k]) == covers);
+            }
+            if (!covers) {
                 forms.emplace_back();
                 continue;
             }
@@ -257,7 +315,21 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                     unkerned[k] = prepared(t, plainShaped);
                 }
             }
+            if (run && t.apart && searchTracking) {
+                const GlyphRun apartShaped = font->shape(t.texts[k], true, false);
+                if (!sameLayout(shaped, apartShaped))
+                    apartForms[k] = prepareRun(*font, apartShaped);
+            }
             forms.push_back(std::move(run));
+        }
+        if (handOn && handable) {
+            for (std::size_t k = 0; k < t.texts.size(); ++k) {
+                outlines[ti].runs.push_back(forms[k]);
+                if (outlines[ti].runs.back())
+                    outlines[ti].runs.back()->hinted.reset();
+            }
+        } else if (handOn) {
+            outlines[ti] = {};
         }
         if (!unkerned.empty()) {
             unkerned.resize(t.texts.size());
@@ -270,6 +342,8 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
             drawable = false;
         }
     }
+    if (handOn)
+        *handOn = std::move(outlines);
     thread_local RenderScratch scratch;
 
     // Each shear's drawings with the face's own spacing, kept for the letter-spaced round below
@@ -315,18 +389,39 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
                     continue;
                 const PreparedRun& run = *runs[ti][k];
                 Plain& own = plain[si][ti][k];
-                if (!own.done) {
+                if (!own.done && alike[leaderOf[ti]].size() == 1) {
                     own.comparison = compareTarget(run, shear, size, target, scratch);
                     own.done = true;
+                } else if (!own.done) {
+                    // compareTarget's drawing of a plain target, compared with every target of the
+                    // group that has not seen it yet.
+                    const auto window = drawWindow(run, shear, size, scratch);
+                    for (const std::size_t m : alike[leaderOf[ti]]) {
+                        Plain& other = plain[si][m][k];
+                        if (other.done)
+                            continue;
+                        other.comparison = window ? compareInk(scratch.window.data(), window->w, window->h,
+                                                               targets[m].norm, scratch.ink)
+                                                  : std::nullopt;
+                        other.done = true;
+                    }
                 }
                 const auto& r = own.comparison;
                 if (!r)
                     continue;
                 Candidate c = candidate(*r, target.aspect, 0, k, target);
-                if (tracked)
-                    if (const auto step = fittingStep(*r, target.aspect, run.characters, size))
-                        if (const auto t = compareTarget(run, shear, size, target, scratch, *step); t && t->overlap > c.overlap)
+                if (tracked) {
+                    // Letter-spaced with its letters apart where the face would join some; the
+                    // step from the joined drawing's ink, as wide as the apart one's.
+                    const bool apart = k < apartRuns[ti].size() && apartRuns[ti][k];
+                    const PreparedRun& spaced = apart ? *apartRuns[ti][k] : run;
+                    if (const auto step = fittingStep(*r, target.aspect, spaced.characters, size))
+                        if (const auto t = compareTarget(spaced, shear, size, target, scratch, *step);
+                            t && t->overlap > c.overlap) {
                             c = candidate(*t, target.aspect, *step, k, target);
+                            c.apart = apart;
+                        }
+                }
                 if (!best || c.overlap > best->overlap)
                     best = c;
             }
@@ -477,9 +572,26 @@ std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& 
     for (std::size_t si = 0; si < shears.size(); ++si)
         if (tryTracked[si])
             scoreShear(si, true, unkernedKept);
-    if (kept)
-        refineTracking(*kept, keptLines, targets, runs, size, scratch);
+    if (kept && refineKept)
+        refineTracking(*kept, keptLines, targets, runs, apartRuns, size, scratch);
     return kept;
+}
+
+// Each target's own best in one face at one shear (LineScores; empty when the face cannot be
+// opened), as scoreFace gives them.
+LineScores lineScoresAt(const Face& face, const std::vector<Target>& targets, double shear, double size,
+                        bool searchTracking) {
+    LineScores scores;
+    scoreFaceWith(face, targets, {shear}, size, &scores, searchTracking, std::nullopt, false);
+    return scores;
+}
+
+} // namespace
+
+std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
+                                   const std::vector<double>& shears, double size, LineScores* lines,
+                                   bool searchTracking, std::optional<double> climbFrom) {
+    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true);
 }
 
 namespace {
@@ -552,9 +664,10 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     std::vector<std::vector<Target>> variants;
     if (fitted)
         variants.push_back(fineTargets(*fitted, options));
-    for (const double keystone : residualKeystones) {
-        if (!residuals)
-            break;
+    // Each residual keystone's lines, made in parallel (each one's own), then taken in order.
+    std::vector<std::optional<std::vector<Target>>> keystoned(residuals ? residualKeystones.size() : 0);
+    tbb::parallel_for(std::size_t{0}, keystoned.size(), [&](std::size_t r) {
+        const double keystone = residualKeystones[r];
         std::vector<RefLine> seen = lines;
         bool any = false;
         for (RefLine& line : seen) {
@@ -573,8 +686,11 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
             }
         }
         if (any)
-            variants.push_back(fineTargets(seen, options));
-    }
+            keystoned[r] = fineTargets(seen, options);
+    });
+    for (auto& targets : keystoned)
+        if (targets)
+            variants.push_back(std::move(*targets));
     if (variants.empty())
         return;
     orderBestFirst(second);
@@ -606,6 +722,15 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     });
 }
 
+// Whether the keystone fit sees a line: every line, or with fitSmallLines off, those drawn larger
+// than as the picture shows them (pictured small lines, picturedMaxHeight). On a line of body
+// text a few pixels high, where a renderer rounds each letter's place to its pixel grid, the
+// drawings' letters drift from the picture's by a pixel or two over a long line: the fit takes
+// that drift for a keystone, while the heights a keystone changes are a fraction of a pixel.
+bool keystoneFitted(const RefLine& line, const RankOptions& options) {
+    return options.fitSmallLines || !options.pictureSize || line.compared().h > picturedMaxHeight;
+}
+
 // Each line's keystone fitted by the quick pass's best faces together. A keystone left in a line
 // (one the straightening could not measure: a short word, a script face, a few per cent, as large
 // as the letters' own differences of height; or one it measured a point or two off) moves the
@@ -624,8 +749,6 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     const std::size_t count = std::min(best.size(), keystoneFitCount);
     if (count == 0)
         return std::nullopt;
-    const TextBudget budget = textBudget(options);
-    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
     // The compared lines (those that become targets), in target order.
     std::vector<std::size_t> comparedLines;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -634,6 +757,11 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     if (comparedLines.empty())
         return std::nullopt;
     const std::size_t n = comparedLines.size();
+    std::vector<bool> fitting(n);
+    for (std::size_t t = 0; t < n; ++t)
+        fitting[t] = keystoneFitted(lines[comparedLines[t]], options);
+    if (std::find(fitting.begin(), fitting.end(), true) == fitting.end())
+        return std::nullopt;
     // The keystone that moves a line's letters by `shift` pixels: the larger of a quarter of its
     // length (the middle letters' drift) and its height (the ends' heights).
     const auto keystoneFor = [&](std::size_t t, double shift) {
@@ -641,14 +769,20 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
         return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
     };
     // Each candidate gives every line a shift (0: as it is); its score per line is the mean of
-    // the best overlaps at it, or absent where the line cannot be seen so.
+    // the best overlaps at it, or absent where the line cannot be seen so. Lines not fitted are
+    // not drawn.
     const auto evaluate = [&](const std::vector<std::vector<double>>& candidates) {
         std::vector<std::vector<std::optional<double>>> out(candidates.size(), std::vector<std::optional<double>>(n));
         std::vector<Target> probes;
         std::vector<std::vector<bool>> seenSo(candidates.size(), std::vector<bool>(n, false));
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
+        std::vector<std::vector<std::size_t>> probeOf(candidates.size(), std::vector<std::size_t>(n, 0));
+        // Each candidate's lines seen so, made in parallel (each one's own), then taken in order.
+        std::vector<std::vector<Target>> made(candidates.size());
+        tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
             std::vector<RefLine> variant = lines;
             for (std::size_t t = 0; t < n; ++t) {
+                if (!fitting[t])
+                    continue;
                 if (candidates[c][t] == 0) {
                     seenSo[c][t] = true;
                     continue;
@@ -662,18 +796,22 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     seenSo[c][t] = true;
                 }
             }
-            std::vector<Target> targets =
-                makeWindowTargets(variant, coarseTargetHeight, budget.quick, options.words, pictured);
+            made[c] = coarseTargets(variant, options);
+        });
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            std::vector<Target>& targets = made[c];
             if (targets.size() != n)
                 return out;
-            for (Target& target : targets)
-                probes.push_back(std::move(target));
+            for (std::size_t t = 0; t < n; ++t)
+                if (fitting[t]) {
+                    probeOf[c][t] = probes.size();
+                    probes.push_back(std::move(targets[t]));
+                }
         }
         // [face][candidate * n + line]: each face's overlap at its kept shear (0 where not drawn).
         std::vector<std::vector<double>> overlaps(count);
         tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
-            LineScores scores;
-            scoreFace(best[k].face, probes, {best[k].shear}, coarseSize, &scores, options.spacing);
+            const LineScores scores = lineScoresAt(best[k].face, probes, best[k].shear, coarseSize, options.spacing);
             overlaps[k].assign(probes.size(), 0.0);
             for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
                 if (scores[i])
@@ -686,7 +824,7 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
                     continue;
                 std::vector<double> o(count);
                 for (std::size_t k = 0; k < count; ++k)
-                    o[k] = overlaps[k][c * n + t];
+                    o[k] = overlaps[k][probeOf[c][t]];
                 std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(top), o.end(), std::greater<>());
                 double sum = 0;
                 for (std::size_t k = 0; k < top; ++k)
@@ -703,6 +841,8 @@ std::optional<std::vector<RefLine>> fitKeystones(const std::vector<RefLine>& lin
     const auto scores = evaluate(grid);
     std::vector<double> chosen(n, 0.0), score(n, 0.0), asIs(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
+        if (!fitting[t])
+            continue;
         if (!scores[0][t])
             return std::nullopt;
         asIs[t] = score[t] = *scores[0][t];
@@ -772,9 +912,11 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
         const Mask& m = lines[comparedLines[t]].compared();
         return shift / std::max(static_cast<double>(m.w) / 4, static_cast<double>(m.h));
     };
-    // Each line's shifts, none first.
+    // Each line's shifts, none first; none for a line not fitted.
     std::vector<std::vector<double>> tried(n);
     for (std::size_t t = 0; t < n; ++t) {
+        if (!keystoneFitted(lines[comparedLines[t]], options))
+            continue;
         std::vector<double>& list = tried[t];
         list.push_back(0);
         const auto add = [&](double shift) {
@@ -804,9 +946,12 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     constexpr std::size_t noProbe = std::numeric_limits<std::size_t>::max();
     std::vector<Target> probes;
     std::vector<std::vector<std::size_t>> probeOf(n);
-    for (std::size_t j = 0; j < columns; ++j) {
+    // Each column's lines seen so, made in parallel (each one's own), then taken in order.
+    std::vector<std::vector<Target>> made(columns);
+    std::vector<std::vector<bool>> seenByColumn(columns, std::vector<bool>(n, false));
+    tbb::parallel_for(std::size_t{0}, columns, [&](std::size_t j) {
         std::vector<RefLine> variant = lines;
-        std::vector<bool> seenSo(n, false);
+        std::vector<bool>& seenSo = seenByColumn[j];
         for (std::size_t t = 0; t < n; ++t) {
             if (j >= tried[t].size())
                 continue;
@@ -815,12 +960,16 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
                 continue;
             }
             RefLine& line = variant[comparedLines[t]];
-            if (auto seen = withKeystone(line, keystoneFor(t, tried[t][j]))) {
-                line.straight = std::move(*seen);
+            if (auto keystoned = withKeystone(line, keystoneFor(t, tried[t][j]))) {
+                line.straight = std::move(*keystoned);
                 seenSo[t] = true;
             }
         }
-        std::vector<Target> targets = fineTargets(variant, options);
+        made[j] = fineTargets(variant, options);
+    });
+    for (std::size_t j = 0; j < columns; ++j) {
+        std::vector<Target>& targets = made[j];
+        const std::vector<bool>& seenSo = seenByColumn[j];
         if (targets.size() != n)
             return std::nullopt;
         for (std::size_t t = 0; t < n; ++t) {
@@ -831,11 +980,12 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
                 probes.push_back(std::move(targets[t]));
         }
     }
+    if (probes.empty())
+        return std::nullopt;
     std::vector<std::vector<double>> overlaps(count);
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
         const MatchResult& r = second[k].result;
-        LineScores scores;
-        scoreFace(r.face, probes, {r.shear}, fineSize, &scores, options.spacing);
+        const LineScores scores = lineScoresAt(r.face, probes, r.shear, fineSize, options.spacing);
         overlaps[k].assign(probes.size(), 0.0);
         for (std::size_t i = 0; i < scores.size() && i < probes.size(); ++i)
             if (scores[i])
@@ -920,8 +1070,7 @@ void compareRefitted(std::vector<Scored>& second, const std::vector<std::vector<
 // faces, still moves the line toward its keystone. Equal scores keep the quick pass's order.
 std::vector<MatchResult> chosenWithFit(const std::vector<Scored>& first, const std::vector<Face>& faces,
                                        const std::vector<RefLine>& fitted, const RankOptions& options) {
-    const std::vector<Target> targets = makeWindowTargets(fitted, coarseTargetHeight, textBudget(options).quick,
-                                                          options.words, options.pictureSize ? &options.extract : nullptr);
+    const std::vector<Target> targets = coarseTargets(fitted, options);
     std::vector<double> choice(first.size());
     tbb::parallel_for(std::size_t{0}, first.size(), [&](std::size_t k) {
         choice[k] = first[k].result.score;
@@ -1574,7 +1723,16 @@ std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOpt
     for (Target& t : targets) {
         t.hinted = options.hinted && t.pixelHeight > 0;
         t.unkerned = options.unkerned;
+        t.apart = options.lettersApart;
     }
+    return targets;
+}
+
+std::vector<Target> coarseTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
+    std::vector<Target> targets = makeWindowTargets(lines, coarseTargetHeight, textBudget(options).quick, options.words,
+                                                    options.pictureSize ? &options.extract : nullptr);
+    for (Target& t : targets)
+        t.apart = options.lettersApart;
     return targets;
 }
 
@@ -1601,11 +1759,8 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
                                   const ProgressCallback& onProgress, const CancelCheck& isCancelled,
                                   const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
-    const TextBudget budget = textBudget(options);
-    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
-    const std::vector<Target> coarseTargets =
-        makeWindowTargets(lines, coarseTargetHeight, budget.quick, options.words, pictured);
-    if (coarseTargets.empty() || faces.empty())
+    const std::vector<Target> quickTargets = coarseTargets(lines, options);
+    if (quickTargets.empty() || faces.empty())
         return {};
 
     const std::vector<double> coarse(coarseShears.begin(), coarseShears.end());
@@ -1618,7 +1773,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
             return;
         LineScores lineScores;
         const bool observed = observer && observer->coarse;
-        auto s = scoreFace(faces[i], coarseTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing,
+        auto s = scoreFace(faces[i], quickTargets, coarse, coarseSize, observed ? &lineScores : nullptr, options.spacing,
                            options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
         if (observed)
             observer->coarse(i, std::move(lineScores));
@@ -1637,9 +1792,9 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
 
     // Misread lines: those whose best overlap is low compared broken by every face, and kept so
     // where that finds the text misread.
-    std::vector<bool> misread(coarseTargets.size(), options.misreads);
+    std::vector<bool> misread(quickTargets.size(), options.misreads);
     if (options.misreads && !cancelled())
-        compareMisread(first, coarseTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
+        compareMisread(first, quickTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
     if (options.misreads && cancelled())
         return {};
     orderBestFirst(first);
@@ -1665,10 +1820,14 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
             return;
         LineScores lineScores;
         const bool observed = observer && observer->fine;
-        auto s = scoreFace(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr, options.spacing,
-                           options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt);
+        std::vector<LineOutlines> outlines;
+        auto s = scoreFaceWith(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr,
+                               options.spacing, options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt,
+                               true, options.outlines ? &outlines : nullptr);
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
+        if (options.outlines && !outlines.empty())
+            options.outlines->impl().add(kept[i].face.postScriptName, std::move(outlines));
         if (s) {
             std::lock_guard lock(secondLock);
             second.push_back({i, makeResult(kept[i].face, std::move(*s))});

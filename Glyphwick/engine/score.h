@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/outlines.h"
 #include "engine/render.h"
 #include "engine/tuning.h"
 
@@ -145,6 +146,11 @@ struct RankOptions {
     // keystone measured a point or two off on a long line of thin strokes leaves the line's own
     // face far down the quick pass, where no later stage sees it.
     bool fitChoosesFaces = false;
+    // With keystoneFit: the fit (and its second round) also fits the lines drawn as the picture
+    // shows them (small lines, picturedMaxHeight): off, those lines are left as they are, since a
+    // renderer's rounding of small letters' places to its pixels moves them as much as a few per
+    // cent of keystone would, over a long line of body text, and heights change by under a pixel.
+    bool fitSmallLines = true;
     // Before the quick pass, each line the straightening could not read (RefLine::geometryUnread:
     // a short word whose letters reach several heights, a script face) seen under a few turns and
     // keystones, every face's quick pass judging each view; the view whose best overlaps, together,
@@ -157,6 +163,11 @@ struct RankOptions {
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw
     // a face's kerned pairs ("LY", "AV", "To") apart, a stroke's width or more at display sizes.
     bool unkerned = false;
+    // With spacing: the letter-spaced drawings made with each letter its own glyph, without the
+    // face's ligatures (Target::apart), as browsers, Pango and image tools letter-space text:
+    // tracked "fi" drawn joined has one letter-spacing less than the picture's, and every letter
+    // after it stands a spacing to the left.
+    bool lettersApart = false;
     // Each face's slants climbed rather than all drawn (scoreFace's climbFrom): the quick pass
     // from upright, the second pass from the face's quick-pass slant and from upright, each
     // line's own second look from that line's and from upright; a climb stops one slant past
@@ -178,6 +189,9 @@ struct RankOptions {
     bool misreads = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
+    // Where the second pass hands on each face's outlines of the lines (outlines.h), for the
+    // refine stage and the same-shapes groups to draw from; null: nowhere. Changes no result.
+    OutlineMemo* outlines = nullptr;
 };
 
 // What rank's passes tell an observer besides their results: each face's own scores per line
@@ -190,6 +204,9 @@ struct PassObserver {
 // The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
 // words and drawings at the picture's size): one line's own second look is made from the same.
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options);
+// The lines as the quick pass compares them (at coarseTargetHeight, with the options' sample,
+// words and the picture's size), as the keystone fit sees them too.
+std::vector<Target> coarseTargets(const std::vector<RefLine>& lines, const RankOptions& options);
 
 // Both passes over the faces, best first: all faces at coarseSize with the coarse shears, then
 // the options' fineCount best at fineSize with the fine shears (tuning.h). Callbacks run on worker threads;

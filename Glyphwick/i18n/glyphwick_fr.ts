@@ -169,6 +169,8 @@
     <message>
         <source>Lines whose turn and keystone could not be read from their letters seen under a few turns and keystones, the view every face&apos;s quick pass judges best compared: on (the default) or off.</source>
         <translation>Lignes dont l&apos;inclinaison et la perspective n&apos;ont pu être lues sur leurs lettres vues sous quelques inclinaisons et perspectives, la vue que la passe rapide de toutes les polices juge la meilleure comparée : on (par défaut) ou off.</translation>
+        <source>With the keystone fit, small lines (drawn as the picture shows them, such as body text) fitted too: on (the default) or off.</source>
+        <translation>Avec l&apos;ajustement de la perspective, les petites lignes (dessinées comme l&apos;image les montre, le texte courant par exemple) ajustées aussi : on (par défaut) ou off.</translation>
     </message>
     <message>
         <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>
@@ -177,6 +179,10 @@
     <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
+    </message>
+    <message>
+        <source>Letter-spaced drawings made with each letter on its own, without the faces&apos; ligatures (fi, fl), as renderers letter-space text: on (the default) or off.</source>
+        <translation>Dessins espacés faits lettre par lettre, sans les ligatures des polices (fi, fl), comme les logiciels espacent le texte : on (par défaut) ou off.</translation>
     </message>
     <message>
         <source>Lines of a blurred picture compared with drawings blurred as much, made as the picture shows them: on (the default) or off.</source>

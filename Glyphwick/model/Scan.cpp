@@ -50,10 +50,10 @@ using OverlayMemo = std::map<std::tuple<std::string, std::size_t, double, double
 // `lineIndices`): per face, one picture per line that has one. Each result's pictures are
 // independent: they are drawn in parallel, then stored in result order, so a later result with
 // the same name still replaces an earlier one. Pictures in the memo are taken from it; the new
-// ones join it.
+// ones join it. `apart`: the scan's letter-spaced drawings had their letters apart.
 OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine::MatchResult>& results,
                         const std::vector<std::size_t>& positions, const std::vector<MatchEngine::RefLine>& lines,
-                        const std::vector<std::size_t>& lineIndices, OverlayMemo& memo) {
+                        const std::vector<std::size_t>& lineIndices, OverlayMemo& memo, bool apart) {
     const auto key = [&](const MatchEngine::MatchResult& result, std::size_t l) {
         // Each line drawn with the letter-spacing and kerning the scan found for it.
         const double tracking = l < result.lineTracking.size() ? result.lineTracking[l] : 0.0;
@@ -68,15 +68,16 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
                 pictures[i][l] = found->second;
                 known[i][l] = true;
             }
-    tbb::parallel_for(std::size_t{0}, positions.size(), [&](std::size_t i) {
+    // Line by line, so that a worker draws one line's pictures one after another (the engine
+    // resamples a line's silhouette once per worker).
+    tbb::parallel_for(std::size_t{0}, positions.size() * lines.size(), [&](std::size_t k) {
+        const std::size_t i = k % positions.size(), l = k / positions.size();
         const auto& result = results[positions[i]];
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-            if (known[i][l])
-                continue;
-            if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
-                                                   std::get<3>(key(result, l)), std::get<4>(key(result, l))))
-                pictures[i][l] = toQImage(*overlay);
-        }
+        if (known[i][l])
+            return;
+        if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
+                                               std::get<3>(key(result, l)), std::get<4>(key(result, l)), apart))
+            pictures[i][l] = toQImage(*overlay);
     });
     OverlayMap overlays;
     for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -220,7 +221,11 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             });
         };
         const auto isCancelled = [flag, scan] { return flag->shouldStop(scan); };
-        const MatchEngine::RankOptions& options = stages.rank;
+        // The second pass hands its outlines on to the refine stage and the groups, which then
+        // draw its faces without opening them again.
+        MatchEngine::OutlineMemo outlines;
+        MatchEngine::RankOptions options = stages.rank;
+        options.outlines = &outlines;
         MatchEngine::Ranking ranking =
             stages.eachLine ? engine.rankLines(selection, faces, onProgress, isCancelled, options)
                             : MatchEngine::Ranking{engine.rank(selection, faces, onProgress, isCancelled, options), {}};
@@ -244,14 +249,16 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             ResultStage refined, grouped;
             if (refine)
                 refined = [&](auto results) {
-                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured);
+                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured, outlines);
                 };
             MatchEngine::ShapeMemo lineDrawn;
             if (line)
                 lineDrawn = MatchEngine::lineMemo(allDrawn, *line, shownSelection.size());
             MatchEngine::ShapeMemo& drawn = line ? lineDrawn : allDrawn;
             if (stages.sameShapes)
-                grouped = [&](auto results) { return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn); };
+                grouped = [&](auto results) {
+                    return engine.groupSameShapes(lines(shownSelection), std::move(results), drawn, outlines);
+                };
             return keepGroups(ranked, keptResults, refined, grouped);
         };
         outcome->kept = keep(ranking.combined, std::nullopt);
@@ -275,12 +282,14 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
         std::vector<std::size_t> everyLine(shownSelection.size());
         std::iota(everyLine.begin(), everyLine.end(), std::size_t{0});
         outcome->overlays =
-            makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection, everyLine, drawnOverlays);
+            makeOverlays(engine, outcome->kept, leads(outcome->kept), shownSelection, everyLine, drawnOverlays,
+                         options.lettersApart);
         // Each line's own list shows that line's picture, once the lines differ.
         if (outcome->linesDiffer) {
             for (std::size_t l = 0; l < outcome->lineKept.size(); ++l)
                 outcome->lineOverlays.push_back(makeOverlays(engine, outcome->lineKept[l], leads(outcome->lineKept[l]),
-                                                             {shownSelection[l]}, {l}, drawnOverlays));
+                                                             {shownSelection[l]}, {l}, drawnOverlays,
+                                                             options.lettersApart));
         }
     } catch (const std::bad_alloc&) {
         // Out of memory in the engine: the scan ends as one that found nothing.

@@ -33,17 +33,16 @@ ScanEngine ScanEngine::standard() {
         [](const auto& sources) { return MatchEngine::catalogueOf(sources); },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled,
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
-        [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking, bool kerned) {
-            return MatchEngine::overlayImage(line, face, height, shear, tracking, kerned);
-        },
-        [](const auto& lines, const auto& gray, auto results, auto& measured) {
-            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured);
+        [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking, bool kerned,
+           bool apart) { return MatchEngine::overlayImage(line, face, height, shear, tracking, kerned, apart); },
+        [](const auto& lines, const auto& gray, auto results, auto& measured, const auto& outlines) {
+            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured, &outlines);
         },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
         },
-        [](const auto& lines, auto results, auto& drawn) {
-            return MatchEngine::groupSameShapes(lines, std::move(results), {}, &drawn);
+        [](const auto& lines, auto results, auto& drawn, const auto& outlines) {
+            return MatchEngine::groupSameShapes(lines, std::move(results), {}, &drawn, &outlines);
         },
         [](const auto& lines, const auto& options) {
             return MatchEngine::windowedLines(lines, MatchEngine::textBudget(options).fine);
@@ -67,8 +66,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
     // (its second round too), the unkerned and blurred drawings (of straightened lines too), the
-    // slant climb, the misread lines and the view search are on in a new scan: measured on the
-    // stress and public sets (README). The engine's own default stays the plain comparison.
+    // letter-spaced drawings with their letters apart, the slant climb, the misread lines and the
+    // view search are on in a new scan: measured on the stress and public sets (README). The
+    // engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
@@ -77,6 +77,10 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.keystoneRefit = true;
     rankOptions_.fitChoosesFaces = true;
     rankOptions_.unkerned = true;
+    rankOptions_.lettersApart = true;
+    // The keystone fit fits small lines (body text) too: leaving them cost the paragraphs a first
+    // place (README, "Keystone fit").
+    rankOptions_.fitSmallLines = true;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
@@ -279,6 +283,20 @@ void ScanModel::setDrawUnkerned(bool unkerned) {
         return;
     rankOptions_.unkerned = unkerned;
     Q_EMIT drawUnkernedChanged();
+}
+
+void ScanModel::setFitSmallLines(bool fit) {
+    if (rankOptions_.fitSmallLines == fit)
+        return;
+    rankOptions_.fitSmallLines = fit;
+    Q_EMIT fitSmallLinesChanged();
+}
+
+void ScanModel::setDrawLettersApart(bool apart) {
+    if (rankOptions_.lettersApart == apart)
+        return;
+    rankOptions_.lettersApart = apart;
+    Q_EMIT drawLettersApartChanged();
 }
 
 void ScanModel::setClimbSlants(bool climb) {

@@ -47,17 +47,17 @@ struct ScanEngine {
         const MatchEngine::ProgressCallback&, const MatchEngine::CancelCheck&, const MatchEngine::RankOptions&)>
         rank;
     // A line's overlay picture: the line, the face, the picture's height, the shear, the
-    // letter-spacing (em) the result was drawn with and whether it was drawn kerned.
+    // letter-spacing (em) the result was drawn with, whether it was drawn kerned, and whether
+    // letter-spaced drawings are drawn with their letters apart (RankOptions::lettersApart).
     std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
-                                                        std::int64_t, double, double, bool)>
+                                                        std::int64_t, double, double, bool, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
-    // levels around them (boxes relative to that raster), and the drawings measured by earlier
-    // calls of the scan. Empty: results stay in rank's order.
-    std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
-                                                        const MatchEngine::GrayRaster&,
-                                                        std::vector<MatchEngine::MatchResult>,
-                                                        MatchEngine::DensityMemo&)>
+    // levels around them (boxes relative to that raster), the drawings measured by earlier calls
+    // of the scan and the outlines its ranking handed on. Empty: results stay in rank's order.
+    std::function<std::vector<MatchEngine::MatchResult>(
+        const std::vector<MatchEngine::RefLine>&, const MatchEngine::GrayRaster&, std::vector<MatchEngine::MatchResult>,
+        MatchEngine::DensityMemo&, const MatchEngine::OutlineMemo&)>
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
@@ -65,9 +65,11 @@ struct ScanEngine {
                                        const MatchEngine::RankOptions&)>
         rankLines;
     // Marks the results with the same shapes as a better one (same_shapes.h), given the compared
-    // lines and the drawings of earlier calls over those lines. Empty: no groups.
+    // lines, the drawings of earlier calls over those lines and the outlines the scan's ranking
+    // handed on. Empty: no groups.
     std::function<std::vector<MatchEngine::MatchResult>(const std::vector<MatchEngine::RefLine>&,
-                                                        std::vector<MatchEngine::MatchResult>, MatchEngine::ShapeMemo&)>
+                                                        std::vector<MatchEngine::MatchResult>, MatchEngine::ShapeMemo&,
+                                                        const MatchEngine::OutlineMemo&)>
         groupSameShapes;
     // The compared lines as the results show them (overlays, refine and same-shapes stages): a
     // long line cut to the window of its words that the scan compared. Empty: the lines themselves.
@@ -129,6 +131,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
     Q_PROPERTY(bool searchViews READ searchViews WRITE setSearchViews NOTIFY searchViewsChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
+    Q_PROPERTY(bool fitSmallLines READ fitSmallLines WRITE setFitSmallLines NOTIFY fitSmallLinesChanged)
+    Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
                    drawBlurredStraightenedChanged)
@@ -266,6 +270,10 @@ public:
     // scores on the lines as found and as fitted (RankOptions::fitChoosesFaces).
     bool fitChoosesFaces() const { return rankOptions_.fitChoosesFaces; }
     void setFitChoosesFaces(bool choose);
+    // Whether the keystone fit also fits the lines drawn as the picture shows them (small lines;
+    // RankOptions::fitSmallLines).
+    bool fitSmallLines() const { return rankOptions_.fitSmallLines; }
+    void setFitSmallLines(bool fit);
     // Whether each line whose geometry the straightening could not read is compared as the view
     // (a turn, a keystone) every face's quick pass judges best (RankOptions::viewSearch).
     bool searchViews() const { return rankOptions_.viewSearch; }
@@ -274,6 +282,10 @@ public:
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
     void setDrawUnkerned(bool unkerned);
+    // Whether the spacing search's letter-spaced drawings have each letter its own glyph, without
+    // the faces' ligatures (RankOptions::lettersApart).
+    bool drawLettersApart() const { return rankOptions_.lettersApart; }
+    void setDrawLettersApart(bool apart);
     // Whether each face's slants are climbed from its likeliest one rather than all drawn
     // (RankOptions::climbSlants).
     bool climbSlants() const { return rankOptions_.climbSlants; }
@@ -406,6 +418,8 @@ Q_SIGNALS:
     void fitChoosesFacesChanged();
     void searchViewsChanged();
     void drawUnkernedChanged();
+    void drawLettersApartChanged();
+    void fitSmallLinesChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();
     void drawBlurredChanged();

@@ -176,6 +176,30 @@ std::optional<double> straightforwardDensity(const Font& font, const std::string
     return sum / double((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
+// The drawn window's grey levels are the whole canvas's at the window's place, and the canvas is
+// 0 everywhere else: glyphs written straight into the window and glyphs composited over others
+// (overlapping letters, strong shears) alike.
+void expectWindowOfTheCanvas(const Font& font, const PreparedRun& run, const std::string& text, double shear,
+                             double size, RenderScratch& scratch) {
+    const GlyphRun shaped = font.shape(text);
+    const CanvasGeometry g = canvasGeometry(static_cast<double>(shaped.width) / 64.0, shear, size);
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(g.w * g.h), 0);
+    ASSERT_TRUE(drawRun(font, shaped, shear, size, canvas.data(), g.h, WindowBox{0, 0, g.w, g.h}));
+    const auto window = drawWindow(run, shear, size, scratch);
+    if (!window) {
+        EXPECT_TRUE(std::all_of(canvas.begin(), canvas.end(), [](std::uint8_t v) { return v == 0; }));
+        return;
+    }
+    for (std::int64_t y = 0; y < g.h; ++y)
+        for (std::int64_t x = 0; x < g.w; ++x) {
+            const std::int64_t wx = x - window->x0, wy = y - window->y0;
+            const bool inside = wx >= 0 && wy >= 0 && wx < window->w && wy < window->h;
+            const std::uint8_t want = canvas[std::size_t(y * g.w + x)];
+            const std::uint8_t got = inside ? scratch.window[std::size_t(wy * window->w + wx)] : 0;
+            ASSERT_EQ(got, want) << "canvas pixel " << x << ", " << y;
+        }
+}
+
 // What the scan, the refine stage, the same-shapes groups and the overlays draw from the window
 // the outlines touch (the comparison, the ink mask, the stroke measure) equals what the whole
 // canvas gives, bit for bit.
@@ -208,6 +232,7 @@ TEST(WindowedDrawing, EqualsTheWholeCanvas) {
                         EXPECT_EQ(fast->overlap, slow->overlap);
                     }
                     EXPECT_EQ(renderTextMask(text, font, shear, size), renderRunReference(font, font.shape(text), shear, size));
+                    expectWindowOfTheCanvas(font, run, text, shear, size, scratch);
                     EXPECT_EQ(drawingInkDensity(text, font, shear, size), straightforwardDensity(font, text, shear, size));
                 }
             }

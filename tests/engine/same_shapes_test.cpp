@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "drawn_lines.h"
+#include "engine/render_internal.h"
 #include "engine/same_shapes.h"
+#include "engine/tuning.h"
 
 using namespace MatchEngine;
 using namespace EngineTest;
@@ -36,6 +38,42 @@ TEST(SameShapes, ARenamedCopyHasTheSameShapesTheRegularAndOtherFacesDoNot) {
     const std::vector<RefLine> accented{lineDrawnIn("DejaVuSans-Bold", "Café", 60)};
     EXPECT_FALSE(sameShapes(drawShapes(faceNamed("DejaVuSans-Bold"), accented),
                             drawShapes(faceNamed("GlyphwickTwin-Bold"), accented)));
+}
+
+// A face's drawings of the lines are the straightforward ones: the first form of each line's text
+// the face covers, drawn on the whole canvas at the fine size and the slant asked for, cropped,
+// resampled to the line's fine target size, each pixel one bit (pixel i bit i % 64 of word i / 64).
+TEST(SameShapes, DrawingsAreTheStraightforwardOnes) {
+    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSans-Bold", "Hamburgefonts", 60),
+                                        lineDrawnIn("LiberationSerif", "l'été WAVE", 45, 0.1),
+                                        lineDrawnIn("DejaVuSans", "i", 30)};
+    for (const char* name : {"DejaVuSans-Bold", "LiberationSerif-Italic", "DejaVuSansMono"})
+        for (const double shear : {0.0, 0.13, -0.05}) {
+            SCOPED_TRACE(std::string(name) + " shear " + std::to_string(shear));
+            const FaceShapes shapes = drawShapes(faceNamed(name), lines, shear);
+            ASSERT_EQ(shapes.size(), lines.size());
+            const auto font = Font::create(name, fineSize);
+            ASSERT_TRUE(font);
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                const auto texts = textVariants(lines[k].text);
+                const auto text = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return fontCovers(*font, t); });
+                ASSERT_NE(text, texts.end());
+                const auto drawn = renderRunReference(*font, font->shape(*text), shear, fineSize);
+                ASSERT_TRUE(drawn);
+                if (drawn->w < minInkExtent || drawn->h < minInkExtent) {
+                    EXPECT_FALSE(shapes[k]) << "line " << k;
+                    continue;
+                }
+                const Mask n = resample(drawn->w, drawn->h, drawn->d.data(),
+                                        targetWidth(maskAspect(lines[k].mask), fineTargetHeight), fineTargetHeight);
+                std::vector<std::uint64_t> bits((n.d.size() + 63) / 64, 0);
+                for (std::size_t i = 0; i < n.d.size(); ++i)
+                    bits[i / 64] |= std::uint64_t{n.d[i]} << (i % 64);
+                ASSERT_TRUE(shapes[k]) << "line " << k;
+                EXPECT_EQ(shapes[k]->bits, bits) << "line " << k;
+                EXPECT_EQ(shapes[k]->aspect, maskAspect(*drawn)) << "line " << k;
+            }
+        }
 }
 
 TEST(SameShapes, TheLaterRankedCopyJoinsTheFirstAndTheOrderStays) {

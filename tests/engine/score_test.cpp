@@ -10,6 +10,8 @@
 #include "engine/ink_compare.h"
 #include "engine/overlay.h"
 #include "engine/prepared_run.h"
+#include "engine/refine.h"
+#include "engine/same_shapes.h"
 #include "engine/score.h"
 #include "engine/tuning.h"
 #include "drawn_lines.h"
@@ -68,6 +70,18 @@ std::optional<FaceScore> straightforwardScore(const Face& face, const std::vecto
     return kept;
 }
 
+// scoreFace gives what the straightforward scoring gives, bit for bit.
+void expectStraightforward(const Face& face, const std::vector<Target>& targets, const std::vector<double>& shears,
+                           double size) {
+    const auto fast = scoreFace(face, targets, shears, size);
+    const auto slow = straightforwardScore(face, targets, shears, size);
+    ASSERT_TRUE(fast && slow);
+    EXPECT_EQ(fast->score, slow->score);
+    EXPECT_EQ(fast->shear, slow->shear);
+    EXPECT_EQ(fast->perLine, slow->perLine);
+    EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+}
+
 TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
     const std::vector<RefLine> lines = {lineDrawnIn("LiberationSerif-Italic", "Quartz l'été", 80, 0.1),
                                         lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60)};
@@ -76,15 +90,106 @@ TEST(ScoreFace, FastPathEqualsStraightforwardScoring) {
         for (const char* name : {"DejaVuSans", "DejaVuSerif-Bold", "LiberationSerif-Italic", "LiberationMono-Bold"})
             for (double size : {coarseSize, fineSize}) {
                 SCOPED_TRACE(std::string(name) + " S=" + std::to_string(S) + " size=" + std::to_string(size));
-                const auto shears = std::vector<double>(fineShears.begin(), fineShears.end());
-                const auto fast = scoreFace(faceNamed(name), targets, shears, size);
-                const auto slow = straightforwardScore(faceNamed(name), targets, shears, size);
-                ASSERT_TRUE(fast && slow);
-                EXPECT_EQ(fast->score, slow->score);
-                EXPECT_EQ(fast->shear, slow->shear);
-                EXPECT_EQ(fast->perLine, slow->perLine);
-                EXPECT_EQ(fast->widthRatio, slow->widthRatio);
+                expectStraightforward(faceNamed(name), targets, std::vector<double>(fineShears.begin(), fineShears.end()), size);
             }
+    }
+}
+
+// Targets that draw alike (one line's text seen several ways, as the keystone fit's probes see
+// it) share their drawings: the face scores exactly as the straightforward scoring does, and
+// each target's own best is what it scores alone, with unkerned forms and the spacing search too
+// (at one slant, as the fit compares them). A line of another text stands between them.
+TEST(ScoreFace, TargetsThatDrawAlikeScoreAsAlone) {
+    const std::string text = "WAVE To 42";
+    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSans-Bold", text, 60), lineDrawnIn("LiberationSerif", "Quick", 60),
+                                        lineDrawnIn("LiberationSans", text, 70, 0.1), lineDrawnIn("DejaVuSerif", text, 50)};
+    const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
+    for (const char* name : {"DejaVuSans-Bold", "LiberationSans", "DejaVuSerif-Bold"}) {
+        SCOPED_TRACE(name);
+        std::vector<Target> targets = makeTargets(lines, coarseTargetHeight);
+        expectStraightforward(faceNamed(name), targets, shears, coarseSize);
+        for (const bool unkerned : {false, true})
+            for (const bool spacing : {false, true}) {
+                SCOPED_TRACE(std::string(unkerned ? "unkerned" : "kerned") + (spacing ? ", spacing" : ""));
+                for (Target& t : targets)
+                    t.unkerned = unkerned;
+                const std::vector<double> tried = spacing ? std::vector<double>{0.08} : shears;
+                LineScores together;
+                scoreFace(faceNamed(name), targets, tried, coarseSize, &together, spacing);
+                ASSERT_EQ(together.size(), targets.size());
+                for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+                    LineScores alone;
+                    scoreFace(faceNamed(name), {targets[ti]}, tried, coarseSize, &alone, spacing);
+                    ASSERT_TRUE(together[ti] && alone.size() == 1 && alone[0]) << "target " << ti;
+                    EXPECT_EQ(together[ti]->overlap, alone[0]->overlap) << "target " << ti;
+                    EXPECT_EQ(together[ti]->shear, alone[0]->shear) << "target " << ti;
+                    EXPECT_EQ(together[ti]->widthRatio, alone[0]->widthRatio) << "target " << ti;
+                    EXPECT_EQ(together[ti]->tracking, alone[0]->tracking) << "target " << ti;
+                    EXPECT_EQ(together[ti]->unkerned, alone[0]->unkerned) << "target " << ti;
+                }
+            }
+    }
+}
+
+// The outlines the second pass hands on (RankOptions::outlines) change no ranking, and the refine
+// stage and the same-shapes groups drawing from them give what opening the faces gives: the same
+// likenesses and stroke measures, the same groups, the same drawings (upright, and sheared for an
+// upright found beside its italic). Lines in an italic, letter-spaced and unkerned drawings among
+// the results; a typographic apostrophe that one face draws only in its typewriter form.
+TEST(HandedOnOutlines, DrawWhatTheFacesDraw) {
+    const std::vector<std::vector<RefLine>> cases = {
+        {lineDrawnIn("LiberationSans-Italic", "WAVE To 42", 70), lineDrawnIn("LiberationSans-Italic", "Quick", 60)},
+        {lineDrawnIn("DejaVuSans", "l\u2019l", 90)},
+    };
+    RankOptions options;
+    options.spacing = options.unkerned = options.climbSlants = true;
+    for (std::vector<RefLine> lines : cases) {
+        SCOPED_TRACE(lines.front().text);
+        // A picture of the lines one above the other, dark on light, for the refine stage.
+        GrayRaster gray{0, 0, {}};
+        for (const RefLine& line : lines) {
+            gray.w = std::max(gray.w, line.mask.w + 8);
+            gray.h += line.mask.h + 8;
+        }
+        gray.px.assign(std::size_t(gray.w * gray.h), 235);
+        std::int64_t top = 4;
+        for (RefLine& line : lines) {
+            line.box = Rect{4, double(top), double(line.mask.w), double(line.mask.h)};
+            for (std::int64_t y = 0; y < line.mask.h; ++y)
+                for (std::int64_t x = 0; x < line.mask.w; ++x)
+                    if (line.mask.d[std::size_t(y * line.mask.w + x)])
+                        gray.px[std::size_t((top + y) * gray.w + 4 + x)] = 20;
+            top += line.mask.h + 8;
+        }
+        OutlineMemo outlines;
+        RankOptions handingOn = options;
+        handingOn.outlines = &outlines;
+        const auto ranked = rank(lines, installedFaces(), {}, {}, handingOn);
+        ASSERT_TRUE(sameResults(ranked, rank(lines, installedFaces(), {}, {}, options)));
+        ASSERT_GT(outlines.size(), 0u);
+
+        const auto opened = refine(lines, gray, ranked);
+        const auto handed = refine(lines, gray, ranked, {}, nullptr, &outlines);
+        ASSERT_TRUE(sameResults(handed, opened));
+        for (std::size_t i = 0; i < opened.size(); ++i)
+            EXPECT_EQ(handed[i].weightRatio, opened[i].weightRatio) << opened[i].id();
+
+        ShapeMemo drawnOpened, drawnHanded;
+        EXPECT_TRUE(sameResults(groupSameShapes(lines, ranked, {}, &drawnHanded, &outlines),
+                                groupSameShapes(lines, ranked, {}, &drawnOpened)));
+        ASSERT_EQ(drawnHanded.size(), drawnOpened.size());
+        for (const auto& [name, shapes] : drawnOpened) {
+            ASSERT_TRUE(drawnHanded.contains(name)) << name;
+            const FaceShapes& other = drawnHanded.at(name);
+            ASSERT_EQ(other.size(), shapes.size()) << name;
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                ASSERT_EQ(other[k].has_value(), shapes[k].has_value()) << name << " line " << k;
+                if (shapes[k]) {
+                    EXPECT_EQ(other[k]->bits, shapes[k]->bits) << name << " line " << k;
+                    EXPECT_EQ(other[k]->aspect, shapes[k]->aspect) << name << " line " << k;
+                }
+            }
+        }
     }
 }
 
@@ -384,6 +489,28 @@ TEST(OverlayImage, SizeFollowsTheLinesAspect) {
     EXPECT_FALSE(overlayImage(line, face, overlayHeight, 0));
     line.text = "   ";
     EXPECT_FALSE(overlayImage(line, face, overlayHeight, 0));
+}
+
+// The picture's side of an overlay is the line's silhouette resampled to the overlay's size,
+// whatever was drawn before it on the thread: overlays of two lines, at two heights, one after
+// another and back.
+TEST(OverlayImage, ThePicturesSideIsItsOwnLine) {
+    const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSerif", "Mots", 80), lineDrawnIn("LiberationSans", "Quick 42", 60, 0.1)};
+    const Face face = faceNamed("DejaVuSans");
+    for (const std::size_t l : {0, 1, 0, 0, 1})
+        for (const std::int64_t height : {overlayHeight, std::int64_t{57}}) {
+            SCOPED_TRACE("line " + std::to_string(l) + " height " + std::to_string(height));
+            const auto image = overlayImage(lines[l], face, height, 0);
+            ASSERT_TRUE(image);
+            const Mask& mask = lines[l].mask;
+            const Mask ref = resample(mask.w, mask.h, mask.d.data(), targetWidth(maskAspect(mask), height), height);
+            ASSERT_EQ(image->w, ref.w);
+            ASSERT_EQ(image->h, ref.h);
+            for (std::size_t i = 0; i < ref.d.size(); ++i) {
+                const bool picture = image->px[4 * i] >= 238; // picture only (255) or both (238)
+                ASSERT_EQ(picture, ref.d[i] != 0) << "pixel " << i;
+            }
+        }
 }
 
 std::set<std::array<std::uint8_t, 4>> coloursOf(const RgbaImage& image) {

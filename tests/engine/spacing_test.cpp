@@ -133,6 +133,89 @@ TEST(Spacing, UntrackedResultsUnchangedWhereNoTrackingIsFound) {
     }
 }
 
+namespace {
+
+RankOptions withLettersApart(bool on) {
+    RankOptions options;
+    options.spacing = true;
+    options.lettersApart = on;
+    return options;
+}
+
+// A picture line drawn upright by renderTextMask with these settings.
+RefLine lineRendered(const std::string& postScriptName, const std::string& text, double size, double tracking,
+                     bool kerned, bool apart) {
+    const auto font = Font::create(postScriptName, size);
+    if (!font)
+        throw std::runtime_error("cannot open " + postScriptName);
+    return lineOf(renderTextMask(text, *font, 0, size, tracking, kerned, apart), text, "no ink for ");
+}
+
+// A picture line letter-spaced as browsers, Pango and image tools draw it: kerned, each letter
+// its own glyph where the face would join some.
+RefLine lineTrackedApart(const std::string& postScriptName, const std::string& text, double size, double tracking) {
+    return lineRendered(postScriptName, text, size, tracking, true, true);
+}
+
+} // namespace
+
+// Shaped apart, a face's ligatures come undone and nothing else moves: "fi" two glyphs again,
+// a text without ligatures laid out as it always is; and only letter-spaced drawings are.
+TEST(LettersApart, LayoutUndoesLigaturesOnly) {
+    const auto font = Font::create("DejaVuSerif", 100);
+    ASSERT_TRUE(font);
+    const GlyphRun joined = font->shape("office"), apart = font->shape("office", true, false);
+    EXPECT_LT(joined.glyphs.size(), apart.glyphs.size()); // "ffi" or "fi" joined
+    EXPECT_EQ(apart.glyphs.size(), 6u);
+    const GlyphRun a = font->shape("HOTEL"), b = font->shape("HOTEL", true, false);
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+    EXPECT_EQ(a.width, b.width);
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i)
+        EXPECT_EQ(a.glyphs[i].glyph, b.glyphs[i].glyph);
+    EXPECT_TRUE(ligatedAt(0.0, true));
+    EXPECT_FALSE(ligatedAt(0.2, true));
+    EXPECT_TRUE(ligatedAt(0.2, false));
+}
+
+// A tracked line whose face joins "fi" and "ffi" is found with its letters apart, at its
+// tracking, scoring far above the joined drawing; off, every result is the one without the stage.
+TEST(LettersApart, TrackedLigaturesFoundApart) {
+    const std::vector<Face> faces = installedFaces();
+    const std::vector<RefLine> lines = {lineTrackedApart("DejaVuSerif", "Office fifty", 48, 0.25)};
+    const auto on = rank(lines, faces, {}, {}, withLettersApart(true));
+    const auto off = rank(lines, faces, {}, {}, withLettersApart(false));
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    EXPECT_EQ(on.front().face.postScriptName, "DejaVuSerif");
+    EXPECT_NEAR(on.front().tracking, 0.25, 0.02);
+    const auto joined = std::find_if(off.begin(), off.end(), [](const MatchResult& r) { return r.id() == "DejaVuSerif"; });
+    ASSERT_NE(joined, off.end());
+    EXPECT_GT(on.front().score, joined->score + 0.05);
+
+    RankOptions plain;
+    plain.spacing = true;
+    EXPECT_TRUE(sameResults(off, rank(lines, faces, {}, {}, plain)));
+}
+
+// Where no face joins any of the text's letters the ranking is the one without the stage, bit
+// for bit; a line set with its face's own spacing keeps its joined drawing and its score.
+TEST(LettersApart, UnjoinedOrUntrackedLinesRankAsWithoutTheStage) {
+    const std::vector<Face> faces = installedFaces();
+    const std::vector<RefLine> tracked = {lineTrackedApart("DejaVuSans-Bold", "HOTEL", 48, 0.3)};
+    const auto on = rank(tracked, faces, {}, {}, withLettersApart(true));
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on.front().face.postScriptName, "DejaVuSans-Bold");
+    EXPECT_TRUE(sameResults(on, rank(tracked, faces, {}, {}, withLettersApart(false))));
+
+    const std::vector<RefLine> untracked = {lineDrawnIn("DejaVuSerif", "fine office", 48)};
+    const auto joinedOn = rank(untracked, faces, {}, {}, withLettersApart(true));
+    const auto joinedOff = rank(untracked, faces, {}, {}, withLettersApart(false));
+    ASSERT_FALSE(joinedOn.empty());
+    ASSERT_FALSE(joinedOff.empty());
+    EXPECT_EQ(joinedOn.front().face.postScriptName, "DejaVuSerif");
+    EXPECT_EQ(joinedOn.front().tracking, 0.0);
+    EXPECT_EQ(joinedOn.front().score, joinedOff.front().score);
+}
 
 namespace {
 
@@ -144,10 +227,7 @@ RankOptions withUnkerned(bool on) {
 
 // A picture line drawn without the face's kerning, as renderers without OpenType layout draw it.
 RefLine lineDrawnUnkerned(const std::string& postScriptName, const std::string& text, double size) {
-    const auto font = Font::create(postScriptName, size);
-    if (!font)
-        throw std::runtime_error("cannot open " + postScriptName);
-    return lineOf(renderTextMask(text, *font, 0, size, 0, false), text, "no ink for ");
+    return lineRendered(postScriptName, text, size, 0, false, false);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/segment.h"
 #include "engine/straighten.h"
+#include "engine/tuning.h"
 #include "drawn_lines.h"
 
 using namespace MatchEngine;
@@ -581,6 +582,31 @@ TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
         tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, fit); });
         EXPECT_TRUE(EngineTest::sameResults(serial, after));
     }
+}
+
+// With fitSmallLines off, the fit and its second round leave the lines drawn as the picture
+// shows them (small lines) as they are: a small keystoned line is ranked as without the fit, bit
+// for bit, and a line larger than that as with every line fitted.
+TEST(KeystoneFit, SmallLinesLeftAsTheyAreWithoutFitSmallLines) {
+    const std::vector<Face> faces = installedFaces();
+    RankOptions plain;
+    plain.pictureSize = true;
+    RankOptions every = plain;
+    every.keystoneFit = every.keystoneRefit = true;
+    RankOptions large = every;
+    large.fitSmallLines = false;
+    const RefLine small = keystonedLine("DejaVuSans", "Sphinx of black quartz, judge my vow", 18, -0.03);
+    ASSERT_LE(small.compared().h, picturedMaxHeight);
+    const auto smallResults = rank({small}, faces, {}, {}, large);
+    ASSERT_FALSE(smallResults.empty());
+    EXPECT_TRUE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, plain)));
+
+    const RefLine big = keystonedLine("LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1);
+    ASSERT_GT(big.compared().h, picturedMaxHeight);
+    const auto bigResults = rank({big}, faces, {}, {}, large);
+    ASSERT_FALSE(bigResults.empty());
+    EXPECT_TRUE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, every)));
+    EXPECT_FALSE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, plain)));
 }
 
 // The fitted lines also choose faces for the second pass: with room there for three faces, a

@@ -155,7 +155,7 @@ struct FakeEngine {
             ranking.combined = rank(lines, faces, onProgress, isCancelled, options);
             return ranking;
         };
-        e.groupSameShapes = [fake](const auto& lines, auto results, auto&) {
+        e.groupSameShapes = [fake](const auto& lines, auto results, auto&, const auto&) {
             ++fake->groupCalls;
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> group;
             {
@@ -166,7 +166,7 @@ struct FakeEngine {
             return group(std::move(results));
         };
         e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height, double,
-                                double tracking, bool) -> std::optional<MatchEngine::RgbaImage> {
+                                double tracking, bool, bool) -> std::optional<MatchEngine::RgbaImage> {
             std::function<bool(const RefLine&, const Face&)> has;
             {
                 const std::lock_guard guard(fake->mutex);
@@ -179,7 +179,7 @@ struct FakeEngine {
             const std::int64_t w = 8 + std::int64_t(line.text.size());
             return MatchEngine::RgbaImage{w, height, std::vector<std::uint8_t>(std::size_t(w * height * 4), 255)};
         };
-        e.refine = [fake](const auto& lines, const auto& gray, auto results, auto&) {
+        e.refine = [fake](const auto& lines, const auto& gray, auto results, auto&, const auto&) {
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine;
             {
                 const std::lock_guard guard(fake->mutex);

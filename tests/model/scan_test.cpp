@@ -394,6 +394,29 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 8u);
     EXPECT_FALSE(fake->rankOptions[7].misreads);
     EXPECT_FALSE(fake->rankOptions[7].climbSlants);
+
+    // And the letter-spaced drawings' letters apart.
+    EXPECT_TRUE(fake->rankOptions[7].lettersApart);
+    QSignalSpy apartSpy(model.get(), &ScanModel::drawLettersApartChanged);
+    model->setDrawLettersApart(false);
+    model->setDrawLettersApart(false);
+    EXPECT_EQ(apartSpy.count(), 1);
+    EXPECT_FALSE(model->drawLettersApart());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 9u);
+    EXPECT_FALSE(fake->rankOptions[8].lettersApart);
+    EXPECT_FALSE(fake->rankOptions[8].misreads);
+
+    // The keystone fit fits small lines too in a new scan; a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[8].fitSmallLines);
+    QSignalSpy smallSpy(model.get(), &ScanModel::fitSmallLinesChanged);
+    model->setFitSmallLines(false);
+    model->setFitSmallLines(false);
+    EXPECT_EQ(smallSpy.count(), 1);
+    EXPECT_FALSE(model->fitSmallLines());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 10u);
+    EXPECT_FALSE(fake->rankOptions[9].fitSmallLines);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
