@@ -1549,7 +1549,7 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
 // The lines the scan compares when RankOptions::viewSearch is on: each enabled line with a text
 // whose geometry the straightening could not read, seen as its best view (below) when that beats
 // it as it is by viewGain. A view is judged by the mean of the best keystoneFitTop overlaps
-// among every face's quick pass (the coarse size and shears, each face's own best slant for it):
+// among every face's quick pass (the coarse size and shears, each face's own best slant for it, its own spacing):
 // the faces that overlap a line as found best are those its turn or keystone favours, so that the
 // quick pass's best alone would always judge the line as found best; the catalogue's best on each
 // view are that view's own. The views: turned by viewTurns either way and under viewKeystones
@@ -1609,8 +1609,11 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
             overlaps[k].assign(targets.size(), 0.0);
             if (cancelled())
                 return;
+            // Each face with its own spacing: the views differ in their geometry, not their
+            // spacing, and the spacing search would draw every view twice (the same views won on
+            // the stress sets with and without it, at about half the time).
             LineScores scores;
-            scoreFace(faces[k], targets, coarse, coarseSize, &scores, options.spacing,
+            scoreFace(faces[k], targets, coarse, coarseSize, &scores, false,
                       options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
             for (std::size_t t = 0; t < scores.size() && t < targets.size(); ++t)
                 if (scores[t])
