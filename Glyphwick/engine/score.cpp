@@ -1549,12 +1549,12 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
 // The lines the scan compares when RankOptions::viewSearch is on: each enabled line with a text
 // whose geometry the straightening could not read, seen as its best view (below) when that beats
 // it as it is by viewGain. A view is judged by the mean of the best keystoneFitTop overlaps
-// among every face's quick pass (the coarse size and shears, each face's own best slant for it, its own spacing):
-// the faces that overlap a line as found best are those its turn or keystone favours, so that the
-// quick pass's best alone would always judge the line as found best; the catalogue's best on each
-// view are that view's own. The views: turned by viewTurns either way and under viewKeystones
-// either way, then under each keystone at the best turn and the next one beyond it. Absent when no
-// line changes.
+// among every face's quick pass (the coarse size and shears, each face's own best slant for it
+// and its own spacing): the faces that overlap a line as found best are those its turn or
+// keystone favours, so that the quick pass's best alone would always judge the line as found
+// best; the catalogue's best on each view are that view's own. The views: turned by viewTurns
+// either way and under viewKeystones either way, then under each keystone at the best turn and the
+// next one beyond it. Absent when no line changes.
 std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                                                  const RankOptions& options, const std::function<bool()>& cancelled) {
     struct View {
