@@ -247,4 +247,17 @@ QImage toQImage(const MatchEngine::RgbaImage& image) {
     return out;
 }
 
+QImage toQImage(MatchEngine::RgbaImage&& image) {
+    if (image.w <= 0 || image.h <= 0 || image.w > INT_MAX / 4 || image.h > INT_MAX ||
+        image.px.size() != static_cast<std::size_t>(image.w * image.h * 4))
+        return {};
+    auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(image.px));
+    QImage out(bytes->data(), int(image.w), int(image.h), qsizetype(image.w) * 4, QImage::Format_RGBA8888,
+               [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes.get());
+    if (out.isNull())
+        return {}; // not adopted: the unique_ptr still owns the bytes
+    bytes.release(); // now owned by the image's cleanup function
+    return out;
+}
+
 } // namespace Glyphwick

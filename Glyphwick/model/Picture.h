@@ -78,5 +78,8 @@ QImage toQImage(MatchEngine::GrayImage&& image);
 // An engine RGBA image (overlays) as a QImage of the same pixel size (Format_RGBA8888, deep
 // copy); null for an empty or inconsistent image.
 QImage toQImage(const MatchEngine::RgbaImage& image);
+// The same without a copy: the image takes the bytes over (a scan's overlays are tens of
+// megabytes, which a copy writes twice).
+QImage toQImage(MatchEngine::RgbaImage&& image);
 
 } // namespace Glyphwick

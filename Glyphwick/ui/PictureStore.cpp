@@ -11,9 +11,22 @@
 
 namespace Glyphwick::Ui {
 
-void PictureStore::replaceSection(const QString& prefix, QHash<QString, QImage> pictures) {
+void PictureStore::replaceSection(const QString& prefix, QHash<QString, QImage> pictures, bool keepPrevious) {
     const QMutexLocker lock(&mutex_);
-    pictures_.removeIf([&](const auto& entry) { return entry.key().startsWith(prefix); });
+    QHash<QString, QImage> replaced;
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (it.key().startsWith(prefix)) {
+            if (keepPrevious)
+                replaced.insert(it.key(), it.value());
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (keepPrevious)
+        previous_.insert(prefix, std::move(replaced));
+    else
+        previous_.remove(prefix);
     pictures_.insert(std::move(pictures));
 }
 
@@ -27,7 +40,12 @@ void PictureStore::set(const QString& key, const QImage& picture) {
 
 QImage PictureStore::get(const QString& key) const {
     const QMutexLocker lock(&mutex_);
-    return pictures_.value(key);
+    if (const auto found = pictures_.constFind(key); found != pictures_.constEnd())
+        return found.value();
+    for (auto section = previous_.constBegin(); section != previous_.constEnd(); ++section)
+        if (key.startsWith(section.key()))
+            return section.value().value(key);
+    return {};
 }
 
 QSize shownSize(QSize picture, QSize requested) {

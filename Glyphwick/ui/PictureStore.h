@@ -15,8 +15,11 @@ namespace Glyphwick::Ui {
 // their pixels, so a copy costs no memory while nobody writes to it.
 class PictureStore {
 public:
-    // Replaces every picture whose key starts with `prefix` by `pictures`.
-    void replaceSection(const QString& prefix, QHash<QString, QImage> pictures);
+    // Replaces every picture whose key starts with `prefix` by `pictures`. With `keepPrevious`
+    // (for sections whose keys carry a version, so that old and new keys never meet), the
+    // pictures replaced stay readable until the section is replaced again: a view that asked
+    // for one just before the replacement, on the provider's own thread, still gets it.
+    void replaceSection(const QString& prefix, QHash<QString, QImage> pictures, bool keepPrevious = false);
     void set(const QString& key, const QImage& picture);
     // The picture under `key`; null when there is none.
     QImage get(const QString& key) const;
@@ -24,6 +27,7 @@ public:
 private:
     mutable QMutex mutex_;
     QHash<QString, QImage> pictures_;
+    QHash<QString, QHash<QString, QImage>> previous_; // by prefix, with keepPrevious
 };
 
 // The one image provider ("image://glyphwick/..."): the model's pictures from the store, the

@@ -76,7 +76,8 @@ void ResultListModel::publishOverlays() {
         for (qsizetype i = 0; i < it.value().size(); ++i)
             pictures.insert(overlayKey(overlayVersion_, face, i), it.value()[i]);
     }
-    store_->replaceSection(QStringLiteral("overlay/"), std::move(pictures));
+    // The keys carry the version: a card of the list before may still be loading its picture.
+    store_->replaceSection(QStringLiteral("overlay/"), std::move(pictures), true);
 }
 
 void ResultListModel::rebuild(Change change) {

@@ -168,6 +168,11 @@ TEST(ToQImage, CopiesRgbaBytes) {
     EXPECT_EQ(image.pixel(1, 0), qRgba(148, 133, 255, 255));
     EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{2, 1, {1, 2, 3}}).isNull()); // too few bytes
     EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{}).isNull());
+    // The moving form adopts the bytes: the same pixels, valid on its own and in its copies.
+    QImage adopted = toQImage(MatchEngine::RgbaImage{rgba});
+    QImage copy = adopted;
+    adopted = QImage();
+    EXPECT_EQ(copy, image);
 }
 
 TEST(DecodePicture, SpecialFilesAreNoPictures) {

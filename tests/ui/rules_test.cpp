@@ -151,6 +151,14 @@ TEST(PictureStoreTest, SectionsAreReplacedWholeAndProviderScalesDown) {
     EXPECT_TRUE(store->get(QStringLiteral("line/a")).isNull());
     EXPECT_FALSE(store->get(QStringLiteral("line/c")).isNull());
     EXPECT_FALSE(store->get(QStringLiteral("picture/1")).isNull());
+    // A versioned section keeps the pictures it replaced until it is replaced again.
+    store->replaceSection(QStringLiteral("overlay/"), {{QStringLiteral("overlay/1/0/0"), big}}, true);
+    store->replaceSection(QStringLiteral("overlay/"), {{QStringLiteral("overlay/2/0/0"), big}}, true);
+    EXPECT_FALSE(store->get(QStringLiteral("overlay/1/0/0")).isNull());
+    EXPECT_FALSE(store->get(QStringLiteral("overlay/2/0/0")).isNull());
+    store->replaceSection(QStringLiteral("overlay/"), {{QStringLiteral("overlay/3/0/0"), big}}, true);
+    EXPECT_TRUE(store->get(QStringLiteral("overlay/1/0/0")).isNull());
+    EXPECT_FALSE(store->get(QStringLiteral("overlay/2/0/0")).isNull());
 
     PictureProvider provider(store);
     QSize size;
