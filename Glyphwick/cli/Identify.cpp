@@ -205,6 +205,10 @@ int runIdentify(const QStringList& args) {
                                             "shows them, such as body text) fitted too: on (the default) "
                                             "or off."),
                       u"on|off"_s});
+    parser.addOption({u"view-search"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
+                                        "letters seen under a few turns and keystones, the view every face's quick "
+                                        "pass judges best compared: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"unkerned"_s, CliText::tr("Lines also compared with drawings without the faces' kerning, as "
                                      "renderers without OpenType layout place letters, the better kept: on "
                                      "(the default) or off."),
@@ -254,7 +258,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true, fitSmallLines = true;
+         lettersApart = true, fitSmallLines = true, viewSearch = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -264,7 +268,8 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
-        !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines))
+        !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
+        !onOrOff(parser, u"view-search"_s, viewSearch))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -297,6 +302,7 @@ int runIdentify(const QStringList& args) {
     model.setFitKeystones(keystoneFit);
     model.setRefitKeystones(keystoneRefit);
     model.setFitChoosesFaces(fitChooses);
+    model.setSearchViews(viewSearch);
     model.setDrawUnkerned(unkerned);
     model.setDrawLettersApart(lettersApart);
     model.setFitSmallLines(fitSmallLines);

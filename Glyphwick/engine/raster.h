@@ -62,6 +62,12 @@ struct RefLine {
     // The picture's blur around the line (lineBlur, blur.h), a Gaussian's standard deviation in
     // its pixels; 0 when crisp or not measured (lines given without a picture).
     double blur = 0;
+    // Set by the straightening (straighten.h) when it left the line as it is because its geometry
+    // could not be read (its top or bottom line borne by too few columns or spread over too little
+    // of it: a short word whose letters reach several heights, a script face; or lines measured
+    // beyond the handled turn or keystone), not because the line was found level or too short
+    // (under StraightenSettings::minAspect letter heights: a letter or two).
+    bool geometryUnread = false;
 
     // The silhouette the scan compares and the window shows: the level one when there is one.
     const Mask& compared() const { return straight ? straight->mask : mask; }

@@ -1546,6 +1546,177 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
     }
 }
 
+// The lines the scan compares when RankOptions::viewSearch is on: each enabled line with a text
+// whose geometry the straightening could not read, seen as its best view (below) when that beats
+// it as it is by viewGain. A view is judged by the mean of the best keystoneFitTop overlaps
+// among every face's quick pass (the coarse size and shears, each face's own best slant for it
+// and its own spacing): the faces that overlap a line as found best are those its turn or
+// keystone favours, so that the quick pass's best alone would always judge the line as found
+// best; the catalogue's best on each view are that view's own. The views: turned by viewTurns
+// either way and under viewKeystones either way, then under each keystone at the best turn and the
+// next one beyond it. Absent when no line changes.
+std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                                                 const RankOptions& options, const std::function<bool()>& cancelled) {
+    struct View {
+        std::size_t line;
+        double degrees;
+        double keystone;
+    };
+    // The compared lines (those that become targets), and those of them whose geometry is unread.
+    std::vector<std::size_t> compared;
+    std::vector<View> asFound;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].enabled || lines[i].text.empty())
+            continue;
+        compared.push_back(i);
+        if (lines[i].geometryUnread && !lines[i].straight)
+            asFound.push_back({i, 0, 0});
+    }
+    if (asFound.empty() || faces.empty())
+        return std::nullopt;
+    const TextBudget budget = textBudget(options);
+    const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
+    const std::vector<double> coarse(coarseShears.begin(), coarseShears.end());
+    const std::size_t top = std::min(faces.size(), keystoneFitTop);
+    // Each view's crowd score; absent where the line cannot be seen so.
+    const auto judge = [&](const std::vector<View>& views) {
+        std::vector<std::optional<double>> out(views.size());
+        // Each view's target made among all the lines, as the quick pass makes it (a long text's
+        // window of words depends on all of them).
+        std::vector<Target> targets;
+        std::vector<std::size_t> seenView;
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            std::vector<RefLine> variant = lines;
+            RefLine& line = variant[views[v].line];
+            if (views[v].degrees != 0 || views[v].keystone != 0) {
+                auto s = withKeystone(line, views[v].keystone, views[v].degrees);
+                if (!s)
+                    continue;
+                line.straight = std::move(*s);
+            }
+            std::vector<Target> all = makeWindowTargets(variant, coarseTargetHeight, budget.quick, options.words, pictured);
+            if (all.size() != compared.size())
+                return out;
+            const auto at = std::find(compared.begin(), compared.end(), views[v].line) - compared.begin();
+            targets.push_back(std::move(all[static_cast<std::size_t>(at)]));
+            seenView.push_back(v);
+        }
+        if (targets.empty())
+            return out;
+        // [face][target]: each face's own best overlap with each view (0 where not drawn).
+        std::vector<std::vector<double>> overlaps(faces.size());
+        tbb::parallel_for(std::size_t{0}, faces.size(), [&](std::size_t k) {
+            overlaps[k].assign(targets.size(), 0.0);
+            if (cancelled())
+                return;
+            // Each face with its own spacing: the views differ in their geometry, not their
+            // spacing, and the spacing search would draw every view twice (the same views won on
+            // the stress sets with and without it, at about half the time).
+            LineScores scores;
+            scoreFace(faces[k], targets, coarse, coarseSize, &scores, false,
+                      options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
+            for (std::size_t t = 0; t < scores.size() && t < targets.size(); ++t)
+                if (scores[t])
+                    overlaps[k][t] = scores[t]->overlap;
+        });
+        std::vector<double> o(faces.size());
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            for (std::size_t k = 0; k < faces.size(); ++k)
+                o[k] = overlaps[k][t];
+            std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(top), o.end(), std::greater<>());
+            double sum = 0;
+            for (std::size_t k = 0; k < top; ++k)
+                sum += o[k];
+            out[seenView[t]] = sum / static_cast<double>(top);
+        }
+        return out;
+    };
+    // The first round's views, all lines at once.
+    std::vector<View> first;
+    for (const View& line : asFound) {
+        first.push_back(line);
+        for (const double degrees : viewTurns)
+            for (const double sign : {-1.0, 1.0})
+                first.push_back({line.line, sign * degrees, 0});
+        for (const double keystone : viewKeystones)
+            for (const double sign : {-1.0, 1.0})
+                first.push_back({line.line, 0, sign * keystone});
+    }
+    const auto firstScores = judge(first);
+    if (cancelled())
+        return std::nullopt;
+    // Per line: its score as found, its best view so far, and its best turn.
+    struct Best {
+        double asFound = 0;
+        View view{};
+        double score = 0;
+        double degrees = 0;
+        double turnScore = 0;
+    };
+    std::vector<Best> best(asFound.size());
+    for (std::size_t l = 0, v = 0; l < asFound.size(); ++l) {
+        const std::size_t views = 1 + 2 * (viewTurns.size() + viewKeystones.size());
+        if (!firstScores[v])
+            return std::nullopt;
+        Best& b = best[l];
+        b.asFound = b.score = b.turnScore = *firstScores[v];
+        b.view = asFound[l];
+        for (std::size_t k = v + 1; k < v + views; ++k) {
+            if (!firstScores[k])
+                continue;
+            if (*firstScores[k] > b.score) {
+                b.score = *firstScores[k];
+                b.view = first[k];
+            }
+            if (first[k].keystone == 0 && *firstScores[k] > b.turnScore) {
+                b.turnScore = *firstScores[k];
+                b.degrees = first[k].degrees;
+            }
+        }
+        v += views;
+    }
+    // Every keystone again at each line's best turn, when it has one, and at the next turn of the
+    // grid beyond it (a keystone left in the line moves the best turn alone toward none).
+    std::vector<View> second;
+    for (std::size_t l = 0; l < asFound.size(); ++l) {
+        if (best[l].degrees == 0)
+            continue;
+        const auto at = std::find(viewTurns.begin(), viewTurns.end(), std::abs(best[l].degrees));
+        for (auto turn = at; turn != viewTurns.end() && turn <= at + 1; ++turn)
+            for (const double keystone : viewKeystones)
+                for (const double sign : {-1.0, 1.0})
+                    second.push_back({asFound[l].line, std::copysign(*turn, best[l].degrees), sign * keystone});
+    }
+    if (!second.empty()) {
+        const auto secondScores = judge(second);
+        if (cancelled())
+            return std::nullopt;
+        for (std::size_t k = 0; k < second.size(); ++k)
+            for (Best& b : best)
+                if (b.view.line == second[k].line && secondScores[k] && *secondScores[k] > b.score) {
+                    b.score = *secondScores[k];
+                    b.view = second[k];
+                }
+    }
+    std::vector<RefLine> out = lines;
+    bool any = false;
+    for (const Best& b : best) {
+        if ((b.view.degrees == 0 && b.view.keystone == 0) || b.score <= b.asFound * (1 + viewGain))
+            continue;
+        if (auto s = withKeystone(out[b.view.line], b.view.keystone, b.view.degrees)) {
+            out[b.view.line].straight = std::move(*s);
+            any = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return out;
+}
+
+std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                                  const ProgressCallback& onProgress, const CancelCheck& isCancelled,
+                                  const RankOptions& options, const PassObserver* observer);
+
 } // namespace
 
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
@@ -1571,6 +1742,25 @@ std::vector<Target> coarseTargets(const std::vector<RefLine>& lines, const RankO
 std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
                               const ProgressCallback& onProgress, const CancelCheck& isCancelled,
                               const RankOptions& options, const PassObserver* observer) {
+    if (options.viewSearch) {
+        const auto cancelled = [&] { return isCancelled && isCancelled(); };
+        if (const auto viewed = viewedLines(lines, faces, options, cancelled)) {
+            if (cancelled())
+                return {};
+            return rankSeen(*viewed, faces, onProgress, isCancelled, options, observer);
+        }
+        if (cancelled())
+            return {};
+    }
+    return rankSeen(lines, faces, onProgress, isCancelled, options, observer);
+}
+
+namespace {
+
+// rank on the lines as the scan compares them.
+std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::vector<Face>& faces,
+                                  const ProgressCallback& onProgress, const CancelCheck& isCancelled,
+                                  const RankOptions& options, const PassObserver* observer) {
     const auto cancelled = [&] { return isCancelled && isCancelled(); };
     const std::vector<Target> quickTargets = coarseTargets(lines, options);
     if (quickTargets.empty() || faces.empty())
@@ -1676,6 +1866,8 @@ std::vector<MatchResult> rank(const std::vector<RefLine>& lines, const std::vect
         compareRefitted(second, own, *refitted, refittedLines, options);
     return sortedByScore(std::move(second));
 }
+
+} // namespace
 
 SlantWidth slantWidth(const MatchResult& result) {
     return {std::atan(result.shear) * 180.0 / std::numbers::pi, result.widthRatio};

@@ -151,6 +151,13 @@ struct RankOptions {
     // renderer's rounding of small letters' places to its pixels moves them as much as a few per
     // cent of keystone would, over a long line of body text, and heights change by under a pixel.
     bool fitSmallLines = true;
+    // Before the quick pass, each line the straightening could not read (RefLine::geometryUnread:
+    // a short word whose letters reach several heights, a script face) seen under a few turns and
+    // keystones, every face's quick pass judging each view; the view whose best overlaps, together,
+    // beat the line as it is clearly is the line the scan compares. The keystone fit is judged by
+    // the quick pass's best faces on the line as found, which are the faces its turn or keystone
+    // favours: the line's own face, far down that pass, never sees the line level.
+    bool viewSearch = false;
     // The second pass also draws each line's text without the face's kerning where that moves
     // its letters, and keeps the better overlap: renderers that place letters by their advances
     // alone (no OpenType layout: image tools, older software, many sign and print programs) draw

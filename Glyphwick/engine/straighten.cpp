@@ -395,7 +395,9 @@ std::optional<Straightened> resampled(const RefLine& line, const Matrix& gridToM
 // letters keep their proportions there; elsewhere it undoes the perspective of a sign seen from
 // the side. The letters' verticals are taken as square to the mean direction.
 std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings,
-                                          const GrayRaster* gray) {
+                                          const GrayRaster* gray, bool* unread) {
+    if (unread)
+        *unread = false;
     const Mask& mask = line.mask;
     if (mask.w < 2 || mask.h < 2 || mask.d.size() != std::size_t(mask.w * mask.h) || mask.w < mask.h)
         return std::nullopt;
@@ -456,8 +458,12 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     const auto trusted = [&](const EdgeFit& fit) {
         return double(fit.support) >= settings.minSupport * columns && fit.spread >= settings.minSpread * span;
     };
-    if (!trusted(bottom) || !trusted(top))
+    if (!trusted(bottom) || !trusted(top)) {
+        // A letter or two bear no lines at all: such a line is no geometry left unread.
+        if (unread)
+            *unread = span >= settings.minAspect * letterHeight;
         return std::nullopt;
+    }
 
     const auto bottomAt = [&](double x) { return bottom.at + bottom.slope * (x - xc); };
     const auto topAt = [&](double x) { return top.at + top.slope * (x - xc); };
@@ -467,8 +473,11 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     const double meanSlope = (bottom.slope + top.slope) / 2;
     const double degrees = -std::atan(meanSlope) / degree;
     const double keystone = (hr - hl) / std::max(hl, hr);
-    if (std::abs(degrees) > settings.maxDegrees || std::abs(keystone) > settings.maxKeystone)
+    if (std::abs(degrees) > settings.maxDegrees || std::abs(keystone) > settings.maxKeystone) {
+        if (unread)
+            *unread = true;
         return std::nullopt;
+    }
     // Below this the upright box already fits the letters: how far the line rises over its
     // length, how much taller one end is than the other, and how far a keystone moves the
     // letters in the middle of the line from where an even spacing between its ends puts them
@@ -531,22 +540,26 @@ std::optional<Straightened> straightenLine(const RefLine& line, const Straighten
     return out;
 }
 
-std::optional<Straightened> withKeystone(const RefLine& line, double keystone) {
+std::optional<Straightened> withKeystone(const RefLine& line, double keystone, double degrees) {
     const Mask& silhouette = line.compared();
     if (silhouette.w < 2 || silhouette.h < 2 || silhouette.d.size() != std::size_t(silhouette.w * silhouette.h) ||
         line.mask.d.size() != std::size_t(line.mask.w * line.mask.h) || std::abs(keystone) > 0.5)
         return std::nullopt;
-    // About the silhouette's middle (X, Y), the new grid's (u, v): X = u / (1 + kappa u),
-    // Y = v / (1 + kappa u), so that heights grow by 1 + kappa u and the letters spread as a
-    // plane turned that way does; kappa makes the ends' heights differ by the keystone.
+    // About the silhouette's middle, turned by `degrees` ((X, Y) along and across the turned
+    // line), the new grid's (u, v): X = u / (1 + kappa u), Y = v / (1 + kappa u), so that heights
+    // grow by 1 + kappa u and the letters spread as a plane turned that way does; kappa makes the
+    // ends' heights differ by the keystone.
     const double kappa = keystone / double(silhouette.w);
+    const double c = std::cos(degrees * degree), s = std::sin(degrees * degree);
     // About a pixel corner, so that no keystone samples the silhouette at its own pixels' centres.
     const double cx = double(silhouette.w / 2), cy = double(silhouette.h / 2);
     double uMin = 1e300, uMax = -1e300, vMin = 1e300, vMax = -1e300;
     for (std::int64_t y = 0; y < silhouette.h; ++y)
         for (std::int64_t x = 0; x < silhouette.w; ++x)
             if (silhouette.d[std::size_t(y * silhouette.w + x)]) {
-                const double X = double(x) + 0.5 - cx, Y = double(y) + 0.5 - cy, w = 1 - kappa * X;
+                // A line rising to the right by `degrees` (y grows downward) lies along (c, -s).
+                const double px = double(x) + 0.5 - cx, py = double(y) + 0.5 - cy;
+                const double X = px * c - py * s, Y = px * s + py * c, w = 1 - kappa * X;
                 uMin = std::min(uMin, X / w);
                 uMax = std::max(uMax, X / w);
                 vMin = std::min(vMin, Y / w);
@@ -556,7 +569,10 @@ std::optional<Straightened> withKeystone(const RefLine& line, double keystone) {
         return std::nullopt;
     const double u0 = std::floor(uMin) - 1, v0 = std::floor(vMin) - 1;
     const auto w = std::int64_t(std::ceil(uMax) - u0) + 2, h = std::int64_t(std::ceil(vMax) - v0) + 2;
-    const Matrix toSilhouette = multiply(translation(cx, cy), multiply(Matrix{1, 0, 0, 0, 1, 0, kappa, 0, 1}, translation(u0, v0)));
+    // (X, Y) back to the silhouette: px = X c + Y s, py = -X s + Y c.
+    const Matrix turn = {c, s, 0, -s, c, 0, 0, 0, 1};
+    const Matrix toSilhouette = multiply(
+        translation(cx, cy), multiply(turn, multiply(Matrix{1, 0, 0, 0, 1, 0, kappa, 0, 1}, translation(u0, v0))));
     // The silhouette's grid to the line's mask: through the picture when it was straightened.
     const Matrix silhouetteToMask = line.straight
                                         ? multiply(translation(-line.box.x, -line.box.y), line.straight->toPicture)
@@ -564,7 +580,7 @@ std::optional<Straightened> withKeystone(const RefLine& line, double keystone) {
     auto out = resampled(line, multiply(silhouetteToMask, toSilhouette), w, h);
     if (!out)
         return std::nullopt;
-    out->degrees = line.straight ? line.straight->degrees : 0;
+    out->degrees = (line.straight ? line.straight->degrees : 0) + degrees;
     out->keystone = (line.straight ? line.straight->keystone : 0) + keystone;
     return out;
 }
@@ -572,7 +588,11 @@ std::optional<Straightened> withKeystone(const RefLine& line, double keystone) {
 std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings,
                                     const GrayRaster* gray) {
     tbb::parallel_for(std::size_t{0}, lines.size(),
-                      [&](std::size_t i) { lines[i].straight = straightenLine(lines[i], settings, gray); });
+                      [&](std::size_t i) {
+                          bool unread = false;
+                          lines[i].straight = straightenLine(lines[i], settings, gray, &unread);
+                          lines[i].geometryUnread = unread;
+                      });
     return lines;
 }
 

@@ -81,18 +81,24 @@ std::optional<std::vector<RefLine>> segmentLinesAcross(const Mask& mask, double 
 // keystone). With `gray`, the picture the line's silhouette was made from (the line's box in its
 // pixels), the letters' top and bottom edges are read from its grey levels to a fraction of a
 // pixel: small keystones, whose ends differ by a pixel or two, are then measured.
+// With `unread`, sets it to whether the line was left as it is because its top or bottom line
+// could not be read, or were read beyond the handled turn or keystone (RefLine::geometryUnread).
 std::optional<Straightened> straightenLine(const RefLine& line, const StraightenSettings& settings = {},
-                                          const GrayRaster* gray = nullptr);
+                                          const GrayRaster* gray = nullptr, bool* unread = nullptr);
 
 // The line's compared silhouette (its level one when straightened) seen with a further keystone:
 // its right end `keystone` taller than its left (negative: shorter), its letters spread as a
 // plane turned that way spreads them, resampled from the line's own mask. For comparing a line
 // whose keystone could not be measured closely (under a few per cent: as large as its letters'
 // own differences of height) against drawings that show where its letters belong. Absent for an
-// empty silhouette or a keystone beyond 50 %.
-std::optional<Straightened> withKeystone(const RefLine& line, double keystone);
+// empty silhouette or a keystone beyond 50 %. With `degrees`, the silhouette is also seen along a
+// direction turned that much (positive counter-clockwise) about its middle, before the keystone: a
+// line turned so comes out level (for a line whose geometry could not be read at all,
+// RefLine::geometryUnread). The result's turn and keystone add these to the line's own.
+std::optional<Straightened> withKeystone(const RefLine& line, double keystone, double degrees = 0);
 
-// Every line with `straight` set by straightenLine (lines in parallel; the same as one by one).
+// Every line with `straight` (and geometryUnread) set by straightenLine (lines in parallel; the
+// same as one by one).
 std::vector<RefLine> straightenLines(std::vector<RefLine> lines, const StraightenSettings& settings = {},
                                     const GrayRaster* gray = nullptr);
 

@@ -114,6 +114,16 @@ inline constexpr std::int64_t minHintedSize = 6;
 inline constexpr std::array<double, 4> residualKeystones = {-0.03, -0.015, 0.015, 0.03};
 inline constexpr std::size_t keystoneSearchCount = 60;
 
+// ---- unread lines seen under turns and keystones (RankOptions::viewSearch) ----
+// A line whose geometry the straightening could not read is seen turned by each of these (degrees)
+// and under each of these keystones, either way, then under each keystone at the best turn and the
+// next turn beyond it (turns in increasing order); each
+// view is judged by the mean of the best keystoneFitTop quick-pass overlaps among all faces, and
+// the best view is taken when it beats the line as it is by this share.
+inline constexpr std::array<double, 4> viewTurns = {2, 4, 6, 8};
+inline constexpr std::array<double, 3> viewKeystones = {0.07, 0.14, 0.21};
+inline constexpr double viewGain = 0.03;
+
 // ---- keystones fitted by the quick pass's best faces ----
 // How far (pixels of the line) the fit's keystones move a line's letters, either way: from under
 // a light face's stroke to what a 30 % keystone does to a short word; then half the first step

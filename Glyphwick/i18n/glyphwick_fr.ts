@@ -167,6 +167,8 @@
         <translation>Avec l&apos;ajustement de la perspective, les polices de la seconde passe choisies par le meilleur de leurs scores de la passe rapide sur les lignes telles que trouvées et telles qu&apos;ajustées : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>Lines whose turn and keystone could not be read from their letters seen under a few turns and keystones, the view every face&apos;s quick pass judges best compared: on (the default) or off.</source>
+        <translation>Lignes dont l&apos;inclinaison et la perspective n&apos;ont pu être lues sur leurs lettres vues sous quelques inclinaisons et perspectives, la vue que la passe rapide de toutes les polices juge la meilleure comparée : on (par défaut) ou off.</translation>
         <source>With the keystone fit, small lines (drawn as the picture shows them, such as body text) fitted too: on (the default) or off.</source>
         <translation>Avec l&apos;ajustement de la perspective, les petites lignes (dessinées comme l&apos;image les montre, le texte courant par exemple) ajustées aussi : on (par défaut) ou off.</translation>
     </message>

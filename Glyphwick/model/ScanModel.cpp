@@ -66,9 +66,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
     // (its second round too), the unkerned and blurred drawings (of straightened lines too), the
-    // letter-spaced drawings with their letters apart, the slant climb and the misread lines are
-    // on in a new scan: measured on the stress and public sets (README). The engine's own default
-    // stays the plain comparison.
+    // letter-spaced drawings with their letters apart, the slant climb, the misread lines and the
+    // view search are on in a new scan: measured on the stress and public sets (README). The
+    // engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
     rankOptions_.hinted = true;
@@ -85,6 +85,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
     rankOptions_.misreads = true;
+    rankOptions_.viewSearch = true;
     // The binarisation's whole strokes as measured (README, "Whole strokes": off, it did not pay
     // on pictures it was not looked at on).
     options_.wholeStrokes = wholeStrokesByDefault;
@@ -268,6 +269,13 @@ void ScanModel::setFitChoosesFaces(bool choose) {
         return;
     rankOptions_.fitChoosesFaces = choose;
     Q_EMIT fitChoosesFacesChanged();
+}
+
+void ScanModel::setSearchViews(bool view) {
+    if (rankOptions_.viewSearch == view)
+        return;
+    rankOptions_.viewSearch = view;
+    Q_EMIT searchViewsChanged();
 }
 
 void ScanModel::setDrawUnkerned(bool unkerned) {

@@ -129,6 +129,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool fitKeystones READ fitKeystones WRITE setFitKeystones NOTIFY fitKeystonesChanged)
     Q_PROPERTY(bool refitKeystones READ refitKeystones WRITE setRefitKeystones NOTIFY refitKeystonesChanged)
     Q_PROPERTY(bool fitChoosesFaces READ fitChoosesFaces WRITE setFitChoosesFaces NOTIFY fitChoosesFacesChanged)
+    Q_PROPERTY(bool searchViews READ searchViews WRITE setSearchViews NOTIFY searchViewsChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool fitSmallLines READ fitSmallLines WRITE setFitSmallLines NOTIFY fitSmallLinesChanged)
     Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
@@ -273,6 +274,10 @@ public:
     // RankOptions::fitSmallLines).
     bool fitSmallLines() const { return rankOptions_.fitSmallLines; }
     void setFitSmallLines(bool fit);
+    // Whether each line whose geometry the straightening could not read is compared as the view
+    // (a turn, a keystone) every face's quick pass judges best (RankOptions::viewSearch).
+    bool searchViews() const { return rankOptions_.viewSearch; }
+    void setSearchViews(bool view);
     // Whether the second pass also draws each line without the faces' kerning, keeping the
     // better overlap (RankOptions::unkerned).
     bool drawUnkerned() const { return rankOptions_.unkerned; }
@@ -411,6 +416,7 @@ Q_SIGNALS:
     void fitKeystonesChanged();
     void refitKeystonesChanged();
     void fitChoosesFacesChanged();
+    void searchViewsChanged();
     void drawUnkernedChanged();
     void drawLettersApartChanged();
     void fitSmallLinesChanged();

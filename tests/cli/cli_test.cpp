@@ -109,6 +109,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--keystone-fit", "sometimes"},
         {"identify", "a.png", "--keystone-refit", "sometimes"},
         {"identify", "a.png", "--fit-chooses", "sometimes"},
+        {"identify", "a.png", "--view-search", "sometimes"},
         {"identify", "a.png", "--unkerned", "sometimes"},
         {"identify", "a.png", "--blur", "1"},
         {"identify", "a.png", "--slant-climb", "all"},

@@ -119,6 +119,14 @@ RefLine keystonedLine(const char* face, const char* text, double size, double ke
     return line;
 }
 
+// The score of the named face among the results; 0 when it is not among them.
+double scoreOf(const std::vector<MatchResult>& results, const std::string& name) {
+    for (const MatchResult& r : results)
+        if (r.face.postScriptName == name)
+            return r.score;
+    return 0.0;
+}
+
 // The one line of a picture holding only that line.
 RefLine onlyLine(const Mask& picture) {
     auto lines = segmentLines(picture, 0.04);
@@ -484,6 +492,32 @@ TEST(StraightenKeystone, SeesTheLineUnderAFurtherKeystone) {
     EXPECT_FALSE(withKeystone(RefLine{}, 0.02));
 }
 
+// A line seen turned as well: a picture's line turned and keystoned, seen under the turn and
+// keystone that undo them, is level again (as low as the flat line, its ends as tall as each
+// other), and the view records what it added; under the opposite turn it is steeper.
+TEST(StraightenKeystone, SeesTheLineTurnedAndKeystoned) {
+    const Mask flat = drawn("HELIX THE LITHE", 48);
+    const struct {
+        double degrees, keystone;
+    } cases[] = {{4, 0}, {-3, 0}, {4, 0.12}, {0, -0.14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.degrees) + " " + std::to_string(c.keystone));
+        RefLine line = onlyLine(placed(flat, turnAndKeystone(flat, c.degrees, c.keystone, 450, 200), 900, 400));
+        const auto level = withKeystone(line, -c.keystone, c.degrees);
+        ASSERT_TRUE(level);
+        EXPECT_NEAR(double(level->mask.h) / double(flat.h), 1.0, 0.1);
+        const auto [left, right] = endHeights(level->mask, 0.1);
+        EXPECT_NEAR(right / left, 1.0, 0.04);
+        EXPECT_NEAR(level->degrees, c.degrees, 1e-12);
+        EXPECT_NEAR(level->keystone, -c.keystone, 1e-12);
+        if (c.degrees != 0) {
+            const auto steeper = withKeystone(line, -c.keystone, -c.degrees);
+            ASSERT_TRUE(steeper);
+            EXPECT_GT(double(steeper->mask.h), 1.3 * double(level->mask.h));
+        }
+    }
+}
+
 // The keystone search: a keystoned line whose keystone was measured a few points off compares
 // its own face with the letters where they belong again, and that face comes first; a scan of
 // level lines is the same bit for bit with the search on or off.
@@ -500,12 +534,6 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
     const auto after = rank({line}, faces, {}, {}, searched);
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     EXPECT_EQ(after.front().face.postScriptName, "DejaVuSans");
     EXPECT_GT(scoreOf(after, "DejaVuSans"), scoreOf(before, "DejaVuSans") + 0.02);
     // No face scores less for being searched.
@@ -524,12 +552,6 @@ TEST(StraightenKeystone, TheSearchFindsTheFaceOfAMismeasuredKeystone) {
 // parallel give what one after the other gives. A level line's face stays first.
 TEST(KeystoneFit, TheBestFacesFindTheKeystoneTheStraighteningLeft) {
     const std::vector<Face> faces = installedFaces();
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     const struct {
         const char* face;
         const char* text;
@@ -640,12 +662,6 @@ TEST(KeystoneFit, TheFittedLinesChooseTheSecondPassFaces) {
 // gives.
 TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
     const std::vector<Face> faces = installedFaces();
-    const auto scoreOf = [](const std::vector<MatchResult>& results, const std::string& name) {
-        for (const MatchResult& r : results)
-            if (r.face.postScriptName == name)
-                return r.score;
-        return 0.0;
-    };
     const struct {
         const char* face;
         const char* text;
@@ -684,6 +700,68 @@ TEST(KeystoneFit, TheSecondPassFitsTheKeystoneAgain) {
         tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, refit); });
         EXPECT_TRUE(EngineTest::sameResults(serial, after));
     }
+}
+
+// The straightening says which lines it left as they are because it could not read their
+// geometry: a short word whose letters reach several heights (figures, an ascender, lower case)
+// turned and keystoned, a line whose keystone reads beyond the handled one; not a long line it
+// straightened, a level one it found level, nor a line too small or too tall to measure at all.
+TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
+    const auto lineIn = [](const Mask& flat, double degrees, double keystone) {
+        return onlyLine(placed(flat, turnAndKeystone(flat, degrees, keystone, 450, 200), 900, 400));
+    };
+    const Mask sentence = drawn("Hamburgefonstiv quizzing jumpy");
+    const Mask word = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60).mask;
+    const struct {
+        RefLine line;
+        bool unread;
+    } cases[] = {
+        {lineIn(word, 4, 0.12), true},
+        {lineIn(sentence, 4, 0.12), false},
+        {lineIn(sentence, 0, 0.5), true},
+        {lineIn(sentence, 0, 0), false},
+        {lineIn(drawn("W"), 5, 0), false},
+        {onlyLine(Mask{10, 60, std::vector<std::uint8_t>(600, 1)}), false},
+    };
+    std::vector<RefLine> lines;
+    for (const auto& c : cases)
+        lines.push_back(c.line);
+    lines = straightenLines(std::move(lines));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].geometryUnread, cases[i].unread) << i;
+        if (lines[i].geometryUnread) {
+            EXPECT_FALSE(lines[i].straight) << i;
+        }
+    }
+}
+
+// A short word left turned and keystoned for want of a readable geometry: every face's quick pass
+// judges the views, and the word is compared level, its own face first and scoring more than on
+// the word as found; with the views off, on a line whose geometry was read or on a level line,
+// the scan is the same bit for bit; faces scored in parallel give what one after the other gives.
+TEST(ViewSearch, TheCatalogueJudgesTheViewOfAnUnreadLine) {
+    const std::vector<Face> faces = installedFaces();
+    const RefLine word = EngineTest::lineDrawnIn("LiberationSerif-Italic", "13 lass", 60);
+    RefLine line = onlyLine(placed(word.mask, turnAndKeystone(word.mask, 4, 0.14, 450, 200), 900, 400));
+    line.text = word.text;
+    line = straightenLines({line}).front();
+    ASSERT_TRUE(line.geometryUnread);
+    RankOptions plain, viewed;
+    viewed.viewSearch = true;
+    const auto before = rank({line}, faces, {}, {}, plain);
+    const auto after = rank({line}, faces, {}, {}, viewed);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(before.front().face.postScriptName, "LiberationSerif-Italic");
+    EXPECT_EQ(after.front().face.postScriptName, "LiberationSerif-Italic");
+    EXPECT_GT(scoreOf(after, "LiberationSerif-Italic"), scoreOf(before, "LiberationSerif-Italic") + 0.05);
+    std::vector<MatchResult> serial;
+    tbb::task_arena(1).execute([&] { serial = rank({line}, faces, {}, {}, viewed); });
+    EXPECT_TRUE(EngineTest::sameResults(serial, after));
+    RefLine read = line;
+    read.geometryUnread = false;
+    EXPECT_TRUE(EngineTest::sameResults(rank({read}, faces, {}, {}, plain), rank({read}, faces, {}, {}, viewed)));
+    const RefLine level = EngineTest::lineDrawnIn("LiberationSerif", "Hamburgefonstiv quizzing", 48);
+    EXPECT_TRUE(EngineTest::sameResults(rank({level}, faces, {}, {}, plain), rank({level}, faces, {}, {}, viewed)));
 }
 
 TEST(StraightGray, SamplesThePictureThroughTheMap) {

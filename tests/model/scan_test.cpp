@@ -327,6 +327,13 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     model->setFitChoosesFaces(false);
     EXPECT_EQ(chooseSpy.count(), 1);
     EXPECT_FALSE(model->fitChoosesFaces());
+    // The view search of unread lines is one more, on in a new scan.
+    EXPECT_TRUE(fake->rankOptions[3].viewSearch);
+    QSignalSpy viewSpy(model.get(), &ScanModel::searchViewsChanged);
+    model->setSearchViews(false);
+    model->setSearchViews(false);
+    EXPECT_EQ(viewSpy.count(), 1);
+    EXPECT_FALSE(model->searchViews());
 
     // And the unkerned drawings.
     EXPECT_TRUE(fake->rankOptions[3].unkerned);
@@ -342,6 +349,7 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[4].keystoneFit);
     EXPECT_FALSE(fake->rankOptions[4].keystoneRefit);
     EXPECT_FALSE(fake->rankOptions[4].fitChoosesFaces);
+    EXPECT_FALSE(fake->rankOptions[4].viewSearch);
 
     // And the blurred drawings.
     EXPECT_TRUE(fake->rankOptions[4].blurred);
