@@ -109,7 +109,7 @@ WholeScan wholeScan(const RefLine& line, const GrayRaster& picture, const std::v
     t0 = std::chrono::steady_clock::now();
     auto leads = Glyphwick::groupLeads(scan.kept);
     leads.resize(std::min(Glyphwick::ScanModel::resultsWithOverlays, leads.size()));
-    std::vector<std::optional<RgbaImage>> overlays(leads.size());
+    std::vector<std::optional<OverlayImage>> overlays(leads.size());
     tbb::parallel_for(std::size_t{0}, leads.size(), [&](std::size_t i) {
         const auto& r = scan.kept[leads[i]];
         overlays[i] = overlayImage(line, r.face, overlayHeight, r.shear);

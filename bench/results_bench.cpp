@@ -54,19 +54,15 @@ Glyphwick::ScanEngine standInEngine() {
         return results;
     };
     engine.overlayImage = [](const MatchEngine::RefLine&, const Face&, std::int64_t height, double,
-                             double, bool, bool) -> std::optional<MatchEngine::RgbaImage> {
+                             double, bool, bool) -> std::optional<MatchEngine::OverlayImage> {
         if (qEnvironmentVariableIsSet("RESULTS_BENCH_NO_OVERLAYS"))
             return std::nullopt;
         const std::int64_t w = height * 5;
-        MatchEngine::RgbaImage image{w, height, std::vector<std::uint8_t>(std::size_t(w * height * 4), 0)};
+        MatchEngine::OverlayImage image{w, height, std::vector<std::uint8_t>(std::size_t(w * height), 0)};
         for (std::int64_t y = 0; y < height; ++y)
             for (std::int64_t x = 0; x < w; ++x) {
-                std::uint8_t* px = image.px.data() + (y * w + x) * 4;
                 const bool ink = (x / 40 + y / 40) % 2 == 0;
-                px[0] = ink ? 238 : 0;
-                px[1] = ink ? 240 : 0;
-                px[2] = ink ? 247 : 0;
-                px[3] = 255;
+                image.px[std::size_t(y * w + x)] = ink ? MatchEngine::overlayBoth : MatchEngine::overlayNeither;
             }
         return image;
     };

@@ -8,7 +8,7 @@
 
 namespace MatchEngine {
 
-std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
+std::optional<OverlayImage> overlayImage(const RefLine& line, const Face& face, std::int64_t height, double shear,
                                       double tracking, bool kerned, bool apart) {
     if (height < 1)
         return std::nullopt;
@@ -45,20 +45,13 @@ std::optional<RgbaImage> overlayImage(const RefLine& line, const Face& face, std
     if (!best)
         return std::nullopt;
 
-    RgbaImage image;
+    OverlayImage image;
     image.w = W;
     image.h = height;
-    image.px.resize(static_cast<std::size_t>(W * height * 4));
-    static constexpr std::uint8_t colours[4][4] = {
-        {0, 0, 0, 255},       // neither
-        {148, 133, 255, 255}, // font only
-        {255, 122, 110, 255}, // picture only
-        {238, 240, 247, 255}, // both
-    };
-    for (std::size_t i = 0; i < ref.d.size(); ++i) {
-        const auto* c = colours[(ref.d[i] ? 2 : 0) | (best->d[i] ? 1 : 0)];
-        std::copy(c, c + 4, image.px.begin() + static_cast<std::ptrdiff_t>(i * 4));
-    }
+    image.px.resize(ref.d.size());
+    for (std::size_t i = 0; i < ref.d.size(); ++i)
+        image.px[i] = static_cast<std::uint8_t>((ref.d[i] ? overlayPictureOnly : overlayNeither) |
+                                                (best->d[i] ? overlayFontOnly : overlayNeither));
     return image;
 }
 

@@ -235,28 +235,24 @@ QImage toQImage(MatchEngine::GrayImage&& image) {
     return out;
 }
 
-QImage toQImage(const MatchEngine::RgbaImage& image) {
-    if (image.w <= 0 || image.h <= 0 || image.px.size() != static_cast<std::size_t>(image.w * image.h * 4))
+QImage toQImage(const MatchEngine::OverlayImage& image) {
+    if (image.w <= 0 || image.h <= 0 || image.w > INT_MAX || image.h > INT_MAX ||
+        image.px.size() != static_cast<std::size_t>(image.w * image.h))
         return {};
-    QImage out(int(image.w), int(image.h), QImage::Format_RGBA8888);
+    QImage out(int(image.w), int(image.h), QImage::Format_Indexed8);
     if (out.isNull())
         return {};
-    const auto rowBytes = static_cast<std::size_t>(image.w) * 4;
-    for (int y = 0; y < out.height(); ++y)
-        std::memcpy(out.scanLine(y), image.px.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
-    return out;
-}
-
-QImage toQImage(MatchEngine::RgbaImage&& image) {
-    if (image.w <= 0 || image.h <= 0 || image.w > INT_MAX / 4 || image.h > INT_MAX ||
-        image.px.size() != static_cast<std::size_t>(image.w * image.h * 4))
-        return {};
-    auto bytes = std::make_unique<std::vector<std::uint8_t>>(std::move(image.px));
-    QImage out(bytes->data(), int(image.w), int(image.h), qsizetype(image.w) * 4, QImage::Format_RGBA8888,
-               [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes.get());
-    if (out.isNull())
-        return {}; // not adopted: the unique_ptr still owns the bytes
-    bytes.release(); // now owned by the image's cleanup function
+    QList<QRgb> table;
+    for (const auto& c : MatchEngine::overlayColours)
+        table.append(qRgba(c[0], c[1], c[2], c[3]));
+    out.setColorTable(table);
+    // Rows of an indexed QImage are padded to four bytes: copied row by row.
+    for (int y = 0; y < out.height(); ++y) {
+        const std::uint8_t* row = image.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.w);
+        if (std::any_of(row, row + image.w, [](std::uint8_t v) { return v > MatchEngine::overlayBoth; }))
+            return {};
+        std::memcpy(out.scanLine(y), row, static_cast<std::size_t>(image.w));
+    }
     return out;
 }
 

@@ -75,11 +75,8 @@ QImage toQImage(const MatchEngine::GrayImage& image);
 // The same without a copy: the image takes the bytes over.
 QImage toQImage(MatchEngine::GrayImage&& image);
 
-// An engine RGBA image (overlays) as a QImage of the same pixel size (Format_RGBA8888, deep
-// copy); null for an empty or inconsistent image.
-QImage toQImage(const MatchEngine::RgbaImage& image);
-// The same without a copy: the image takes the bytes over (a scan's overlays are tens of
-// megabytes, which a copy writes twice).
-QImage toQImage(MatchEngine::RgbaImage&& image);
+// An engine overlay as a QImage of the same pixel size (Format_Indexed8, its four agreements'
+// colours as the colour table); null for an empty or inconsistent image.
+QImage toQImage(const MatchEngine::OverlayImage& image);
 
 } // namespace Glyphwick

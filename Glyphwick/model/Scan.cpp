@@ -77,7 +77,7 @@ OverlayMap makeOverlays(const ScanEngine& engine, const std::vector<MatchEngine:
             return;
         if (auto overlay = engine.overlayImage(lines[l], result.face, overlayHeight, result.shear,
                                                std::get<3>(key(result, l)), std::get<4>(key(result, l)), apart))
-            pictures[i][l] = toQImage(std::move(*overlay));
+            pictures[i][l] = toQImage(*overlay);
     });
     OverlayMap overlays;
     for (std::size_t i = 0; i < positions.size(); ++i) {

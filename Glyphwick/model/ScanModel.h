@@ -49,7 +49,7 @@ struct ScanEngine {
     // A line's overlay picture: the line, the face, the picture's height, the shear, the
     // letter-spacing (em) the result was drawn with, whether it was drawn kerned, and whether
     // letter-spaced drawings are drawn with their letters apart (RankOptions::lettersApart).
-    std::function<std::optional<MatchEngine::RgbaImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
+    std::function<std::optional<MatchEngine::OverlayImage>(const MatchEngine::RefLine&, const MatchEngine::Face&,
                                                         std::int64_t, double, double, bool, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey

@@ -480,7 +480,7 @@ TEST(OverlayImage, SizeFollowsTheLinesAspect) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->w, 1000);
     EXPECT_EQ(image->h, overlayHeight);
-    EXPECT_EQ(image->px.size(), 1000u * 200u * 4u);
+    EXPECT_EQ(image->px.size(), 1000u * 200u);
     line.mask = Mask{1, 100, std::vector<std::uint8_t>(100, 1)};
     image = overlayImage(line, face, overlayHeight, 0);
     ASSERT_TRUE(image);
@@ -507,27 +507,24 @@ TEST(OverlayImage, ThePicturesSideIsItsOwnLine) {
             ASSERT_EQ(image->w, ref.w);
             ASSERT_EQ(image->h, ref.h);
             for (std::size_t i = 0; i < ref.d.size(); ++i) {
-                const bool picture = image->px[4 * i] >= 238; // picture only (255) or both (238)
+                const bool picture = (image->px[i] & overlayPictureOnly) != 0; // picture only or both
                 ASSERT_EQ(picture, ref.d[i] != 0) << "pixel " << i;
             }
         }
 }
 
-std::set<std::array<std::uint8_t, 4>> coloursOf(const RgbaImage& image) {
-    std::set<std::array<std::uint8_t, 4>> colours;
-    for (std::size_t i = 0; i < image.px.size(); i += 4)
-        colours.insert({image.px[i], image.px[i + 1], image.px[i + 2], image.px[i + 3]});
-    return colours;
+std::set<std::uint8_t> agreementsOf(const OverlayImage& image) {
+    return std::set<std::uint8_t>(image.px.begin(), image.px.end());
 }
 
-TEST(OverlayImage, ColoursTellAgreement) {
-    using C = std::array<std::uint8_t, 4>;
-    const C both{238, 240, 247, 255}, pictureOnly{255, 122, 110, 255}, fontOnly{148, 133, 255, 255}, none{0, 0, 0, 255};
+TEST(OverlayImage, PixelsTellAgreement) {
+    using C = std::uint8_t;
+    const C both = overlayBoth, pictureOnly = overlayPictureOnly, fontOnly = overlayFontOnly, none = overlayNeither;
     // The face's own drawing at the overlay size: every pixel agrees.
     RefLine line = lineDrawnIn("DejaVuSerif", "Mots", overlaySize);
     auto image = overlayImage(line, faceNamed("DejaVuSerif"), line.mask.h, 0);
     ASSERT_TRUE(image);
-    EXPECT_EQ(coloursOf(*image), (std::set<C>{both, none}));
+    EXPECT_EQ(agreementsOf(*image), (std::set<C>{both, none}));
     // The picture holds only part of the drawing: the rest shows as font-only ink, never as
     // picture-only ink.
     for (std::int64_t y = 0; y < line.mask.h; ++y)
@@ -535,7 +532,7 @@ TEST(OverlayImage, ColoursTellAgreement) {
             line.mask.d[std::size_t(y * line.mask.w + x)] = 0;
     image = overlayImage(line, faceNamed("DejaVuSerif"), line.mask.h, 0);
     ASSERT_TRUE(image);
-    const auto colours = coloursOf(*image);
+    const auto colours = agreementsOf(*image);
     EXPECT_TRUE(colours.count(fontOnly));
     EXPECT_FALSE(colours.count(pictureOnly));
 }

@@ -166,7 +166,7 @@ struct FakeEngine {
             return group(std::move(results));
         };
         e.overlayImage = [fake](const RefLine& line, const Face& f, std::int64_t height, double,
-                                double tracking, bool, bool) -> std::optional<MatchEngine::RgbaImage> {
+                                double tracking, bool, bool) -> std::optional<MatchEngine::OverlayImage> {
             std::function<bool(const RefLine&, const Face&)> has;
             {
                 const std::lock_guard guard(fake->mutex);
@@ -177,7 +177,7 @@ struct FakeEngine {
                 return std::nullopt;
             // As wide as the line's text is long, so that tests can tell the pictures apart.
             const std::int64_t w = 8 + std::int64_t(line.text.size());
-            return MatchEngine::RgbaImage{w, height, std::vector<std::uint8_t>(std::size_t(w * height * 4), 255)};
+            return MatchEngine::OverlayImage{w, height, std::vector<std::uint8_t>(std::size_t(w * height), MatchEngine::overlayBoth)};
         };
         e.refine = [fake](const auto& lines, const auto& gray, auto results, auto&, const auto&) {
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine;

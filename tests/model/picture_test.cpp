@@ -160,19 +160,20 @@ TEST(ToQImage, CopiesGreyBytes) {
     EXPECT_TRUE(toQImage(MatchEngine::GrayImage{2, 2, {1, 2, 3}}).isNull()); // wrong byte count
 }
 
-TEST(ToQImage, CopiesRgbaBytes) {
-    const MatchEngine::RgbaImage rgba{2, 1, {255, 122, 110, 255, 148, 133, 255, 255}};
-    const QImage image = toQImage(rgba);
-    ASSERT_EQ(image.size(), QSize(2, 1));
-    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 122, 110, 255));
-    EXPECT_EQ(image.pixel(1, 0), qRgba(148, 133, 255, 255));
-    EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{2, 1, {1, 2, 3}}).isNull()); // too few bytes
-    EXPECT_TRUE(toQImage(MatchEngine::RgbaImage{}).isNull());
-    // The moving form adopts the bytes: the same pixels, valid on its own and in its copies.
-    QImage adopted = toQImage(MatchEngine::RgbaImage{rgba});
-    QImage copy = adopted;
-    adopted = QImage();
-    EXPECT_EQ(copy, image);
+TEST(ToQImage, OverlaysShowTheirAgreementsColours) {
+    // Five columns: an odd width, whose indexed rows QImage pads.
+    const MatchEngine::OverlayImage overlay{5, 2, {2, 1, 3, 0, 3, 0, 0, 1, 2, 3}};
+    const QImage image = toQImage(overlay);
+    ASSERT_EQ(image.size(), QSize(5, 2));
+    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 122, 110, 255)); // picture only: salmon
+    EXPECT_EQ(image.pixel(1, 0), qRgba(148, 133, 255, 255)); // font only: violet
+    EXPECT_EQ(image.pixel(2, 0), qRgba(238, 240, 247, 255)); // both: near-white
+    EXPECT_EQ(image.pixel(3, 0), qRgba(0, 0, 0, 255));       // neither: black
+    EXPECT_EQ(image.pixel(4, 1), qRgba(238, 240, 247, 255));
+    EXPECT_EQ(image.pixel(2, 1), qRgba(148, 133, 255, 255));
+    EXPECT_TRUE(toQImage(MatchEngine::OverlayImage{2, 1, {1, 2, 3}}).isNull()); // wrong byte count
+    EXPECT_TRUE(toQImage(MatchEngine::OverlayImage{2, 1, {1, 7}}).isNull());    // no such agreement
+    EXPECT_TRUE(toQImage(MatchEngine::OverlayImage{}).isNull());
 }
 
 TEST(DecodePicture, SpecialFilesAreNoPictures) {
