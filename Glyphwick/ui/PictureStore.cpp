@@ -103,6 +103,10 @@ QImage PictureProvider::requestImage(const QString& id, QSize* size, const QSize
         image = store_->get(id);
         // Large pictures are scaled down here (off the main thread when QML loads them
         // asynchronously) to the size they are shown at; the stored picture stays as it is.
+        // An indexed picture (an overlay's four colours) is handed over in full colour: scaled or
+        // shown as it is, the result cards' strips came out dithered.
+        if (image.format() == QImage::Format_Indexed8)
+            image = image.convertToFormat(QImage::Format_RGB32);
         const QSize shown = shownSize(image.size(), requestedSize);
         if (!image.isNull() && shown != image.size())
             image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
