@@ -56,21 +56,31 @@ INSERTED = {"lower": "aeimnorst", "upper": "AEIMNORST"}
 MISREAD_SEED = 20270104
 
 
-def misread(text, kind, key):
+def misread(text, kind, key, where="middle"):
     """The text with one letter misread, deterministically (a fixed seed and the picture's name):
-    the letter nearest its middle replaced by one of clearly different width (narrow by wide,
-    anything else by narrow), one letter inserted after it, or it deleted (when the text keeps a
-    letter). Texts without letters are left as they are."""
+    the letter nearest its middle (or its first or last letter) replaced by one of clearly
+    different width (narrow by wide, anything else by narrow), one letter inserted after it
+    (before it, for the first letter), or it deleted (when the text keeps a letter). Texts without
+    letters are left as they are."""
     letters = [i for i, c in enumerate(text) if c.isalpha()]
     if not letters or (kind == "delete" and len(letters) < 2):
         return text
     middle = (len(text) - 1) / 2
-    at = min(letters, key=lambda i: (abs(i - middle), i))
-    rng = random.Random("%d:%s:%s" % (MISREAD_SEED, kind, key))
+    if where == "first":
+        at = letters[0]
+    elif where == "last":
+        at = letters[-1]
+    else:
+        at = min(letters, key=lambda i: (abs(i - middle), i))
+    # The middle letter's draws are the ones measured before the ends could be chosen.
+    seed = "%d:%s:%s" % (MISREAD_SEED, kind, key) if where == "middle" else "%d:%s:%s:%s" % (MISREAD_SEED, kind, where, key)
+    rng = random.Random(seed)
     case = "upper" if text[at].isupper() else "lower"
     if kind == "delete":
         return text[:at] + text[at + 1:]
     if kind == "insert":
+        if where == "first":
+            return text[:at] + rng.choice(INSERTED[case]) + text[at:]
         return text[:at + 1] + rng.choice(INSERTED[case]) + text[at + 1:]
     replacement = rng.choice(WIDE[case] if text[at] in NARROW[case] else NARROW[case])
     return text[:at] + replacement + text[at + 1:]
@@ -175,6 +185,9 @@ def main():
     parser.add_argument("--out", help="write the per-picture outcomes as JSON here")
     parser.add_argument("--ranking", choices=["refined", "overlap"], help="order of the results (default: the CLI's)")
     parser.add_argument("--top", type=int, default=10, help="results asked for (and kept in --out)")
+    parser.add_argument("--misread-at", choices=["middle", "first", "last"], default="middle",
+                        help="with --misread, the letter misread: the one nearest the middle (the default), the "
+                             "text's first letter or its last")
     parser.add_argument("--misread", choices=["substitute", "insert", "delete"],
                         help="give identify the first line's true text with one letter misread (misread()); the truth "
                              "scored stays the face")
@@ -203,7 +216,7 @@ def main():
         command += cli_args
         given_lines = item["lines"]
         if options.misread and given_lines:
-            first = dict(given_lines[0], text=misread(given_lines[0]["text"], options.misread, item["file"]))
+            first = dict(given_lines[0], text=misread(given_lines[0]["text"], options.misread, item["file"], options.misread_at))
             given_lines = [first] + given_lines[1:]
         if not options.recognised:
             for text in texts_for_detected_lines(options.cli, command[2], given_lines, env, cli_args):

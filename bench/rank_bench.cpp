@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     if (windowStages) {
         options.spacing = options.hinted = options.keystoneSearch = options.unkerned = options.blurred = true;
         options.keystoneFit = options.keystoneRefit = options.fitChoosesFaces = options.climbSlants = true;
-        options.blurredStraightened = options.misreads = options.lettersApart = true;
+        options.blurredStraightened = options.misreads = options.misreadEnds = options.lettersApart = true;
     }
     const double baseMiB = residentMiB();
     auto t0 = std::chrono::steady_clock::now();

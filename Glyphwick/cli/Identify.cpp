@@ -230,6 +230,9 @@ int runIdentify(const QStringList& args) {
                                      "character, the letters after it moved as a block, kept where that finds the "
                                      "text misread by a letter (wrong, extra or missing): on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"misread-ends"_s, CliText::tr("With --misreads, the first or last letter of a line may be the "
+                                         "misread one, its room kept: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"sample"_s, CliText::tr("Long text compared on a bounded sample of its words: on (the default) "
                                    "or off (whole lines, up to a safety limit)."),
                       u"on|off"_s});
@@ -258,7 +261,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true, fitSmallLines = true, viewSearch = true;
+         lettersApart = true, fitSmallLines = true, viewSearch = true, misreadEnds = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -269,7 +272,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
         !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
-        !onOrOff(parser, u"view-search"_s, viewSearch))
+        !onOrOff(parser, u"view-search"_s, viewSearch) || !onOrOff(parser, u"misread-ends"_s, misreadEnds))
         return badUsage;
     QString error;
     if (!readExtractOptions(parser, error)) {
@@ -310,6 +313,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);
     model.setAllowMisreads(misreads);
+    model.setAllowMisreadEnds(misreadEnds);
     if (auto stop = readFontFolders(parser, model))
         return *stop;
     if (auto stop = loadIntoModel(model, parser, texts.isEmpty()))

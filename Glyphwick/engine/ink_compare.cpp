@@ -227,7 +227,7 @@ void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch,
 } // namespace
 
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
-                                     InkScratch& scratch, InkKernel kernel) {
+                                     InkScratch& scratch, InkKernel kernel, InkReach reach) {
     // Bounds of the pixels above the threshold: the first and last inked rows by their brightest
     // pixel, looked for from each end, then between them the first and last ink column of each
     // row. Only columns outside the bounds found so far can widen them, and a row without ink
@@ -260,6 +260,10 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
                 maxX = x;
                 break;
             }
+    }
+    if (reach.any()) {
+        minX = std::clamp<std::int64_t>(std::min(minX, reach.x0), 0, ww - 1);
+        maxX = std::clamp<std::int64_t>(std::max(maxX, reach.x1), 0, ww - 1);
     }
     Comparison c;
     c.inkW = maxX - minX + 1;

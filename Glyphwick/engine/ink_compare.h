@@ -34,9 +34,14 @@ struct InkScratch {
 // absent when the window has no ink or its ink is narrower or lower than minInkExtent.
 // `Best` takes the widest kernel the processor runs (AVX2, SSSE3 or SSE2); the others force a
 // narrower one, for tests. Every kernel gives the same result.
+// With a `reach`, the crop spans at least its columns (ink or not); without one, only ink.
 enum class InkKernel { Best, Ssse3, Portable };
+struct InkReach {
+    std::int64_t x0 = 1, x1 = 0; // window columns, inclusive; none when x0 > x1
+    bool any() const { return x0 <= x1; }
+};
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
-                                     InkScratch& scratch, InkKernel kernel = InkKernel::Best);
+                                     InkScratch& scratch, InkKernel kernel = InkKernel::Best, InkReach reach = {});
 
 // Overlap of two equal-sized 0/1 rasters: |a and b| / |a or b|, 0 when neither has ink.
 double intersectionOverUnion(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);

@@ -193,6 +193,23 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
     }
     if (xMax < xMin)
         return std::nullopt;
+    // The reach, a vertical stroke at each of its ends from the outlines' bottom to their top,
+    // sheared and placed as they are: the window holds its columns, blank where no glyph is.
+    FT_Pos reachMin = 0, reachMax = -1;
+    if (run.reachLeft <= run.reachRight) {
+        FT_Vector corners[4] = {{run.reachLeft, run.inkBottom}, {run.reachLeft, run.inkTop},
+                                {run.reachRight, run.inkBottom}, {run.reachRight, run.inkTop}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            FT_Vector& v = corners[i];
+            if (shear != 0.0 || scaled)
+                FT_Vector_Transform(&v, &m);
+            v.x += pen.x;
+            v.y += pen.y;
+            reachMin = i == 0 ? v.x : std::min(reachMin, v.x);
+            reachMax = i == 0 ? v.x : std::max(reachMax, v.x);
+            xMin = std::min(xMin, v.x), xMax = std::max(xMax, v.x);
+        }
+    }
     // Pixels the outlines can touch (FreeType rows, y up), clipped to the canvas; every other
     // canvas pixel stays 0.
     const std::int64_t left = std::max<std::int64_t>(0, xMin >> 6);
@@ -253,7 +270,12 @@ std::optional<DrawnWindow> drawWindow(const PreparedRun& run, double shear, doub
         if (!alone)
             compositeOver(at, ww, scratch.glyph.data(), gw, gh);
     }
-    return DrawnWindow{ww, wh, box.x0, box.y0};
+    DrawnWindow out{ww, wh, box.x0, box.y0, {}};
+    if (reachMin <= reachMax) {
+        out.reach.x0 = std::clamp<std::int64_t>((reachMin >> 6) - box.x0, 0, ww - 1);
+        out.reach.x1 = std::clamp<std::int64_t>(((reachMax + 63) >> 6) - 1 - box.x0, 0, ww - 1);
+    }
+    return out;
 }
 
 std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, double size, const Mask& norm,
@@ -261,7 +283,7 @@ std::optional<Comparison> compareDrawing(const PreparedRun& run, double shear, d
     const auto window = drawWindow(run, shear, size, scratch, step);
     if (!window)
         return std::nullopt;
-    return compareInk(scratch.window.data(), window->w, window->h, norm, scratch.ink);
+    return compareInk(scratch.window.data(), window->w, window->h, norm, scratch.ink, InkKernel::Best, window->reach);
 }
 
 std::optional<Mask> drawMask(const PreparedRun& run, double shear, double size, RenderScratch& scratch,

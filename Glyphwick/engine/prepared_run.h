@@ -43,6 +43,11 @@ struct PreparedRun {
     // For a small line's drawing (Target::hinted): the same run hinted at the line's pixels per
     // em, compared beside it.
     std::shared_ptr<const PreparedRun> hinted;
+    // Pen positions (26.6 pixels along the baseline, before the shear) that the drawing's ink crop
+    // reaches at least, as a vertical stroke from inkBottom to inkTop would: the room of a letter
+    // the drawing leaves out at an end of its line, which the picture still has. None when
+    // reachLeft > reachRight.
+    FT_Pos reachLeft = 1, reachRight = 0;
 };
 // Absent when a glyph cannot be loaded as an outline: the run cannot be drawn whole.
 std::optional<PreparedRun> prepareRun(const Font& font, const GlyphRun& run);
@@ -93,6 +98,7 @@ struct RenderScratch {
 struct DrawnWindow {
     std::int64_t w = 0, h = 0;
     std::int64_t x0 = 0, y0 = 0;
+    InkReach reach; // the run's reach, in window columns (inside the window)
 };
 
 // The drawing of a prepared run at one shear, letter-spaced by `step` (26.6 pixels, trackedRun),

@@ -54,7 +54,8 @@ double picturedRows(const Target& target) { return std::max(1.0, static_cast<dou
 // that a binarisation's soft edges add), then binarised as the picture was, light on dark, with
 // a margin around it for the binarisation's closing. Gives the silhouette (0 / 1) and the scale.
 std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, double shear, double size,
-                                                    const Target& target, RenderScratch& scratch, std::int64_t step) {
+                                                    const Target& target, RenderScratch& scratch, std::int64_t step,
+                                                    InkReach* reach = nullptr) {
     const FT_Pos extent = run.inkTop - run.inkBottom;
     if (extent <= 0)
         return std::nullopt;
@@ -80,6 +81,8 @@ std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, doub
         std::copy_n(scratch.window.data() + y * window->w, window->w, scratch.glyph.data() + (y + margin) * w + margin);
     gaussianBlur(scratch.glyph.data(), w, h, target.blur);
     Mask silhouette = binarize(scratch.glyph.data(), w, h, true, target.recover, target.thresholdBias, target.wholeStrokes);
+    if (reach && window->reach.any() && silhouette.w == w)
+        *reach = {window->reach.x0 + margin, window->reach.x1 + margin};
     return std::pair{std::move(silhouette), scale};
 }
 
@@ -94,13 +97,15 @@ std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, do
         // Compared whole (makeWindowTargets gives such a target no words), its ink measured at
         // `size`.
         const auto one = [&](const PreparedRun& r) -> std::optional<Comparison> {
-            auto pictured = picturedMask(r, shear, size, target, scratch, step);
+            InkReach reach;
+            auto pictured = picturedMask(r, shear, size, target, scratch, step, &reach);
             if (!pictured)
                 return std::nullopt;
             auto& [silhouette, scale] = *pictured;
             for (auto& v : silhouette.d)
                 v = v ? 255 : 0;
-            auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink);
+            auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink,
+                                InkKernel::Best, reach);
             if (c) {
                 c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / scale));
                 c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / scale));
@@ -1112,11 +1117,13 @@ struct Breakable {
     std::vector<std::uint32_t> clusters; // each character's first byte, then the text's length
     Comparison whole;                    // the drawing compared whole
     std::optional<Break> likeliest;      // likeliestBreak's, when asked for
+    bool ends = false;                   // breaks at the line's ends are tried as well
+    FT_Pos inkLeft = 0, inkRight = 0;    // the outlines' horizontal extent, 26.6 pixels, unsheared
 };
 
 std::vector<Break> breaksOf(const Breakable& d);
 
-PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap);
+PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap, bool room = true);
 
 // A drawing's ink scaled to the target's height at its own aspect, for likeliestBreak: per scaled
 // column its ink and what it shares with the target anchored left and anchored right (prefix
@@ -1225,12 +1232,16 @@ std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& windo
     double bestOverlap = -1;
     for (const Break b : breaksOf(d)) {
         const std::int64_t from = slotOf(b.begin), to = slotOf(b.end);
+        if (from == 0 || to == static_cast<std::int64_t>(characters))
+            continue; // at an end: drawn by every face (candidates)
         FT_Pos restLow = std::numeric_limits<FT_Pos>::max(), restHigh = std::numeric_limits<FT_Pos>::min();
         for (std::int64_t c = 0; c < static_cast<std::int64_t>(characters); ++c)
             if (c < from || c >= to) {
                 restLow = std::min(restLow, low[static_cast<std::size_t>(c)]);
                 restHigh = std::max(restHigh, high[static_cast<std::size_t>(c)]);
             }
+        if (restHigh < restLow)
+            continue; // nothing with an outline is left to draw
         double overlap = 0;
         // Under a twentieth of the height (an overshoot, a serif): the whole drawing's scale.
         if ((allHigh - restHigh) + (restLow - allLow) <= (allHigh - allLow) / 20) {
@@ -1266,7 +1277,7 @@ std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& windo
 
 // Absent when the face cannot draw the target, or the text has under two characters or runs
 // right to left. Its whole comparison and likeliest break are then made at a shear (drawnAt).
-std::optional<Breakable> breakable(const Font& font, const Target& target) {
+std::optional<Breakable> breakable(const Font& font, const Target& target, bool ends) {
     std::optional<std::size_t> form;
     for (std::size_t k = 0; k < target.texts.size() && !form; ++k)
         if (fontCovers(font, target.alphabets.empty() ? target.texts[k] : target.alphabets[k]))
@@ -1295,6 +1306,14 @@ std::optional<Breakable> breakable(const Font& font, const Target& target) {
     if (!run)
         return std::nullopt;
     d.run = std::move(*run);
+    d.ends = ends && target.words.empty();
+    d.ends = d.ends && !d.run.points.empty();
+    if (d.ends) {
+        const auto [lo, hi] = std::minmax_element(d.run.points.begin(), d.run.points.end(),
+                                                  [](const FT_Vector& a, const FT_Vector& b) { return a.x < b.x; });
+        d.inkLeft = lo->x;
+        d.inkRight = hi->x;
+    }
     return d;
 }
 
@@ -1305,27 +1324,48 @@ bool drawnAt(Breakable& d, const Target& target, double shear, double size, Rend
         return false;
     d.likeliest = likeliestBreak(d, *window, scratch.window.data(), target, shear, size);
     const auto whole = compareTarget(d.run, shear, size, target, scratch);
-    if (!whole || whole->inkH <= 0 || !d.likeliest)
+    if (!whole || whole->inkH <= 0 || (!d.likeliest && !d.ends))
         return false;
     d.whole = *whole;
     return true;
 }
 
 // Every break of a drawing: at most misreadSkipped characters left out, with a drawn character
-// on either side (a letter misread at an end moves no other).
+// on either side; with Breakable::ends, also at most misreadSkipped left out at either end,
+// the letter the picture has there given room.
 std::vector<Break> breaksOf(const Breakable& d) {
     std::vector<Break> out;
     const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
+    const auto at = [&](std::int64_t slot) { return d.clusters[static_cast<std::size_t>(slot)]; };
     for (std::int64_t skipped = 0; skipped <= misreadSkipped; ++skipped)
         for (std::int64_t from = 1; from + skipped < characters; ++from)
-            out.push_back({d.clusters[static_cast<std::size_t>(from)],
-                           d.clusters[static_cast<std::size_t>(from + skipped)]});
+            out.push_back({at(from), at(from + skipped)});
+    if (d.ends)
+        for (std::int64_t skipped = 0; skipped <= misreadSkipped && skipped < characters; ++skipped) {
+            out.push_back({at(0), at(skipped)});
+            out.push_back({at(characters - skipped), at(characters)});
+        }
+    return out;
+}
+
+// The breaks each face draws exactly at a shear: the likeliest inside the line, and with
+// Breakable::ends every break at its ends (a handful), so that every face is seen broken at the
+// same ends: an estimate that chose among them would favour whichever faces it happened to judge
+// right.
+std::vector<Break> candidates(const Breakable& d) {
+    std::vector<Break> out;
+    if (d.likeliest)
+        out.push_back(*d.likeliest);
+    if (d.ends)
+        for (const Break b : breaksOf(d))
+            if (b.begin == d.clusters.front() || b.end == d.clusters.back())
+                out.push_back(b);
     return out;
 }
 
 // The run broken at characters [from, to): those left out, every glyph from `to` on moved as a
 // block so that it begins `gap` (26.6 pixels) after where character `from` began.
-PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap) {
+PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap, bool room) {
     const PreparedRun& run = d.run;
     const std::int64_t shift =
         d.begins[static_cast<std::size_t>(from)] + gap - d.begins[static_cast<std::size_t>(to)];
@@ -1338,6 +1378,13 @@ PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, st
     out.ownSize = run.ownSize;
     out.characters = run.characters - (to - from);
     out.width = std::max<std::int64_t>(0, run.width + shift);
+    // Broken at an end: with `room`, the letter left out there (or missing from the text) keeps
+    // its room, the whole drawing's ink edge on the left, moved with the rest on the right.
+    const auto characters = static_cast<std::int64_t>(d.begins.size()) - 1;
+    if (room && d.ends && from == 0)
+        out.reachLeft = out.reachRight = d.inkLeft;
+    else if (room && d.ends && to == characters)
+        out.reachLeft = out.reachRight = d.inkRight + shift;
     out.glyphs.reserve(run.glyphs.size());
     for (const PreparedRun::Glyph& g : run.glyphs) {
         if (g.slot >= from && g.slot < to)
@@ -1368,7 +1415,9 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
     };
     const auto from = slotOf(b.begin), to = slotOf(b.end);
     const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
-    if (!from || !to || *from < 1 || *to < *from || *to - *from > misreadSkipped || *to >= characters)
+    if (!from || !to || *to < *from || *to - *from > misreadSkipped)
+        return std::nullopt;
+    if ((*from < 1 || *to >= characters) && !(d.ends && (*from == 0) != (*to == characters)))
         return std::nullopt;
     const double aspect = target.aspect <= 0.001 ? 0.001 : target.aspect;
     const double closed = static_cast<double>(d.whole.inkW) * 64.0 -
@@ -1403,6 +1452,14 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
             best = c;
             gap = next;
         }
+    // At an end, the room fitted takes all the difference of width between the face and the
+    // picture, which moves every letter of the line's far side: a text with a character the
+    // picture lacks (a stray quote, a letter read twice) is better seen closed up, the rest of its
+    // drawing stretched to the line as a whole drawing is.
+    if ((*from == 0 || *to == characters) && *to > *from)
+        if (const auto c = compareTarget(brokenRun(d, *from, *to, 0, false), shear, size, target, scratch);
+            c && c->inkH > 0 && c->overlap > best->overlap)
+            best = c;
     return best;
 }
 
@@ -1420,7 +1477,7 @@ double ratioOf(const Comparison& c, const Target& target) {
 // letters back their places. On a misread line, each face's overlap (and its share of the width
 // ratio) is its broken drawing's where that is better. `lines` keeps the misread ones.
 void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targets, const std::vector<double>& shears,
-                    double size, std::vector<bool>& lines, double suspect, int refineSteps, bool climbKept,
+                    double size, std::vector<bool>& lines, double suspect, int refineSteps, bool climbKept, bool ends,
                     const std::function<bool()>& cancelled) {
     const std::size_t n = targets.size();
     if (lines.size() != n)
@@ -1451,7 +1508,7 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
         for (std::size_t ti = 0; ti < n; ++ti) {
             if (!lines[ti])
                 continue;
-            auto d = breakable(*font, targets[ti]);
+            auto d = breakable(*font, targets[ti], ends);
             if (!d)
                 continue;
             // The broken drawing's own slant, climbed from upright and (with climbKept) from the
@@ -1468,8 +1525,10 @@ void compareMisread(std::vector<Scored>& scored, const std::vector<Target>& targ
                 if (!tried[si]) {
                     tried[si] = true;
                     if (drawnAt(*d, targets[ti], shears[si], size, scratch))
-                        if (const auto c = brokenAt(*d, targets[ti], *d->likeliest, shears[si], size, scratch, 0))
-                            seen[si] = AtShear{d->whole, *c, *d->likeliest};
+                        for (const Break b : candidates(*d))
+                            if (const auto c = brokenAt(*d, targets[ti], b, shears[si], size, scratch, 0);
+                                c && (!seen[si] || c->overlap > seen[si]->broken.overlap))
+                                seen[si] = AtShear{d->whole, *c, b};
                 }
                 return seen[si] ? seen[si]->broken.overlap : -1.0;
             };
@@ -1797,7 +1856,8 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     // where that finds the text misread.
     std::vector<bool> misread(quickTargets.size(), options.misreads);
     if (options.misreads && !cancelled())
-        compareMisread(first, quickTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false, cancelled);
+        compareMisread(first, quickTargets, coarse, coarseSize, misread, misreadSuspect, misreadCoarseSteps, false,
+                       options.misreadEnds, cancelled);
     if (options.misreads && cancelled())
         return {};
     orderBestFirst(first);
@@ -1838,7 +1898,8 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     });
     // The lines the quick pass found misread, compared so again at the fine size.
     if (std::find(misread.begin(), misread.end(), true) != misread.end() && !cancelled())
-        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, true, cancelled);
+        compareMisread(second, secondTargets, fine, fineSize, misread, 0, misreadGapSteps, true, options.misreadEnds,
+                       cancelled);
     const bool refit = options.keystoneFit && options.keystoneRefit;
     if ((!options.keystoneSearch && !fitted && !refit) || cancelled())
         return sortedByScore(std::move(second));

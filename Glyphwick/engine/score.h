@@ -187,6 +187,12 @@ struct RankOptions {
     // misread letter then costs the letters it touches, not the line. Lines not taken as misread
     // score exactly as without it.
     bool misreads = false;
+    // With misreads, a drawing may also be broken at either end of its line: its first or last
+    // character left out, or none, and room left for the letter the picture has there (the
+    // drawing's ink crop reaches across it), fitted as a break's room is. A misread first or last
+    // letter (a capital read small, a stray quote, a final "s" for "d") then costs that letter,
+    // not the stretch of the whole line to its box. Lines compared word by word break inside only.
+    bool misreadEnds = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;
     // Where the second pass hands on each face's outlines of the lines (outlines.h), for the

@@ -177,6 +177,10 @@
         <translation>Lignes qu&apos;aucune police ne dessine bien comparées aussi à des dessins coupés à un caractère, les lettres suivantes déplacées d&apos;un bloc, gardés là où le texte s&apos;avère mal lu d&apos;une lettre (fausse, en trop ou manquante) : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>With --misreads, the first or last letter of a line may be the misread one, its room kept: on (the default) or off.</source>
+        <translation>Avec --misreads, la première ou la dernière lettre d&apos;une ligne peut être la lettre mal lue, sa place gardée : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Each face&apos;s slants climbed from its likeliest one, one slant past each best, rather than all drawn: on (the default) or off.</source>
         <translation>Les inclinaisons de chaque police parcourues depuis la plus probable, jusqu&apos;à une au-delà de chaque meilleure, plutôt que toutes dessinées : on (par défaut) ou off.</translation>
     </message>

@@ -85,6 +85,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
     rankOptions_.misreads = true;
+    rankOptions_.misreadEnds = true;
     rankOptions_.viewSearch = true;
     // The binarisation's whole strokes as measured (README, "Whole strokes": off, it did not pay
     // on pictures it was not looked at on).
@@ -311,6 +312,13 @@ void ScanModel::setAllowMisreads(bool allow) {
         return;
     rankOptions_.misreads = allow;
     Q_EMIT allowMisreadsChanged();
+}
+
+void ScanModel::setAllowMisreadEnds(bool allow) {
+    if (rankOptions_.misreadEnds == allow)
+        return;
+    rankOptions_.misreadEnds = allow;
+    Q_EMIT allowMisreadEndsChanged();
 }
 
 void ScanModel::setDrawBlurredStraightened(bool blurred) {

@@ -138,6 +138,7 @@ class ScanModel : public QObject {
                    drawBlurredStraightenedChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
     Q_PROPERTY(bool allowMisreads READ allowMisreads WRITE setAllowMisreads NOTIFY allowMisreadsChanged)
+    Q_PROPERTY(bool allowMisreadEnds READ allowMisreadEnds WRITE setAllowMisreadEnds NOTIFY allowMisreadEndsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
     Q_PROPERTY(QStringList lineLabels READ lineLabels NOTIFY lineResultsChanged)
     Q_PROPERTY(int shownLine READ shownLine WRITE setShownLine NOTIFY shownLineChanged)
@@ -294,6 +295,10 @@ public:
     // there (RankOptions::misreads).
     bool allowMisreads() const { return rankOptions_.misreads; }
     void setAllowMisreads(bool allow);
+    // Whether, with misreads allowed, a line's first or last letter may be the misread one
+    // (RankOptions::misreadEnds).
+    bool allowMisreadEnds() const { return rankOptions_.misreadEnds; }
+    void setAllowMisreadEnds(bool allow);
     // Whether lines of a blurred picture are compared with drawings blurred as much, made as
     // their picture shows them (RankOptions::blurred).
     bool drawBlurred() const { return rankOptions_.blurred; }
@@ -422,6 +427,7 @@ Q_SIGNALS:
     void fitSmallLinesChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();
+    void allowMisreadEndsChanged();
     void drawBlurredChanged();
     void drawBlurredStraightenedChanged();
     void lineResultsChanged();

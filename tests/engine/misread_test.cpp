@@ -16,9 +16,10 @@ using namespace EngineTest;
 
 namespace {
 
-RankOptions withMisreads(bool on) {
+RankOptions withMisreads(bool on, bool ends = false) {
     RankOptions options;
     options.misreads = on;
+    options.misreadEnds = ends;
     return options;
 }
 
@@ -70,6 +71,38 @@ TEST(Misreads, ALineOneLetterOffFindsItsFace) {
     }
 }
 
+// The first or the last letter wrong, extra or missing (a letter read as a narrower one, a stray
+// opening quote, a first letter dropped): with the ends broken too, the line's own face comes
+// first; broken inside only, the cases marked so do not. (Among the tests' few faces most
+// misread ends still draw well enough whole; a text that lacks the line's only descender is
+// beyond either: its drawing's height is not the line's.)
+TEST(Misreads, AMisreadFirstOrLastLetterCostsThatLetter) {
+    struct Case {
+        const char* face;
+        const char* drawn;
+        const char* given;
+        bool missesWithout;
+    };
+    const Case cases[] = {
+        {"LiberationSerif-Bold", "Sols fabricated", "Sols fabricatej", true}, // the last letter read narrow
+        {"DejaVuSerif", "Wax", "Iax", false},                                // the first letter read narrow
+        {"DejaVuSerif", "Mowing", "\"Mowing", false},                        // a stray quote before the text
+        {"DejaVuSans", "Wander", "ander", false},                            // the first letter missing
+    };
+    const std::vector<Face> faces = installedFaces();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + ": " + c.given);
+        const auto lines = misreadLine(c.face, c.drawn, c.given);
+        const auto on = rank(lines, faces, {}, {}, withMisreads(true, true));
+        const auto inside = rank(lines, faces, {}, {}, withMisreads(true, false));
+        ASSERT_FALSE(on.empty());
+        EXPECT_EQ(on.front().id(), c.face);
+        if (c.missesWithout) {
+            EXPECT_GT(rankOf(inside, c.face), 1u);
+        }
+    }
+}
+
 // A text read right draws well in its own face: the stage leaves its lines as they are, and the
 // ranking is the one without it, field for field. Lines of several words and a one-letter line
 // alike.
@@ -83,6 +116,7 @@ TEST(Misreads, RightTextsRankAsWithoutTheStage) {
     for (const auto& lines : pictures) {
         SCOPED_TRACE(lines.front().text);
         EXPECT_TRUE(sameResults(rank(lines, faces, {}, {}, withMisreads(true)), rank(lines, faces)));
+        EXPECT_TRUE(sameResults(rank(lines, faces, {}, {}, withMisreads(true, true)), rank(lines, faces)));
     }
 }
 
@@ -94,11 +128,12 @@ TEST(Misreads, ParallelEqualsSerial) {
     auto two = misreadLine("LiberationSerif", "Mowing meadows", "Mowing meadiws");
     two.push_back(lineDrawnIn("LiberationSerif", "and fields", 60));
     pictures.push_back(two);
+    pictures.push_back(misreadLine("LiberationSerif-Bold", "Sols fabricated", "Sols fabricatej"));
     for (const auto& lines : pictures) {
         SCOPED_TRACE(lines.front().text);
-        const auto parallel = rank(lines, faces, {}, {}, withMisreads(true));
+        const auto parallel = rank(lines, faces, {}, {}, withMisreads(true, true));
         std::vector<MatchResult> serial;
-        tbb::task_arena(1).execute([&] { serial = rank(lines, faces, {}, {}, withMisreads(true)); });
+        tbb::task_arena(1).execute([&] { serial = rank(lines, faces, {}, {}, withMisreads(true, true)); });
         ASSERT_FALSE(parallel.empty());
         EXPECT_TRUE(sameResults(parallel, serial));
     }
@@ -113,7 +148,7 @@ TEST(Misreads, BadTextsRankWithoutFailing) {
     for (const std::string& given : {std::string("ab"), std::string("m"), longText, std::string("a  b   c")}) {
         SCOPED_TRACE(given.substr(0, 20));
         const auto lines = misreadLine("DejaVuSans", "Lofty hillside", given);
-        RankOptions options = withMisreads(true);
+        RankOptions options = withMisreads(true, true);
         const auto results = rank(lines, faces, {}, {}, options);
         EXPECT_FALSE(results.empty());
         for (const MatchResult& r : results)

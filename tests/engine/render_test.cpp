@@ -293,6 +293,43 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
                 EXPECT_EQ(got->inkH, want->inkH);
                 EXPECT_EQ(got->overlap, want->overlap);
             }
+            // A reach (a letter's room the drawing leaves out) widens the crop to its columns,
+            // blank or not, over the ink's rows: left of the ink, right of it, inside it.
+            std::int64_t minX = size.ww, maxX = -1, minY = size.wh, maxY = -1;
+            for (std::int64_t y = 0; y < size.wh; ++y)
+                for (std::int64_t x = 0; x < size.ww; ++x)
+                    if (bits[std::size_t(y * size.ww + x)]) {
+                        minX = std::min(minX, x), maxX = std::max(maxX, x);
+                        minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    }
+            if (maxX < 0)
+                continue;
+            const InkReach reaches[] = {{0, 0}, {size.ww - 1, size.ww - 1}, {(minX + maxX) / 2, (minX + maxX) / 2},
+                                        {minX / 2, maxX + (size.ww - 1 - maxX) / 2}};
+            for (const InkReach reach : reaches) {
+                const std::int64_t x0 = std::min(minX, reach.x0), x1 = std::max(maxX, reach.x1);
+                const std::int64_t cw = x1 - x0 + 1, ch = maxY - minY + 1;
+                std::optional<Comparison> wanted;
+                if (cw >= 3 && ch >= 3) {
+                    std::vector<std::uint8_t> crop(static_cast<std::size_t>(cw * ch));
+                    for (std::int64_t y = 0; y < ch; ++y)
+                        for (std::int64_t x = 0; x < cw; ++x)
+                            crop[std::size_t(y * cw + x)] = bits[std::size_t((minY + y) * size.ww + x0 + x)];
+                    const Mask n = resample(cw, ch, crop.data(), size.W, size.S);
+                    wanted = Comparison{intersectionOverUnion(target.data(), n.d.data(), n.d.size()), cw, ch};
+                }
+                for (const InkKernel kernel : {InkKernel::Best, InkKernel::Ssse3, InkKernel::Portable}) {
+                    SCOPED_TRACE("reach " + std::to_string(reach.x0) + "-" + std::to_string(reach.x1) + " kernel " +
+                                 std::to_string(static_cast<int>(kernel)));
+                    const auto got = compareInk(grey.data(), size.ww, size.wh, norm, scratch, kernel, reach);
+                    ASSERT_EQ(got.has_value(), wanted.has_value());
+                    if (!got)
+                        continue;
+                    EXPECT_EQ(got->inkW, wanted->inkW);
+                    EXPECT_EQ(got->inkH, wanted->inkH);
+                    EXPECT_EQ(got->overlap, wanted->overlap);
+                }
+            }
         }
 }
 

@@ -417,6 +417,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     scanTo(results(3));
     ASSERT_EQ(fake->rankOptions.size(), 10u);
     EXPECT_FALSE(fake->rankOptions[9].fitSmallLines);
+
+    // A misread first or last letter is looked for in a new scan; a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[0].misreadEnds);
+    QSignalSpy endsSpy(model.get(), &ScanModel::allowMisreadEndsChanged);
+    model->setAllowMisreadEnds(false);
+    model->setAllowMisreadEnds(false);
+    EXPECT_EQ(endsSpy.count(), 1);
+    EXPECT_FALSE(model->allowMisreadEnds());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 11u);
+    EXPECT_FALSE(fake->rankOptions[10].misreadEnds);
+    EXPECT_FALSE(fake->rankOptions[10].fitSmallLines);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
