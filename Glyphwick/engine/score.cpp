@@ -265,6 +265,12 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             }
         alike[leaderOf[ti]].push_back(ti);
     }
+    std::optional<bool> ligatures;
+    const auto optionalLigatures = [&] {
+        if (!ligatures)
+            ligatures = font->hasOptionalLigatures();
+        return *ligatures;
+    };
     std::vector<LineOutlines> outlines(handOn ? targets.size() : 0);
     for (const Target& t : targets) {
         const std::size_t ti = runs.size();
@@ -315,7 +321,8 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
                     unkerned[k] = prepared(t, plainShaped);
                 }
             }
-            if (run && t.apart && searchTracking) {
+            // A face without optional ligatures lays the letters apart as it lays them joined.
+            if (run && t.apart && searchTracking && optionalLigatures()) {
                 const GlyphRun apartShaped = font->shape(t.texts[k], true, false);
                 if (!sameLayout(shaped, apartShaped))
                     apartForms[k] = prepareRun(*font, apartShaped);
