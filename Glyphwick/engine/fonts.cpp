@@ -143,6 +143,13 @@ bool Font::hasOptionalLigatures() const {
     hb_face_t* face = hb_font_get_face(impl_->hb);
     if (hb_aat_layout_has_substitution(face))
         return true;
+    // A Graphite face is shaped by its own rules, which may name features of their own by the
+    // same tags.
+    hb_blob_t* silf = hb_face_reference_table(face, HB_TAG('S', 'i', 'l', 'f'));
+    const bool graphite = hb_blob_get_length(silf) > 0;
+    hb_blob_destroy(silf);
+    if (graphite)
+        return true;
     // Both tables, as HarfBuzz's feature map looks a feature up in both.
     for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
         hb_tag_t tags[64];
