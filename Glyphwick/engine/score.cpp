@@ -609,11 +609,23 @@ struct Scored {
 };
 
 // Best first. Equal scores keep the order of the pass's input, so a parallel pass gives exactly
-// the list a serial one gives.
+// the list a serial one gives. The order is found on (score, position) pairs and each result is
+// then moved once: a quick pass over a large catalogue orders thousands of results, every one
+// holding its face's names and paths.
 void orderBestFirst(std::vector<Scored>& scored) {
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.index < b.index; });
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const Scored& a, const Scored& b) { return a.result.score > b.result.score; });
+    std::vector<std::pair<double, std::size_t>> keys(scored.size());
+    for (std::size_t k = 0; k < scored.size(); ++k)
+        keys[k] = {scored[k].result.score, k};
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return scored[a.second].index < scored[b.second].index;
+    });
+    std::vector<Scored> ordered;
+    ordered.reserve(scored.size());
+    for (const auto& key : keys)
+        ordered.push_back(std::move(scored[key.second]));
+    scored = std::move(ordered);
 }
 
 std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
@@ -1808,10 +1820,14 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     if (options.misreads && cancelled())
         return {};
     orderBestFirst(first);
+    // The second pass's faces, and as many as the keystone fit reads; the fit's choice of faces
+    // reads `first` itself.
+    const std::size_t head =
+        std::min(first.size(), options.keystoneFit ? std::max(options.fineCount, keystoneFitCount) : options.fineCount);
     std::vector<MatchResult> kept;
-    kept.reserve(first.size());
-    for (const Scored& f : first)
-        kept.push_back(f.result);
+    kept.reserve(head);
+    for (std::size_t k = 0; k < head; ++k)
+        kept.push_back(first[k].result);
     std::optional<std::vector<RefLine>> fitted;
     std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())
