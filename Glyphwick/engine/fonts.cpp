@@ -2,7 +2,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-aat.h>
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <cmath>
@@ -135,6 +137,34 @@ GlyphRun Font::shape(std::string_view utf8, bool kerned, bool ligated) const {
     run.width = pen;
     hb_buffer_destroy(buffer);
     return run;
+}
+
+bool Font::hasOptionalLigatures() const {
+    hb_face_t* face = hb_font_get_face(impl_->hb);
+    if (hb_aat_layout_has_substitution(face))
+        return true;
+    // A Graphite face is shaped by its own rules, which may name features of their own by the
+    // same tags.
+    hb_blob_t* silf = hb_face_reference_table(face, HB_TAG('S', 'i', 'l', 'f'));
+    const bool graphite = hb_blob_get_length(silf) > 0;
+    hb_blob_destroy(silf);
+    if (graphite)
+        return true;
+    // Both tables, as HarfBuzz's feature map looks a feature up in both.
+    for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+        hb_tag_t tags[64];
+        for (unsigned start = 0;; start += static_cast<unsigned>(std::size(tags))) {
+            unsigned count = static_cast<unsigned>(std::size(tags));
+            const unsigned total = hb_ot_layout_table_get_feature_tags(face, table, start, &count, tags);
+            for (unsigned i = 0; i < count; ++i)
+                if (tags[i] == HB_TAG('l', 'i', 'g', 'a') || tags[i] == HB_TAG('c', 'l', 'i', 'g') ||
+                    tags[i] == HB_TAG('d', 'l', 'i', 'g') || tags[i] == HB_TAG('h', 'l', 'i', 'g'))
+                    return true;
+            if (start + count >= total || count == 0)
+                break;
+        }
+    }
+    return false;
 }
 
 } // namespace MatchEngine

@@ -51,6 +51,12 @@ public:
     // (and kerned), as renderers letter-space text: kerned, each letter its own glyph, without
     // the optional ligatures (liga, clig, dlig and hlig off) that would join "fi" into one.
     GlyphRun shape(std::string_view utf8, bool kerned = true, bool ligated = true) const;
+    // Whether shape(text, true, false) can lay any text out otherwise than shape(text): the face's
+    // layout tables name one of the optional ligature features (liga, clig, dlig, hlig), or it
+    // has AAT substitutions (whose ligatures HarfBuzz maps those features onto) or Graphite
+    // tables. False: a feature the face lacks selects no lookup, and turning it off changes
+    // nothing.
+    bool hasOptionalLigatures() const;
     // The FreeType face (an FT_Face), for the renderer; it belongs to the font.
     FT_FaceRec_* ftFace() const;
 

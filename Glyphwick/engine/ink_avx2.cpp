@@ -5,6 +5,30 @@
 
 namespace MatchEngine {
 
+void sumInkRowsAvx2(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, std::int64_t y1,
+                    std::int64_t width, std::uint8_t threshold, std::uint8_t* columns) {
+    if (y1 <= y0)
+        return;
+    // A byte is ink when its unsigned maximum with threshold + 1 is itself; the comparison's
+    // 0xff subtracted adds one. Each run of 32 columns is summed down the rows in a register.
+    const __m256i above = _mm256_set1_epi8(static_cast<char>(threshold + 1));
+    std::int64_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i sum = _mm256_setzero_si256();
+        for (std::int64_t y = y0; y < y1; ++y) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + y * stride + x));
+            sum = _mm256_sub_epi8(sum, _mm256_cmpeq_epi8(_mm256_max_epu8(v, above), v));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + x), sum);
+    }
+    for (; x < width; ++x) {
+        std::uint8_t sum = 0;
+        for (std::int64_t y = y0; y < y1; ++y)
+            sum = static_cast<std::uint8_t>(sum + (grey[y * stride + x] > threshold ? 1 : 0));
+        columns[x] = sum;
+    }
+}
+
 void countRowAvx2(const ShuffleView& view, std::int64_t W, std::int32_t rows, const std::uint8_t* expected,
                   OverlapCounts& counts) {
     const std::uint8_t* columns = view.columnBytes;

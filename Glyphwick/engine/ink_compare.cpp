@@ -3,6 +3,8 @@
 #include "engine/ink_compare.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +44,41 @@ Simd simdFor(InkKernel kernel) {
     return Simd::Sse2;
 }
 
+// The first column of from .. to - 1 of a row whose pixel is ink (above the threshold), or `to`.
+std::int64_t firstInk(const std::uint8_t* row, std::int64_t from, std::int64_t to) {
+    std::int64_t x = from;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: a byte is ink when its unsigned maximum with threshold + 1 is itself.
+    const __m128i above = _mm_set1_epi8(static_cast<char>(inkThreshold + 1));
+    for (; x + 16 <= to; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (const int ink = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, above), v)))
+            return x + __builtin_ctz(static_cast<unsigned>(ink));
+    }
+#endif
+    for (; x < to; ++x)
+        if (row[x] > inkThreshold)
+            return x;
+    return to;
+}
+
+// The last column of from .. to - 1 of a row whose pixel is ink, or from - 1.
+std::int64_t lastInk(const std::uint8_t* row, std::int64_t from, std::int64_t to) {
+    std::int64_t x = to;
+#if defined(__SSE2__)
+    const __m128i above = _mm_set1_epi8(static_cast<char>(inkThreshold + 1));
+    for (; x - 16 >= from; x -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 16));
+        if (const int ink = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, above), v)))
+            return x - 16 + (31 - __builtin_clz(static_cast<unsigned>(ink)));
+    }
+#endif
+    for (; x > from; --x)
+        if (row[x - 1] > inkThreshold)
+            return x - 1;
+    return from - 1;
+}
+
 // Per column, how many of the rows y0 .. y1 - 1 are ink (above the threshold).
 template <typename Count>
 void sumInkRows(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, std::int64_t y1, std::int64_t width,
@@ -67,14 +104,18 @@ struct InkCrop {
 // Walks the output rows of the box resample: for each, the per-column ink counts of its source
 // rows, summed again only when those rows change (enlarging repeats them), then
 // row(i, fresh, rows) with fresh true when the counts were just summed.
-template <typename Count, typename Row>
-void forEachOutputRow(const InkCrop& crop, const InkScratch& scratch, Count* columns, Row&& row) {
+// The counts are summed by `sum(y0, y1)` when given (a kernel's own), else by sumInkRows.
+template <typename Count, typename Row, typename Sum = std::nullptr_t>
+void forEachOutputRow(const InkCrop& crop, const InkScratch& scratch, Count* columns, Row&& row, Sum sum = nullptr) {
     std::int32_t lastY0 = -1, lastY1 = -1;
     for (std::size_t i = 0; i < scratch.rowLo.size(); ++i) {
         const std::int32_t y0 = scratch.rowLo[i], y1 = scratch.rowHi[i];
         const bool fresh = y0 != lastY0 || y1 != lastY1;
         if (fresh) {
-            sumInkRows(crop.pixels, crop.stride, crop.top + y0, crop.top + y1, crop.width, columns);
+            if constexpr (std::is_same_v<Sum, std::nullptr_t>)
+                sumInkRows(crop.pixels, crop.stride, crop.top + y0, crop.top + y1, crop.width, columns);
+            else
+                sum(crop.top + y0, crop.top + y1);
             lastY0 = y0;
             lastY1 = y1;
         }
@@ -165,16 +206,18 @@ void gatherAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch, 
 // at most two columns wide and lie within 32 source columns from the first box's start take
 // their sums from two loads and four byte shuffles; other blocks are decided one box at a time.
 // The masks of blocks 2p and 2p + 1 are interleaved per 16 bytes, so that one 32-byte load
-// gives both halves of a pair.
+// gives both halves of a pair. A last block of fewer than sixteen columns has masks for its own
+// lanes only: the others sum to 0, and their thresholds (past W) are 0xff, above any sum.
 void prepareShuffles(InkScratch& scratch) {
-    const std::size_t W = scratch.colLo.size(), blocks = W / 16;
+    const std::size_t W = scratch.colLo.size(), blocks = (W + 15) / 16;
     scratch.blockBase.resize(blocks);
     scratch.blockFits.resize(blocks);
     scratch.masks.assign((blocks + 1) / 2 * 128, 0x80); // 0x80: the lane's byte is zero
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::int32_t base = scratch.colLo[16 * b];
+        const std::size_t lanes = std::min<std::size_t>(16, W - 16 * b);
         bool fits = true;
-        for (std::size_t k = 0; k < 16 && fits; ++k) {
+        for (std::size_t k = 0; k < lanes && fits; ++k) {
             const std::int32_t s = scratch.colLo[16 * b + k] - base, w = scratch.width[16 * b + k];
             if (w > 2 || s + w > 32) {
                 fits = false;
@@ -197,12 +240,24 @@ void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch,
     prepareShuffles(scratch);
     // Room past the last column: a block loads 32 columns from its first box's start.
     scratch.columnBytes.resize(static_cast<std::size_t>(crop.width) + 32);
-    scratch.half.resize(static_cast<std::size_t>(W));
-    scratch.otherHalf.resize(static_cast<std::size_t>(W));
+    // Thresholds for whole blocks: those past W are 0xff, which no sum of two bytes of at most
+    // 127 reaches, so that a last short block's lanes past W are never drawn.
+    const std::size_t padded = (static_cast<std::size_t>(W) + 15) / 16 * 16;
+    for (auto* half : {&scratch.half, &scratch.otherHalf}) {
+        half->resize(padded);
+        std::fill(half->begin() + W, half->end(), std::uint8_t{0xff});
+    }
     // Reducing by a factor between n and n + 1 gives boxes of n or n + 1 rows: the thresholds
     // of the other row count are kept aside rather than computed again at every change.
     std::int32_t lastRows = -1, otherRows = -1;
-    forEachOutputRow(crop, scratch, scratch.columnBytes.data(), [&](std::int64_t i, bool, std::int32_t rows) {
+    std::uint8_t* columnBytes = scratch.columnBytes.data();
+    const auto sumRows = [&](std::int64_t y0, std::int64_t y1) {
+        if (wide)
+            sumInkRowsAvx2(crop.pixels, crop.stride, y0, y1, crop.width, inkThreshold, columnBytes);
+        else
+            sumInkRows(crop.pixels, crop.stride, y0, y1, crop.width, columnBytes);
+    };
+    forEachOutputRow(crop, scratch, columnBytes, [&](std::int64_t i, bool, std::int32_t rows) {
         if (rows != lastRows) {
             std::swap(scratch.half, scratch.otherHalf);
             std::swap(otherRows, lastRows);
@@ -220,7 +275,7 @@ void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch,
             countRowAvx2(view, W, rows, expected, counts);
         else
             countRowSsse3(view, 0, W, rows, expected, counts);
-    });
+    }, sumRows);
 }
 #endif
 
@@ -228,17 +283,11 @@ void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch,
 
 std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, std::int64_t wh, const Mask& norm,
                                      InkScratch& scratch, InkKernel kernel, InkReach reach) {
-    // Bounds of the pixels above the threshold: the first and last inked rows by their brightest
-    // pixel, looked for from each end, then between them the first and last ink column of each
+    // Bounds of the pixels above the threshold: the first and last rows with an ink pixel,
+    // looked for from each end, then between them the first and last ink column of each
     // row. Only columns outside the bounds found so far can widen them, and a row without ink
     // widens nothing: the window's middle is read by the comparison alone.
-    const auto inked = [&](std::int64_t y) {
-        const std::uint8_t* row = grey + y * ww;
-        std::uint8_t brightest = 0;
-        for (std::int64_t x = 0; x < ww; ++x)
-            brightest = std::max(brightest, row[x]);
-        return brightest > inkThreshold;
-    };
+    const auto inked = [&](std::int64_t y) { return firstInk(grey + y * ww, 0, ww) < ww; };
     std::int64_t minY = 0;
     while (minY < wh && !inked(minY))
         ++minY;
@@ -250,16 +299,8 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     std::int64_t minX = ww, maxX = -1;
     for (std::int64_t y = minY; y <= maxY; ++y) {
         const std::uint8_t* row = grey + y * ww;
-        for (std::int64_t x = 0; x < minX; ++x)
-            if (row[x] > inkThreshold) {
-                minX = x;
-                break;
-            }
-        for (std::int64_t x = ww - 1; x > maxX; --x)
-            if (row[x] > inkThreshold) {
-                maxX = x;
-                break;
-            }
+        minX = firstInk(row, 0, minX);
+        maxX = lastInk(row, maxX + 1, ww);
     }
     if (reach.any()) {
         minX = std::clamp<std::int64_t>(std::min(minX, reach.x0), 0, ww - 1);

@@ -30,6 +30,10 @@ struct ShuffleView {
 void countRowSsse3(const ShuffleView& view, std::size_t firstBlock, std::int64_t W, std::int32_t rows,
                    const std::uint8_t* expected, OverlapCounts& counts);
 // The same for a whole row, 32 output columns at a time with AVX2.
+// Per column of `width`, how many of the rows y0 .. y1 - 1 of `grey` (rows `stride` apart) are
+// above `threshold`, in bytes (modulo 256, as a byte count wraps): 32 columns at a time.
+void sumInkRowsAvx2(const std::uint8_t* grey, std::int64_t stride, std::int64_t y0, std::int64_t y1,
+                    std::int64_t width, std::uint8_t threshold, std::uint8_t* columns);
 void countRowAvx2(const ShuffleView& view, std::int64_t W, std::int32_t rows, const std::uint8_t* expected,
                   OverlapCounts& counts);
 

@@ -2,6 +2,8 @@
 // is compiled with -mssse3 and only called when the processor has it.
 #include "engine/ink_shuffle.h"
 
+#include <cstring>
+
 namespace MatchEngine {
 namespace {
 
@@ -33,6 +35,18 @@ void countRowSsse3(const ShuffleView& view, std::size_t firstBlock, std::int64_t
             flushBytes(both, drawn, target, totals, totalTarget);
             steps = 0;
         }
+    }
+    if (j < W && view.blockFits[j / 16]) {
+        // The last block, short of sixteen columns: its lanes past W are never drawn, and the
+        // target's bytes are copied to zero-padded lanes (past W they belong to the next row).
+        alignas(16) std::uint8_t tail[16] = {};
+        std::memcpy(tail, expected + j, static_cast<std::size_t>(W - j));
+        const __m128i bit = blockDrawn(view, static_cast<std::size_t>(j / 16), rows);
+        const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        both = _mm_add_epi8(both, _mm_and_si128(bit, want));
+        drawn = _mm_add_epi8(drawn, _mm_and_si128(bit, one));
+        target = _mm_add_epi8(target, want);
+        j = W;
     }
     flushBytes(both, drawn, target, totals, totalTarget);
     alignas(16) std::int64_t lanes[2];

@@ -270,6 +270,12 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
             }
         alike[leaderOf[ti]].push_back(ti);
     }
+    std::optional<bool> ligatures;
+    const auto optionalLigatures = [&] {
+        if (!ligatures)
+            ligatures = font->hasOptionalLigatures();
+        return *ligatures;
+    };
     std::vector<LineOutlines> outlines(handOn ? targets.size() : 0);
     for (const Target& t : targets) {
         const std::size_t ti = runs.size();
@@ -320,7 +326,8 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
                     unkerned[k] = prepared(t, plainShaped);
                 }
             }
-            if (run && t.apart && searchTracking) {
+            // A face without optional ligatures lays the letters apart as it lays them joined.
+            if (run && t.apart && searchTracking && optionalLigatures()) {
                 const GlyphRun apartShaped = font->shape(t.texts[k], true, false);
                 if (!sameLayout(shaped, apartShaped))
                     apartForms[k] = prepareRun(*font, apartShaped);
@@ -607,11 +614,23 @@ struct Scored {
 };
 
 // Best first. Equal scores keep the order of the pass's input, so a parallel pass gives exactly
-// the list a serial one gives.
+// the list a serial one gives. The order is found on (score, position) pairs and each result is
+// then moved once: a quick pass over a large catalogue orders thousands of results, every one
+// holding its face's names and paths.
 void orderBestFirst(std::vector<Scored>& scored) {
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.index < b.index; });
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const Scored& a, const Scored& b) { return a.result.score > b.result.score; });
+    std::vector<std::pair<double, std::size_t>> keys(scored.size());
+    for (std::size_t k = 0; k < scored.size(); ++k)
+        keys[k] = {scored[k].result.score, k};
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return scored[a.second].index < scored[b.second].index;
+    });
+    std::vector<Scored> ordered;
+    ordered.reserve(scored.size());
+    for (const auto& key : keys)
+        ordered.push_back(std::move(scored[key.second]));
+    scored = std::move(ordered);
 }
 
 std::vector<MatchResult> sortedByScore(std::vector<Scored> scored) {
@@ -1861,10 +1880,14 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     if (options.misreads && cancelled())
         return {};
     orderBestFirst(first);
+    // The second pass's faces, and as many as the keystone fit reads; the fit's choice of faces
+    // reads `first` itself.
+    const std::size_t head =
+        std::min(first.size(), options.keystoneFit ? std::max(options.fineCount, keystoneFitCount) : options.fineCount);
     std::vector<MatchResult> kept;
-    kept.reserve(first.size());
-    for (const Scored& f : first)
-        kept.push_back(f.result);
+    kept.reserve(head);
+    for (std::size_t k = 0; k < head; ++k)
+        kept.push_back(first[k].result);
     std::optional<std::vector<RefLine>> fitted;
     std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())

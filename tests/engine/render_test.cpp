@@ -358,6 +358,41 @@ TEST(Fonts, BrokenFilesGiveNoFont) {
     EXPECT_FALSE(Font::fromFile(dejavu + "DejaVuSans.ttf", 0, -3));
 }
 
+// The spacing search shapes a face's letters apart only where hasOptionalLigatures says it can
+// lay them out otherwise: for every face it denies it, the apart and the joined layouts must be
+// the same; a face whose ligatures do join letters must not be denied. Faces with the features
+// (DejaVu Sans: liga, dlig, hlig; Liberation Sans: dlig alone, off by default, so both layouts
+// agree though the face has one) and without layout tables at all (the fixtures).
+TEST(Fonts, OnlyFacesWithOptionalLigaturesLayLettersApartOtherwise) {
+    const struct {
+        std::string file;
+        bool ligatures; // hasOptionalLigatures
+        bool joins;     // "office" laid out joined differs from apart
+    } faces[] = {
+        {dejavu + "DejaVuSans.ttf", true, true},
+        {dejavu + "DejaVuSerif.ttf", true, true},
+        {liberation + "LiberationSans-Regular.ttf", true, false},
+        {std::string(GLYPHWICK_FIXTURES) + "/fonts-extra/Eclat.ttf", false, false},
+        {std::string(GLYPHWICK_FIXTURES) + "/fonts-extra/Widths-Book.ttf", false, false},
+    };
+    const auto same = [](const GlyphRun& a, const GlyphRun& b) {
+        return a.width == b.width && std::equal(a.glyphs.begin(), a.glyphs.end(), b.glyphs.begin(), b.glyphs.end(),
+                                                [](const PlacedGlyph& x, const PlacedGlyph& y) {
+                                                    return x.glyph == y.glyph && x.x == y.x && x.y == y.y;
+                                                });
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.file);
+        const Font font = openFont(f.file, 96);
+        EXPECT_EQ(font.hasOptionalLigatures(), f.ligatures);
+        EXPECT_EQ(!same(font.shape("office"), font.shape("office", true, false)), f.joins);
+        if (!font.hasOptionalLigatures()) {
+            for (const std::string text : {"office", "fifl ffi ffl", "Th st ct", "AVAST Type", "Glyphwick 2026"})
+                EXPECT_TRUE(same(font.shape(text), font.shape(text, true, false))) << text;
+        }
+    }
+}
+
 TEST(Fonts, ShapingUsesTheFontsAdvances) {
     const Font font = openFont(dejavu + "DejaVuSansMono.ttf", 100);
     const GlyphRun run = font.shape("abc");
