@@ -35,6 +35,15 @@ std::size_t rankOf(const std::vector<MatchResult>& results, const std::string& f
     return at == results.end() ? results.size() + 1 : static_cast<std::size_t>(at - results.begin()) + 1;
 }
 
+// A line drawn in `face` with `drawn`, given `given`; whether the line's face misses the first
+// place without the stage under test.
+struct MisreadCase {
+    const char* face;
+    const char* drawn;
+    const char* given;
+    bool missesWithout;
+};
+
 } // namespace
 
 // One letter of another width wrong, one extra or one missing in the middle of the text: with the
@@ -42,20 +51,14 @@ std::size_t rankOf(const std::vector<MatchResult>& results, const std::string& f
 // widths, the metric-compatible families), its score near what the right text scores; the
 // cases marked so lose their face's first place without it.
 TEST(Misreads, ALineOneLetterOffFindsItsFace) {
-    struct Case {
-        const char* face;
-        const char* drawn;
-        const char* given;
-        bool missesWithout;
-    };
-    const Case cases[] = {
+    const MisreadCase cases[] = {
         {"DejaVuSans", "Lofty hillside", "Lofty hmllside", true},    // a narrow letter read wide
         {"LiberationSerif", "Mowing meadows", "Mowing meadiws", true}, // a wide letter read narrow
         {"DejaVuSerif", "Lofty hillside", "Lofty hillsmide", true},  // one letter extra
         {"LiberationSans", "Wandering", "Wanering", true},             // one letter missing, one word
     };
     const std::vector<Face> faces = installedFaces();
-    for (const Case& c : cases) {
+    for (const MisreadCase& c : cases) {
         SCOPED_TRACE(std::string(c.face) + ": " + c.given);
         const auto lines = misreadLine(c.face, c.drawn, c.given);
         const auto on = rank(lines, faces, {}, {}, withMisreads(true));
@@ -77,20 +80,14 @@ TEST(Misreads, ALineOneLetterOffFindsItsFace) {
 // misread ends still draw well enough whole; a text that lacks the line's only descender is
 // beyond either: its drawing's height is not the line's.)
 TEST(Misreads, AMisreadFirstOrLastLetterCostsThatLetter) {
-    struct Case {
-        const char* face;
-        const char* drawn;
-        const char* given;
-        bool missesWithout;
-    };
-    const Case cases[] = {
+    const MisreadCase cases[] = {
         {"LiberationSerif-Bold", "Sols fabricated", "Sols fabricatej", true}, // the last letter read narrow
         {"DejaVuSerif", "Wax", "Iax", false},                                // the first letter read narrow
         {"DejaVuSerif", "Mowing", "\"Mowing", false},                        // a stray quote before the text
         {"DejaVuSans", "Wander", "ander", false},                            // the first letter missing
     };
     const std::vector<Face> faces = installedFaces();
-    for (const Case& c : cases) {
+    for (const MisreadCase& c : cases) {
         SCOPED_TRACE(std::string(c.face) + ": " + c.given);
         const auto lines = misreadLine(c.face, c.drawn, c.given);
         const auto on = rank(lines, faces, {}, {}, withMisreads(true, true));
