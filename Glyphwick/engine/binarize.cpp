@@ -20,6 +20,10 @@ namespace {
 
 using Histogram = std::array<std::int64_t, 256>;
 
+// Rasters up to this many pixels (the drawings of small lines as their pictures show them, made
+// by the thousand in a scan) are binarised on the calling thread with buffers it keeps.
+constexpr std::size_t smallRaster = std::size_t{1} << 16;
+
 int otsuFromHistogram(const Histogram& hist) {
     std::int64_t total = 0;
     double sum = 0;
@@ -32,10 +36,13 @@ int otsuFromHistogram(const Histogram& hist) {
     std::int64_t nDark = 0;
     double sDark = 0;
     for (int j = 0; j < 256; ++j) {
+        // A level no pixel has leaves both classes, and so the variance between them, as they
+        // were at the level before, which was not better than the best then: only levels that
+        // some pixels have can be the threshold. A drawing's few grey levels skip most of them.
+        if (hist[static_cast<std::size_t>(j)] == 0)
+            continue;
         nDark += hist[static_cast<std::size_t>(j)];
         sDark += static_cast<double>(j) * static_cast<double>(hist[static_cast<std::size_t>(j)]);
-        if (nDark == 0)
-            continue;
         if (nDark == total)
             break;
         const double nBright = static_cast<double>(total - nDark);
@@ -54,6 +61,14 @@ int otsuFromHistogram(const Histogram& hist) {
 // per block keep consecutive equal bytes from waiting on each other's increments.
 Histogram histogram(const std::uint8_t* px, std::size_t n) {
     constexpr std::size_t block = std::size_t{1} << 20;
+    if (n <= smallRaster) {
+        // A drawing of a small line: one table, counted where it is, without the tasks and the
+        // four tables' clearing and adding up that cost more than its few thousand pixels.
+        Histogram hist{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++hist[px[i]];
+        return hist;
+    }
     return tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, n, block), Histogram{},
         [px](const tbb::blocked_range<std::size_t>& range, Histogram hist) {
@@ -278,6 +293,12 @@ Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, boo
     const int concurrency = static_cast<int>(
         std::clamp<std::int64_t>(n / std::max<std::int64_t>(1, 2 * bandBytes), 1, tbb::this_task_arena::max_concurrency()));
     if (bands == 1) {
+        if (static_cast<std::size_t>(n) <= smallRaster) {
+            // Kept by the thread: a scan binarises thousands of small drawings one after another.
+            thread_local BandScratch kept;
+            binarizeBand(px, w, h, thresholds, steps, 0, h, out.d.data(), kept);
+            return out;
+        }
         BandScratch s;
         binarizeBand(px, w, h, thresholds, steps, 0, h, out.d.data(), s);
         return out;
