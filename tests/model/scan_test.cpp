@@ -417,6 +417,17 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     scanTo(results(3));
     ASSERT_EQ(fake->rankOptions.size(), 10u);
     EXPECT_FALSE(fake->rankOptions[9].fitSmallLines);
+
+    // Its choice of faces and its refit only for larger lines in a new scan; a switch of its own.
+    EXPECT_FALSE(fake->rankOptions[9].smallLinesFitFurther);
+    QSignalSpy furtherSpy(model.get(), &ScanModel::fitSmallLinesFurtherChanged);
+    model->setFitSmallLinesFurther(true);
+    model->setFitSmallLinesFurther(true);
+    EXPECT_EQ(furtherSpy.count(), 1);
+    EXPECT_TRUE(model->fitSmallLinesFurther());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 11u);
+    EXPECT_TRUE(fake->rankOptions[10].smallLinesFitFurther);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
