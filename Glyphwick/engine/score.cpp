@@ -655,10 +655,9 @@ void rescore(MatchResult& r) {
 // with the lines seen under the keystones the quick pass's best faces agreed on, at its kept
 // shear and the fine shears beside it (its kept shear was chosen on the lines as found), a line's
 // fitted overlap taking the place of its own when it is keystoneFitLineGain better; with
-// `residuals` false, only so. With `fittedAtKeptShear`, the fitted lines are compared at the kept
-// shear alone (a fit of small lines' drift, which moves letters along the line, not their slant).
+// `residuals` false, only so.
 void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& lines, const RankOptions& options,
-                     const std::vector<RefLine>* fitted, bool residuals, bool fittedAtKeptShear = false) {
+                     const std::vector<RefLine>* fitted, bool residuals) {
     double finestKeystone = residualKeystones.front();
     for (const double keystone : residualKeystones)
         finestKeystone = std::min(std::abs(keystone), std::abs(finestKeystone));
@@ -704,8 +703,7 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
             const bool fittedVariant = fitted && v == 0;
             if (!fittedVariant && k >= keystoneSearchCount)
                 continue;
-            const std::vector<double> shears =
-                fittedVariant && !fittedAtKeptShear ? shearsAround(r.shear) : std::vector<double>{r.shear};
+            const std::vector<double> shears = fittedVariant ? shearsAround(r.shear) : std::vector<double>{r.shear};
             const auto s = scoreFace(r.face, variants[v], shears, fineSize, nullptr, options.spacing);
             if (!s || s->perLine.size() != r.perLine.size())
                 continue;
@@ -1834,10 +1832,8 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())
         fitted = fitKeystones(lines, kept, options, &fittedShifts);
-    // A fit that changed small lines only, without the further rounds for them: no choice of faces,
-    // and its lines compared at each face's kept shear.
-    const bool smallFitOnly = fitted && !options.smallLinesFitFurther && !fitChangedLargeLine(lines, fittedShifts, options);
-    if (fitted && options.fitChoosesFaces && !smallFitOnly && !cancelled())
+    if (fitted && options.fitChoosesFaces &&
+        (options.smallLinesFitFurther || fitChangedLargeLine(lines, fittedShifts, options)) && !cancelled())
         kept = chosenWithFit(first, faces, *fitted, options);
     else if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);
@@ -1878,7 +1874,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
             own[s.index] = s.result.perLine;
     }
     if (options.keystoneSearch || fitted)
-        searchKeystones(second, lines, options, fitted ? &*fitted : nullptr, options.keystoneSearch, smallFitOnly);
+        searchKeystones(second, lines, options, fitted ? &*fitted : nullptr, options.keystoneSearch);
     if (!refit || cancelled())
         return sortedByScore(std::move(second));
     orderBestFirst(second);

@@ -149,8 +149,7 @@ struct RankOptions {
     // With keystoneFit and fitSmallLines: the fit's further rounds for the lines drawn as the
     // picture shows them (small lines, picturedMaxHeight) as for larger ones. Off, a fit that
     // changed small lines only does not choose the second pass's faces (as with fitChoosesFaces
-    // off) and its lines are compared at each face's kept shear only (not the fine shears beside
-    // it), and the refit (keystoneRefit) leaves small lines as the first fit left them. On body
+    // off), and the refit (keystoneRefit) leaves small lines as the first fit left them. On body
     // text the fit takes the small letters' drift for a keystone on most lines; the second pass's
     // faces compared with the fitted lines mend it, while the choice (every face of the quick pass
     // compared again) and the refit, meant for a keystone the straightening mismeasured, cost a

@@ -609,10 +609,10 @@ TEST(KeystoneFit, SmallLinesLeftAsTheyAreWithoutFitSmallLines) {
     EXPECT_FALSE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, plain)));
 }
 
-// With smallLinesFitFurther off, a fit that changed small lines only chooses no faces: a small
-// keystoned line's second pass holds the faces it holds with the choice off (with it, the choice
-// adds one here), and is still compared as fitted (not as with fitSmallLines off), no face scoring
-// less for it; a larger line is ranked exactly as with every round for every line.
+// With smallLinesFitFurther off, a fit that changed small lines only chooses no faces and is not
+// refitted there: a small keystoned line is ranked exactly as with the choice and the refit off
+// (not as with them, which here add a face to the second pass), yet still as fitted (not as with
+// fitSmallLines off); a larger line exactly as with every round for every line.
 TEST(KeystoneFit, SmallLinesWithoutTheFurtherRounds) {
     const std::vector<Face> faces = installedFaces();
     RankOptions every;
@@ -630,19 +630,9 @@ TEST(KeystoneFit, SmallLinesWithoutTheFurtherRounds) {
     ASSERT_LE(small.compared().h, picturedMaxHeight);
     const auto smallResults = rank({small}, faces, {}, {}, first);
     ASSERT_FALSE(smallResults.empty());
-    const auto names = [](const std::vector<MatchResult>& results) {
-        std::vector<std::string> out;
-        for (const MatchResult& r : results)
-            out.push_back(r.face.postScriptName);
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    EXPECT_EQ(names(smallResults), names(rank({small}, faces, {}, {}, noRounds)));
-    EXPECT_NE(names(smallResults), names(rank({small}, faces, {}, {}, every)));
-    const auto asFound = rank({small}, faces, {}, {}, unfitted);
-    EXPECT_FALSE(EngineTest::sameResults(smallResults, asFound));
-    for (const MatchResult& r : asFound)
-        EXPECT_GE(scoreOf(smallResults, r.face.postScriptName), r.score) << r.face.postScriptName;
+    EXPECT_TRUE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, noRounds)));
+    EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, unfitted)));
+    EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, every)));
 
     const RefLine big = keystonedLine("LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1);
     ASSERT_GT(big.compared().h, picturedMaxHeight);
