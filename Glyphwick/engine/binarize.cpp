@@ -21,7 +21,7 @@ namespace {
 using Histogram = std::array<std::int64_t, 256>;
 
 // Rasters up to this many pixels (the drawings of small lines as their pictures show them, made
-// by the thousand in a scan) are binarised on the calling thread with buffers it keeps.
+// by the thousand in a scan) are binarised with band buffers their thread keeps.
 constexpr std::size_t smallRaster = std::size_t{1} << 16;
 
 int otsuFromHistogram(const Histogram& hist) {
@@ -36,13 +36,10 @@ int otsuFromHistogram(const Histogram& hist) {
     std::int64_t nDark = 0;
     double sDark = 0;
     for (int j = 0; j < 256; ++j) {
-        // A level no pixel has leaves both classes, and so the variance between them, as they
-        // were at the level before, which was not better than the best then: only levels that
-        // some pixels have can be the threshold. A drawing's few grey levels skip most of them.
-        if (hist[static_cast<std::size_t>(j)] == 0)
-            continue;
         nDark += hist[static_cast<std::size_t>(j)];
         sDark += static_cast<double>(j) * static_cast<double>(hist[static_cast<std::size_t>(j)]);
+        if (nDark == 0)
+            continue;
         if (nDark == total)
             break;
         const double nBright = static_cast<double>(total - nDark);
@@ -61,14 +58,6 @@ int otsuFromHistogram(const Histogram& hist) {
 // per block keep consecutive equal bytes from waiting on each other's increments.
 Histogram histogram(const std::uint8_t* px, std::size_t n) {
     constexpr std::size_t block = std::size_t{1} << 20;
-    if (n <= smallRaster) {
-        // A drawing of a small line: one table, counted where it is, without the tasks and the
-        // four tables' clearing and adding up that cost more than its few thousand pixels.
-        Histogram hist{};
-        for (std::size_t i = 0; i < n; ++i)
-            ++hist[px[i]];
-        return hist;
-    }
     return tbb::parallel_reduce(
         tbb::blocked_range<std::size_t>(0, n, block), Histogram{},
         [px](const tbb::blocked_range<std::size_t>& range, Histogram hist) {
