@@ -180,8 +180,7 @@ void binarizeBand(const std::uint8_t* px, std::int64_t w, std::int64_t h, const 
         if (k == p.weakBefore)
             for (std::int64_t y = lo; y < hi; ++y)
                 thresholdRow<true>(px + y * w, at(cur, y), w, t.lightOnDark, t.weak);
-        for (std::int64_t y = lo; y < hi; ++y)
-            rowPass(at(cur, y), w, hr[k], dilation, s.row);
+        rowsPass(at(cur, lo), w, hi - lo, hr[k], dilation, s.row);
         const std::int64_t outLo = std::max<std::int64_t>(0, y0 - after[k]), outHi = std::min(h, y1 + after[k]);
         const bool last = k + 1 == p.count;
         std::uint8_t* dst = last ? out + outLo * w : at(next, outLo);

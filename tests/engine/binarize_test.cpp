@@ -104,6 +104,23 @@ TEST(Morphology, RowPassEqualsDirectDefinition) {
             }
 }
 
+// All rows at once give each row's own pass: no window reaches into the next row.
+TEST(Morphology, RowsPassEqualsRowPassOnEachRow) {
+    std::mt19937 rng(9);
+    Bytes scratch;
+    for (std::int64_t w : {1, 2, 5, 16, 17, 40})
+        for (std::int64_t rows : {1, 3, 8})
+            for (std::int64_t r : {0, 1, 2, 3, 6, 70})
+                for (bool dilation : {true, false}) {
+                    const Bytes src = randomMask(rng, w, rows, 0.5);
+                    Bytes each = src, all = src;
+                    for (std::int64_t y = 0; y < rows; ++y)
+                        rowPass(each.data() + y * w, w, r, dilation, scratch);
+                    rowsPass(all.data(), w, rows, r, dilation, scratch);
+                    EXPECT_EQ(all, each) << w << "x" << rows << " r=" << r << " dil=" << dilation;
+                }
+}
+
 TEST(Morphology, InkTouchingTheEdgeIsNotErodedFromThatSide) {
     // A full 4 x 3 block: clipped windows see only ink, so erosion keeps every pixel.
     const Bytes full(12, 1);
