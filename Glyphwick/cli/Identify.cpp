@@ -201,6 +201,11 @@ int runIdentify(const QStringList& args) {
                                         "better of their quick-pass scores on the lines as found and as "
                                         "fitted: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"fit-small-further"_s, CliText::tr("With the keystone fit, its choice of faces and its refit "
+                                              "made for small lines (drawn as the picture shows them) as for "
+                                              "larger ones: on or off (the default: only where it changed "
+                                              "larger lines)."),
+                      u"on|off"_s});
     parser.addOption({u"fit-small-lines"_s, CliText::tr("With the keystone fit, small lines (drawn as the picture "
                                             "shows them, such as body text) fitted too: on (the default) "
                                             "or off."),
@@ -261,7 +266,7 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true, fitSmallLines = true, viewSearch = true, misreadEnds = true;
+         lettersApart = true, fitSmallLines = true, viewSearch = true, fitSmallFurther = false, misreadEnds = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -272,6 +277,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
         !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
+        !onOrOff(parser, u"fit-small-further"_s, fitSmallFurther) ||
         !onOrOff(parser, u"view-search"_s, viewSearch) || !onOrOff(parser, u"misread-ends"_s, misreadEnds))
         return badUsage;
     QString error;
@@ -309,6 +315,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawUnkerned(unkerned);
     model.setDrawLettersApart(lettersApart);
     model.setFitSmallLines(fitSmallLines);
+    model.setFitSmallLinesFurther(fitSmallFurther);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);
     model.setClimbSlants(climbSlants);

@@ -20,6 +20,11 @@ namespace {
 
 using Histogram = std::array<std::int64_t, 256>;
 
+// Rasters up to this many pixels (the drawings of small lines as their pictures show them, made
+// by the thousand in a scan) are binarised in one band, with buffers their thread keeps and the
+// horizontal passes over all rows at once.
+constexpr std::size_t smallRaster = std::size_t{1} << 16;
+
 int otsuFromHistogram(const Histogram& hist) {
     std::int64_t total = 0;
     double sum = 0;
@@ -147,9 +152,11 @@ struct BandScratch {
 // extra rows above and below (fewer at the picture's edges) and every vertical pass narrows
 // it, until exactly [y0, y1) is left. Rows beyond the picture are padding, refilled before each
 // vertical pass with what leaves its windows unchanged (background for a dilation, ink for an
-// erosion), which is the clipping of the windows at the edge.
+// erosion), which is the clipping of the windows at the edge. A small raster's horizontal passes
+// run over all its rows at once (rowsPass: its rows are a few dozen bytes, where a pass per row
+// costs more in calls than in work); a large one's row by row, each row still in cache.
 void binarizeBand(const std::uint8_t* px, std::int64_t w, std::int64_t h, const Thresholds& t, const Pipeline& p,
-                  std::int64_t y0, std::int64_t y1, std::uint8_t* out, BandScratch& s) {
+                  std::int64_t y0, std::int64_t y1, std::uint8_t* out, BandScratch& s, bool small = false) {
     std::array<std::int64_t, 7> vr{}, hr{}, after{};
     std::int64_t reach = 0;
     for (std::size_t k = p.count; k-- > 0;) {
@@ -176,8 +183,11 @@ void binarizeBand(const std::uint8_t* px, std::int64_t w, std::int64_t h, const 
         if (k == p.weakBefore)
             for (std::int64_t y = lo; y < hi; ++y)
                 thresholdRow<true>(px + y * w, at(cur, y), w, t.lightOnDark, t.weak);
-        for (std::int64_t y = lo; y < hi; ++y)
-            rowPass(at(cur, y), w, hr[k], dilation, s.row);
+        if (small)
+            rowsPass(at(cur, lo), w, hi - lo, hr[k], dilation, s.row);
+        else
+            for (std::int64_t y = lo; y < hi; ++y)
+                rowPass(at(cur, y), w, hr[k], dilation, s.row);
         const std::int64_t outLo = std::max<std::int64_t>(0, y0 - after[k]), outHi = std::min(h, y1 + after[k]);
         const bool last = k + 1 == p.count;
         std::uint8_t* dst = last ? out + outLo * w : at(next, outLo);
@@ -278,6 +288,12 @@ Mask binarizeInBands(const std::uint8_t* px, std::int64_t w, std::int64_t h, boo
     const int concurrency = static_cast<int>(
         std::clamp<std::int64_t>(n / std::max<std::int64_t>(1, 2 * bandBytes), 1, tbb::this_task_arena::max_concurrency()));
     if (bands == 1) {
+        if (static_cast<std::size_t>(n) <= smallRaster) {
+            // Kept by the thread: a scan binarises thousands of small drawings one after another.
+            thread_local BandScratch kept;
+            binarizeBand(px, w, h, thresholds, steps, 0, h, out.d.data(), kept, true);
+            return out;
+        }
         BandScratch s;
         binarizeBand(px, w, h, thresholds, steps, 0, h, out.d.data(), s);
         return out;

@@ -193,4 +193,28 @@ void rowPass(std::uint8_t* row, std::int64_t w, std::int64_t r, bool dilation, s
     windowReduce(scratch.data(), len + 2 * pad, 1, r, dilation, row);
 }
 
+void rowsPass(std::uint8_t* rows, std::int64_t w, std::int64_t count, std::int64_t r, bool dilation,
+              std::vector<std::uint8_t>& scratch) {
+    if (w <= 0 || count <= 0)
+        return;
+    r = std::clamp<std::int64_t>(r, 0, w - 1);
+    if (r == 0)
+        return;
+    const auto pad = static_cast<std::size_t>(r), len = static_cast<std::size_t>(w);
+    const std::size_t padded = len + 2 * pad, n = static_cast<std::size_t>(count);
+    scratch.resize(n * padded);
+    const std::uint8_t outside = dilation ? 0 : 1;
+    for (std::size_t y = 0; y < n; ++y) {
+        std::uint8_t* at = scratch.data() + y * padded;
+        std::memset(at, outside, pad);
+        std::memcpy(at + pad, rows + y * len, len);
+        std::memset(at + pad + len, outside, pad);
+    }
+    // The window starting at a padded row's byte x covers that row's columns x - r ... x + r and
+    // its padding, never the next row: results land at the start of each padded row.
+    windowReduce(scratch.data(), n * padded, 1, r, dilation, scratch.data());
+    for (std::size_t y = 0; y < n; ++y)
+        std::memcpy(rows + y * len, scratch.data() + y * padded, len);
+}
+
 } // namespace MatchEngine

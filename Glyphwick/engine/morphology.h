@@ -31,12 +31,20 @@ void closeInPlace(std::vector<std::uint8_t>& d, std::int64_t w, std::int64_t h, 
 // each element `stride` bytes long and the elements consecutive (stride 1: the bytes of a row;
 // stride w: whole rows); bytes are 0 or 1. Unclipped: the caller pads both ends with background
 // for a dilation and with ink for an erosion, which is the same as clipping the windows. Takes
-// log2(2r + 1) + 1 vectorised passes; `seq` is overwritten and must not overlap `out`.
+// log2(2r + 1) + 1 vectorised passes; `seq` is overwritten, and `out` is either `seq` itself or
+// does not overlap it.
 void windowReduce(std::uint8_t* seq, std::size_t count, std::size_t stride, std::int64_t r, bool dilation,
                   std::uint8_t* out);
 
 // One horizontal pass over a row of w bytes (0 or 1) in place, windows clipped at the row's
 // ends; scratch grows to w + 2r bytes.
 void rowPass(std::uint8_t* row, std::int64_t w, std::int64_t r, bool dilation, std::vector<std::uint8_t>& scratch);
+
+// rowPass over `count` consecutive rows of w bytes at once: the rows copied into scratch each with
+// its padding, and one window reduction run over all of them (a small raster's rows are a few
+// dozen bytes, where a pass per row costs more in calls and unvectorised ends than in work);
+// scratch grows to count * (w + 2r) bytes. The same rows as rowPass on each.
+void rowsPass(std::uint8_t* rows, std::int64_t w, std::int64_t count, std::int64_t r, bool dilation,
+              std::vector<std::uint8_t>& scratch);
 
 } // namespace MatchEngine

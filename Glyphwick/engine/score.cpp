@@ -746,13 +746,35 @@ void searchKeystones(std::vector<Scored>& second, const std::vector<RefLine>& li
     });
 }
 
+// Whether a line is drawn as the picture shows it (a small line, at most picturedMaxHeight).
+bool drawnAsPictured(const RefLine& line, const RankOptions& options) {
+    return options.pictureSize && line.compared().h <= picturedMaxHeight;
+}
+
 // Whether the keystone fit sees a line: every line, or with fitSmallLines off, those drawn larger
 // than as the picture shows them (pictured small lines, picturedMaxHeight). On a line of body
 // text a few pixels high, where a renderer rounds each letter's place to its pixel grid, the
 // drawings' letters drift from the picture's by a pixel or two over a long line: the fit takes
 // that drift for a keystone, while the heights a keystone changes are a fraction of a pixel.
 bool keystoneFitted(const RefLine& line, const RankOptions& options) {
-    return options.fitSmallLines || !options.pictureSize || line.compared().h > picturedMaxHeight;
+    return options.fitSmallLines || !drawnAsPictured(line, options);
+}
+
+// Whether the fit (its shifts, one per compared line) changed a line drawn larger than as its
+// picture shows it: only there does a keystone the straightening mismeasured leave the line's
+// own face far down the quick pass. What the fit takes on small lines is mostly the renderer's
+// drift of small letters, which the second pass's faces, compared with the fitted lines, mend.
+bool fitChangedLargeLine(const std::vector<RefLine>& lines, const std::vector<double>& shifts,
+                         const RankOptions& options) {
+    std::size_t t = 0;
+    for (const RefLine& line : lines) {
+        if (!line.enabled || line.text.empty())
+            continue;
+        if (t < shifts.size() && shifts[t] != 0 && !drawnAsPictured(line, options))
+            return true;
+        ++t;
+    }
+    return false;
 }
 
 // Each line's keystone fitted by the quick pass's best faces together. A keystone left in a line
@@ -939,7 +961,8 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     // Each line's shifts, none first; none for a line not fitted.
     std::vector<std::vector<double>> tried(n);
     for (std::size_t t = 0; t < n; ++t) {
-        if (!keystoneFitted(lines[comparedLines[t]], options))
+        const RefLine& line = lines[comparedLines[t]];
+        if (!keystoneFitted(line, options) || (!options.smallLinesFitFurther && drawnAsPictured(line, options)))
             continue;
         std::vector<double>& list = tried[t];
         list.push_back(0);
@@ -1892,7 +1915,8 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
     std::vector<double> fittedShifts;
     if (options.keystoneFit && !cancelled())
         fitted = fitKeystones(lines, kept, options, &fittedShifts);
-    if (fitted && options.fitChoosesFaces && !cancelled())
+    if (fitted && options.fitChoosesFaces &&
+        (options.smallLinesFitFurther || fitChangedLargeLine(lines, fittedShifts, options)) && !cancelled())
         kept = chosenWithFit(first, faces, *fitted, options);
     else if (kept.size() > options.fineCount)
         kept.resize(options.fineCount);

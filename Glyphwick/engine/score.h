@@ -146,6 +146,15 @@ struct RankOptions {
     // keystone measured a point or two off on a long line of thin strokes leaves the line's own
     // face far down the quick pass, where no later stage sees it.
     bool fitChoosesFaces = false;
+    // With keystoneFit and fitSmallLines: the fit's further rounds for the lines drawn as the
+    // picture shows them (small lines, picturedMaxHeight) as for larger ones. Off, a fit that
+    // changed small lines only does not choose the second pass's faces (as with fitChoosesFaces
+    // off), and the refit (keystoneRefit) leaves small lines as the first fit left them. On body
+    // text the fit takes the small letters' drift for a keystone on most lines; the second pass's
+    // faces compared with the fitted lines mend it, while the choice (every face of the quick pass
+    // compared again) and the refit, meant for a keystone the straightening mismeasured, cost a
+    // paragraph about a sixth of its scan.
+    bool smallLinesFitFurther = true;
     // With keystoneFit: the fit (and its second round) also fits the lines drawn as the picture
     // shows them (small lines, picturedMaxHeight): off, those lines are left as they are, since a
     // renderer's rounding of small letters' places to its pixels moves them as much as a few per

@@ -81,6 +81,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     // The keystone fit fits small lines (body text) too: leaving them cost the paragraphs a first
     // place (README, "Keystone fit").
     rankOptions_.fitSmallLines = true;
+    // Its choice of faces and its refit only where it changed larger lines: on body text they
+    // cost a paragraph about a sixth of its scan (README, "Keystone fit").
+    rankOptions_.smallLinesFitFurther = false;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
     rankOptions_.climbSlants = true;
@@ -291,6 +294,13 @@ void ScanModel::setFitSmallLines(bool fit) {
         return;
     rankOptions_.fitSmallLines = fit;
     Q_EMIT fitSmallLinesChanged();
+}
+
+void ScanModel::setFitSmallLinesFurther(bool further) {
+    if (rankOptions_.smallLinesFitFurther == further)
+        return;
+    rankOptions_.smallLinesFitFurther = further;
+    Q_EMIT fitSmallLinesFurtherChanged();
 }
 
 void ScanModel::setDrawLettersApart(bool apart) {

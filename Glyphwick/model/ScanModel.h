@@ -132,6 +132,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool searchViews READ searchViews WRITE setSearchViews NOTIFY searchViewsChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool fitSmallLines READ fitSmallLines WRITE setFitSmallLines NOTIFY fitSmallLinesChanged)
+    Q_PROPERTY(bool fitSmallLinesFurther READ fitSmallLinesFurther WRITE setFitSmallLinesFurther NOTIFY
+                   fitSmallLinesFurtherChanged)
     Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
     Q_PROPERTY(bool drawBlurred READ drawBlurred WRITE setDrawBlurred NOTIFY drawBlurredChanged)
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
@@ -275,6 +277,10 @@ public:
     // RankOptions::fitSmallLines).
     bool fitSmallLines() const { return rankOptions_.fitSmallLines; }
     void setFitSmallLines(bool fit);
+    // Whether the fit's further rounds (its choice of the second pass's faces, its refit) treat
+    // small lines as larger ones (RankOptions::smallLinesFitFurther).
+    bool fitSmallLinesFurther() const { return rankOptions_.smallLinesFitFurther; }
+    void setFitSmallLinesFurther(bool further);
     // Whether each line whose geometry the straightening could not read is compared as the view
     // (a turn, a keystone) every face's quick pass judges best (RankOptions::viewSearch).
     bool searchViews() const { return rankOptions_.viewSearch; }
@@ -425,6 +431,7 @@ Q_SIGNALS:
     void drawUnkernedChanged();
     void drawLettersApartChanged();
     void fitSmallLinesChanged();
+    void fitSmallLinesFurtherChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();
     void allowMisreadEndsChanged();

@@ -104,6 +104,23 @@ TEST(Morphology, RowPassEqualsDirectDefinition) {
             }
 }
 
+// All rows at once give each row's own pass: no window reaches into the next row.
+TEST(Morphology, RowsPassEqualsRowPassOnEachRow) {
+    std::mt19937 rng(9);
+    Bytes scratch;
+    for (std::int64_t w : {1, 2, 5, 16, 17, 40})
+        for (std::int64_t rows : {1, 3, 8})
+            for (std::int64_t r : {0, 1, 2, 3, 6, 70})
+                for (bool dilation : {true, false}) {
+                    const Bytes src = randomMask(rng, w, rows, 0.5);
+                    Bytes each = src, all = src;
+                    for (std::int64_t y = 0; y < rows; ++y)
+                        rowPass(each.data() + y * w, w, r, dilation, scratch);
+                    rowsPass(all.data(), w, rows, r, dilation, scratch);
+                    EXPECT_EQ(all, each) << w << "x" << rows << " r=" << r << " dil=" << dilation;
+                }
+}
+
 TEST(Morphology, InkTouchingTheEdgeIsNotErodedFromThatSide) {
     // A full 4 x 3 block: clipped windows see only ink, so erosion keeps every pixel.
     const Bytes full(12, 1);
@@ -144,6 +161,44 @@ const OtsuCase otsuCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Otsu, testing::ValuesIn(otsuCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Otsu's threshold by its definition: every level tried in turn, the first with the largest
+// variance between the two classes kept.
+int directOtsu(const Bytes& px) {
+    int best = 128;
+    double bestSigma = 0;
+    for (int j = 0; j < 256; ++j) {
+        double nDark = 0, sDark = 0, nBright = 0, sBright = 0;
+        for (const std::uint8_t v : px)
+            (v <= j ? nDark : nBright) += 1, (v <= j ? sDark : sBright) += v;
+        if (nDark == 0 || nBright == 0)
+            continue;
+        const double d = sDark / nDark - sBright / nBright;
+        if (const double sigma = nDark * nBright * d * d; sigma > bestSigma) {
+            bestSigma = sigma;
+            best = j;
+        }
+    }
+    return best;
+}
+
+// Rasters of a few grey levels (a small drawing's, where the search skips the levels no pixel
+// has) and of every level, in both sizes the histogram is counted in.
+TEST(Otsu, EqualsDirectDefinitionOnRandomRasters) {
+    std::mt19937 rng(3);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{40}, std::size_t{3000}, std::size_t{70000}})
+        for (const int distinct : {1, 2, 3, 7, 40, 256}) {
+            std::uniform_int_distribution<int> pick(0, 255);
+            Bytes palette;
+            for (int k = 0; k < distinct; ++k)
+                palette.push_back(static_cast<std::uint8_t>(distinct == 256 ? k : pick(rng)));
+            std::uniform_int_distribution<std::size_t> which(0, palette.size() - 1);
+            Bytes px(n);
+            for (auto& v : px)
+                v = palette[which(rng)];
+            EXPECT_EQ(otsuThreshold(px), directOtsu(px)) << n << " pixels, " << distinct << " levels";
+        }
+}
 
 struct BinarizeCase {
     const char* name;

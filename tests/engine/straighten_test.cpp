@@ -609,6 +609,39 @@ TEST(KeystoneFit, SmallLinesLeftAsTheyAreWithoutFitSmallLines) {
     EXPECT_FALSE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, plain)));
 }
 
+// With smallLinesFitFurther off, a fit that changed small lines only chooses no faces and is not
+// refitted there: a small keystoned line is ranked exactly as with the choice and the refit off
+// (not as with them, which here add a face to the second pass), yet still as fitted (not as with
+// fitSmallLines off); a larger line exactly as with every round for every line.
+TEST(KeystoneFit, SmallLinesWithoutTheFurtherRounds) {
+    const std::vector<Face> faces = installedFaces();
+    RankOptions every;
+    every.pictureSize = every.keystoneFit = every.keystoneRefit = every.fitChoosesFaces = true;
+    // Room for three faces in the second pass, so that the fit's choice shows.
+    every.fineCount = 3;
+    RankOptions first = every;
+    first.smallLinesFitFurther = false;
+    RankOptions noRounds = every;
+    noRounds.keystoneRefit = noRounds.fitChoosesFaces = false;
+    RankOptions unfitted = every;
+    unfitted.fitSmallLines = false;
+
+    const RefLine small = keystonedLine("DejaVuSans", "Sphinx of black quartz, judge my vow", 18, -0.03);
+    ASSERT_LE(small.compared().h, picturedMaxHeight);
+    const auto smallResults = rank({small}, faces, {}, {}, first);
+    ASSERT_FALSE(smallResults.empty());
+    EXPECT_TRUE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, noRounds)));
+    EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, unfitted)));
+    EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, every)));
+
+    const RefLine big = keystonedLine("LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1);
+    ASSERT_GT(big.compared().h, picturedMaxHeight);
+    const auto bigResults = rank({big}, faces, {}, {}, first);
+    ASSERT_FALSE(bigResults.empty());
+    EXPECT_TRUE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, every)));
+    EXPECT_FALSE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, noRounds)));
+}
+
 // The fitted lines also choose faces for the second pass: with room there for three faces, a
 // keystoned line's own face, which the quick pass on the line as it is leaves out, is added, and
 // the three taken as found stay. A line the fit leaves alone is ranked exactly as without the

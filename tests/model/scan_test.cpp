@@ -418,6 +418,17 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 10u);
     EXPECT_FALSE(fake->rankOptions[9].fitSmallLines);
 
+    // Its choice of faces and its refit only for larger lines in a new scan; a switch of its own.
+    EXPECT_FALSE(fake->rankOptions[9].smallLinesFitFurther);
+    QSignalSpy furtherSpy(model.get(), &ScanModel::fitSmallLinesFurtherChanged);
+    model->setFitSmallLinesFurther(true);
+    model->setFitSmallLinesFurther(true);
+    EXPECT_EQ(furtherSpy.count(), 1);
+    EXPECT_TRUE(model->fitSmallLinesFurther());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 11u);
+    EXPECT_TRUE(fake->rankOptions[10].smallLinesFitFurther);
+
     // A misread first or last letter is looked for in a new scan; a switch of its own.
     EXPECT_TRUE(fake->rankOptions[0].misreadEnds);
     QSignalSpy endsSpy(model.get(), &ScanModel::allowMisreadEndsChanged);
@@ -426,9 +437,9 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_EQ(endsSpy.count(), 1);
     EXPECT_FALSE(model->allowMisreadEnds());
     scanTo(results(3));
-    ASSERT_EQ(fake->rankOptions.size(), 11u);
-    EXPECT_FALSE(fake->rankOptions[10].misreadEnds);
-    EXPECT_FALSE(fake->rankOptions[10].fitSmallLines);
+    ASSERT_EQ(fake->rankOptions.size(), 12u);
+    EXPECT_FALSE(fake->rankOptions[11].misreadEnds);
+    EXPECT_TRUE(fake->rankOptions[11].smallLinesFitFurther);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
