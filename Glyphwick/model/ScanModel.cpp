@@ -66,8 +66,8 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
       fontFolders_(new FontFolders(FontFolders::defaultSettingsFile(), FontFolders::defaultCacheDir(), this)) {
     // The spacing search, drawings at the picture's size (hinted too), the keystone search and fit
     // (its second round too), the unkerned and blurred drawings (of straightened lines too), the
-    // letter-spaced drawings with their letters apart, the slant climb, the misread lines and the
-    // view search are on in a new scan: measured on the stress and public sets (README). The
+    // letter-spaced drawings with their letters apart, the slant climb, the misread lines (at
+    // their ends too) and the view search are on in a new scan: measured on the stress and public sets (README). The
     // engine's own default stays the plain comparison.
     rankOptions_.spacing = true;
     rankOptions_.pictureSize = true;
