@@ -210,6 +210,9 @@ int runIdentify(const QStringList& args) {
                                             "shows them, such as body text) fitted too: on (the default) "
                                             "or off."),
                       u"on|off"_s});
+    parser.addOption({u"fit-level-small-lines"_s, CliText::tr("With --fit-small-lines, small lines found level by "
+                                                  "the straightening fitted too: on (the default) or off."),
+                      u"on|off"_s});
     parser.addOption({u"view-search"_s, CliText::tr("Lines whose turn and keystone could not be read from their "
                                         "letters seen under a few turns and keystones, the view every face's quick "
                                         "pass judges best compared: on (the default) or off."),
@@ -266,7 +269,8 @@ int runIdentify(const QStringList& args) {
     bool eachLine = true, sameShapes = true, sample = true, spacing = true, words = false, pictureSize = true,
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
-         lettersApart = true, fitSmallLines = true, viewSearch = true, fitSmallFurther = false, misreadEnds = true;
+         lettersApart = true, fitSmallLines = true, viewSearch = true, fitSmallFurther = false, misreadEnds = true,
+         fitLevelSmallLines = true;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -277,6 +281,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
         !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
+        !onOrOff(parser, u"fit-level-small-lines"_s, fitLevelSmallLines) ||
         !onOrOff(parser, u"fit-small-further"_s, fitSmallFurther) ||
         !onOrOff(parser, u"view-search"_s, viewSearch) || !onOrOff(parser, u"misread-ends"_s, misreadEnds))
         return badUsage;
@@ -315,6 +320,7 @@ int runIdentify(const QStringList& args) {
     model.setDrawUnkerned(unkerned);
     model.setDrawLettersApart(lettersApart);
     model.setFitSmallLines(fitSmallLines);
+    model.setFitLevelSmallLines(fitLevelSmallLines);
     model.setFitSmallLinesFurther(fitSmallFurther);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);

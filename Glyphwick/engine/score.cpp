@@ -757,7 +757,9 @@ bool drawnAsPictured(const RefLine& line, const RankOptions& options) {
 // drawings' letters drift from the picture's by a pixel or two over a long line: the fit takes
 // that drift for a keystone, while the heights a keystone changes are a fraction of a pixel.
 bool keystoneFitted(const RefLine& line, const RankOptions& options) {
-    return options.fitSmallLines || !drawnAsPictured(line, options);
+    if (!drawnAsPictured(line, options))
+        return true;
+    return options.fitSmallLines && (options.fitLevelSmallLines || line.straight || line.geometryUnread);
 }
 
 // Whether the fit (its shifts, one per compared line) changed a line drawn larger than as its

@@ -160,6 +160,11 @@ struct RankOptions {
     // renderer's rounding of small letters' places to its pixels moves them as much as a few per
     // cent of keystone would, over a long line of body text, and heights change by under a pixel.
     bool fitSmallLines = true;
+    // With fitSmallLines: small lines that the straightening found level (neither straightened nor
+    // flagged as unread) are fitted too. Off, the fit sees a small line only where the
+    // straightening measured a turn or keystone in it or could not read its geometry: the body text
+    // of a screenshot is level, and what the fit takes there is the renderer's rounding.
+    bool fitLevelSmallLines = true;
     // Before the quick pass, each line the straightening could not read (RefLine::geometryUnread:
     // a short word whose letters reach several heights, a script face) seen under a few turns and
     // keystones, every face's quick pass judging each view; the view whose best overlaps, together,

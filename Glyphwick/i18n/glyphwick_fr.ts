@@ -173,6 +173,10 @@
         <translation>Avec l&apos;ajustement de la perspective, les petites lignes (dessinées comme l&apos;image les montre, le texte courant par exemple) ajustées aussi : on (par défaut) ou off.</translation>
     </message>
     <message>
+        <source>With --fit-small-lines, small lines found level by the straightening fitted too: on (the default) or off.</source>
+        <translation>Avec --fit-small-lines, les petites lignes que le redressement trouve droites ajustées aussi : on (par défaut) ou off.</translation>
+    </message>
+    <message>
         <source>Lines no face draws well also compared with drawings broken at one character, the letters after it moved as a block, kept where that finds the text misread by a letter (wrong, extra or missing): on (the default) or off.</source>
         <translation>Lignes qu&apos;aucune police ne dessine bien comparées aussi à des dessins coupés à un caractère, les lettres suivantes déplacées d&apos;un bloc, gardés là où le texte s&apos;avère mal lu d&apos;une lettre (fausse, en trop ou manquante) : on (par défaut) ou off.</translation>
     </message>

@@ -81,6 +81,7 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     // The keystone fit fits small lines (body text) too: leaving them cost the paragraphs a first
     // place (README, "Keystone fit").
     rankOptions_.fitSmallLines = true;
+    rankOptions_.fitLevelSmallLines = true;
     // Its choice of faces and its refit only where it changed larger lines: on body text they
     // cost a paragraph about a sixth of its scan (README, "Keystone fit").
     rankOptions_.smallLinesFitFurther = false;
@@ -294,6 +295,13 @@ void ScanModel::setFitSmallLines(bool fit) {
         return;
     rankOptions_.fitSmallLines = fit;
     Q_EMIT fitSmallLinesChanged();
+}
+
+void ScanModel::setFitLevelSmallLines(bool fit) {
+    if (rankOptions_.fitLevelSmallLines == fit)
+        return;
+    rankOptions_.fitLevelSmallLines = fit;
+    Q_EMIT fitLevelSmallLinesChanged();
 }
 
 void ScanModel::setFitSmallLinesFurther(bool further) {

@@ -132,6 +132,8 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool searchViews READ searchViews WRITE setSearchViews NOTIFY searchViewsChanged)
     Q_PROPERTY(bool drawUnkerned READ drawUnkerned WRITE setDrawUnkerned NOTIFY drawUnkernedChanged)
     Q_PROPERTY(bool fitSmallLines READ fitSmallLines WRITE setFitSmallLines NOTIFY fitSmallLinesChanged)
+    Q_PROPERTY(bool fitLevelSmallLines READ fitLevelSmallLines WRITE setFitLevelSmallLines NOTIFY
+                   fitLevelSmallLinesChanged)
     Q_PROPERTY(bool fitSmallLinesFurther READ fitSmallLinesFurther WRITE setFitSmallLinesFurther NOTIFY
                    fitSmallLinesFurtherChanged)
     Q_PROPERTY(bool drawLettersApart READ drawLettersApart WRITE setDrawLettersApart NOTIFY drawLettersApartChanged)
@@ -276,6 +278,10 @@ public:
     // Whether the keystone fit also fits the lines drawn as the picture shows them (small lines;
     // RankOptions::fitSmallLines).
     bool fitSmallLines() const { return rankOptions_.fitSmallLines; }
+    // Whether small lines the straightening found level are fitted too
+    // (RankOptions::fitLevelSmallLines).
+    bool fitLevelSmallLines() const { return rankOptions_.fitLevelSmallLines; }
+    void setFitLevelSmallLines(bool fit);
     void setFitSmallLines(bool fit);
     // Whether the fit's further rounds (its choice of the second pass's faces, its refit) treat
     // small lines as larger ones (RankOptions::smallLinesFitFurther).
@@ -431,6 +437,7 @@ Q_SIGNALS:
     void drawUnkernedChanged();
     void drawLettersApartChanged();
     void fitSmallLinesChanged();
+    void fitLevelSmallLinesChanged();
     void fitSmallLinesFurtherChanged();
     void climbSlantsChanged();
     void allowMisreadsChanged();

@@ -115,6 +115,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--slant-climb", "all"},
         {"identify", "a.png", "--misreads", "some"},
         {"identify", "a.png", "--misread-ends", "some"},
+        {"identify", "a.png", "--fit-level-small-lines", "some"},
         {"identify", "a.png", "--sample", "sometimes"},
     };
     for (const auto& args : cases)

@@ -609,6 +609,34 @@ TEST(KeystoneFit, SmallLinesLeftAsTheyAreWithoutFitSmallLines) {
     EXPECT_FALSE(EngineTest::sameResults(bigResults, rank({big}, faces, {}, {}, plain)));
 }
 
+// With fitLevelSmallLines off, the fit leaves a small line the straightening found level as it is
+// (as with fitSmallLines off), fits one whose geometry it could not read as before, and a larger
+// line as before.
+TEST(KeystoneFit, LevelSmallLinesLeftWithoutFitLevelSmallLines) {
+    const std::vector<Face> faces = installedFaces();
+    RankOptions every;
+    every.pictureSize = every.keystoneFit = every.keystoneRefit = true;
+    RankOptions level = every;
+    level.fitLevelSmallLines = false;
+    RankOptions unfitted = every;
+    unfitted.fitSmallLines = false;
+
+    RefLine small = keystonedLine("DejaVuSans", "Sphinx of black quartz, judge my vow", 18, -0.03);
+    ASSERT_LE(small.compared().h, picturedMaxHeight);
+    ASSERT_FALSE(small.straight || small.geometryUnread);
+    const auto levelResults = rank({small}, faces, {}, {}, level);
+    ASSERT_FALSE(levelResults.empty());
+    EXPECT_TRUE(EngineTest::sameResults(levelResults, rank({small}, faces, {}, {}, unfitted)));
+    EXPECT_FALSE(EngineTest::sameResults(levelResults, rank({small}, faces, {}, {}, every)));
+
+    small.geometryUnread = true;
+    EXPECT_TRUE(EngineTest::sameResults(rank({small}, faces, {}, {}, level), rank({small}, faces, {}, {}, every)));
+
+    const RefLine big = keystonedLine("LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1);
+    ASSERT_GT(big.compared().h, picturedMaxHeight);
+    EXPECT_TRUE(EngineTest::sameResults(rank({big}, faces, {}, {}, level), rank({big}, faces, {}, {}, every)));
+}
+
 // With smallLinesFitFurther off, a fit that changed small lines only chooses no faces and is not
 // refitted there: a small keystoned line is ranked exactly as with the choice and the refit off
 // (not as with them, which here add a face to the second pass), yet still as fitted (not as with

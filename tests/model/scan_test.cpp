@@ -440,6 +440,18 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     ASSERT_EQ(fake->rankOptions.size(), 12u);
     EXPECT_FALSE(fake->rankOptions[11].misreadEnds);
     EXPECT_TRUE(fake->rankOptions[11].smallLinesFitFurther);
+
+    // Small lines the straightening found level: fitted in a new scan; a switch of its own.
+    EXPECT_TRUE(fake->rankOptions[0].fitLevelSmallLines);
+    QSignalSpy levelSpy(model.get(), &ScanModel::fitLevelSmallLinesChanged);
+    model->setFitLevelSmallLines(false);
+    model->setFitLevelSmallLines(false);
+    EXPECT_EQ(levelSpy.count(), 1);
+    EXPECT_FALSE(model->fitLevelSmallLines());
+    scanTo(results(3));
+    ASSERT_EQ(fake->rankOptions.size(), 13u);
+    EXPECT_FALSE(fake->rankOptions[12].fitLevelSmallLines);
+    EXPECT_FALSE(fake->rankOptions[12].misreadEnds);
 }
 
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
