@@ -762,17 +762,25 @@ bool keystoneFitted(const RefLine& line, const RankOptions& options) {
     return options.fitSmallLines && (options.fitLevelSmallLines || line.straight || line.geometryUnread);
 }
 
-// Whether the fit (its shifts, one per compared line) changed a line drawn larger than as its
-// picture shows it: only there does a keystone the straightening mismeasured leave the line's
-// own face far down the quick pass. What the fit takes on small lines is mostly the renderer's
-// drift of small letters, which the second pass's faces, compared with the fitted lines, mend.
+// Whether the fit's further rounds (its choice of faces, the refit) leave a line out: with
+// smallLinesFitFurther off, a small line the straightening found level. What the fit takes on
+// level small lines is mostly the renderer's drift of small letters, which the second pass's
+// faces, compared with the fitted lines, mend; a small line the straightening straightened, or
+// could not read, may hold a keystone it mismeasured, as a larger line may.
+bool withoutFurtherRounds(const RefLine& line, const RankOptions& options) {
+    return !options.smallLinesFitFurther && drawnAsPictured(line, options) && !line.straight && !line.geometryUnread;
+}
+
+// Whether the fit (its shifts, one per compared line) changed a line that takes its further
+// rounds: only there may a keystone the straightening mismeasured leave the line's own face far
+// down the quick pass.
 bool fitChangedLargeLine(const std::vector<RefLine>& lines, const std::vector<double>& shifts,
                          const RankOptions& options) {
     std::size_t t = 0;
     for (const RefLine& line : lines) {
         if (!line.enabled || line.text.empty())
             continue;
-        if (t < shifts.size() && shifts[t] != 0 && !drawnAsPictured(line, options))
+        if (t < shifts.size() && shifts[t] != 0 && !withoutFurtherRounds(line, options))
             return true;
         ++t;
     }
@@ -964,7 +972,7 @@ std::optional<std::vector<RefLine>> refitKeystones(const std::vector<RefLine>& l
     std::vector<std::vector<double>> tried(n);
     for (std::size_t t = 0; t < n; ++t) {
         const RefLine& line = lines[comparedLines[t]];
-        if (!keystoneFitted(line, options) || (!options.smallLinesFitFurther && drawnAsPictured(line, options)))
+        if (!keystoneFitted(line, options) || withoutFurtherRounds(line, options))
             continue;
         std::vector<double>& list = tried[t];
         list.push_back(0);

@@ -148,8 +148,9 @@ struct RankOptions {
     bool fitChoosesFaces = false;
     // With keystoneFit and fitSmallLines: the fit's further rounds for the lines drawn as the
     // picture shows them (small lines, picturedMaxHeight) as for larger ones. Off, a fit that
-    // changed small lines only does not choose the second pass's faces (as with fitChoosesFaces
-    // off), and the refit (keystoneRefit) leaves small lines as the first fit left them. On body
+    // changed only small lines the straightening found level (neither straightened nor unread)
+    // does not choose the second pass's faces (as with fitChoosesFaces off), and the refit
+    // (keystoneRefit) leaves such lines as the first fit left them. On body
     // text the fit takes the small letters' drift for a keystone on most lines; the second pass's
     // faces compared with the fitted lines mend it, while the choice (every face of the quick pass
     // compared again) and the refit, meant for a keystone the straightening mismeasured, cost a

@@ -654,13 +654,16 @@ TEST(KeystoneFit, SmallLinesWithoutTheFurtherRounds) {
     RankOptions unfitted = every;
     unfitted.fitSmallLines = false;
 
-    const RefLine small = keystonedLine("DejaVuSans", "Sphinx of black quartz, judge my vow", 18, -0.03);
+    RefLine small = keystonedLine("DejaVuSans", "Sphinx of black quartz, judge my vow", 18, -0.03);
     ASSERT_LE(small.compared().h, picturedMaxHeight);
     const auto smallResults = rank({small}, faces, {}, {}, first);
     ASSERT_FALSE(smallResults.empty());
     EXPECT_TRUE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, noRounds)));
     EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, unfitted)));
     EXPECT_FALSE(EngineTest::sameResults(smallResults, rank({small}, faces, {}, {}, every)));
+    // A small line the straightening could not read takes every round, as a larger one.
+    small.geometryUnread = true;
+    EXPECT_TRUE(EngineTest::sameResults(rank({small}, faces, {}, {}, first), rank({small}, faces, {}, {}, every)));
 
     const RefLine big = keystonedLine("LiberationSans-Bold", "VOLUMETRIC HAZE", 56, 0.1);
     ASSERT_GT(big.compared().h, picturedMaxHeight);
