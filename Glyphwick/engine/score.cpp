@@ -1173,7 +1173,7 @@ struct Breakable {
     FT_Pos inkLeft = 0, inkRight = 0;    // the outlines' horizontal extent, 26.6 pixels, unsheared
 };
 
-std::vector<Break> breaksOf(const Breakable& d);
+std::vector<Break> insideBreaks(const Breakable& d);
 
 PreparedRun brokenRun(const Breakable& d, std::int64_t from, std::int64_t to, std::int64_t gap, bool room = true);
 
@@ -1282,10 +1282,8 @@ std::optional<Break> likeliestBreak(const Breakable& d, const DrawnWindow& windo
     thread_local RenderScratch aside;
     std::optional<Break> best;
     double bestOverlap = -1;
-    for (const Break b : breaksOf(d)) {
+    for (const Break b : insideBreaks(d)) {
         const std::int64_t from = slotOf(b.begin), to = slotOf(b.end);
-        if (from == 0 || to == static_cast<std::int64_t>(characters))
-            continue; // at an end: drawn by every face (candidates)
         FT_Pos restLow = std::numeric_limits<FT_Pos>::max(), restHigh = std::numeric_limits<FT_Pos>::min();
         for (std::int64_t c = 0; c < static_cast<std::int64_t>(characters); ++c)
             if (c < from || c >= to) {
@@ -1358,8 +1356,7 @@ std::optional<Breakable> breakable(const Font& font, const Target& target, bool 
     if (!run)
         return std::nullopt;
     d.run = std::move(*run);
-    d.ends = ends && target.words.empty();
-    d.ends = d.ends && !d.run.points.empty();
+    d.ends = ends && target.words.empty() && !d.run.points.empty();
     if (d.ends) {
         const auto [lo, hi] = std::minmax_element(d.run.points.begin(), d.run.points.end(),
                                                   [](const FT_Vector& a, const FT_Vector& b) { return a.x < b.x; });
@@ -1382,21 +1379,30 @@ bool drawnAt(Breakable& d, const Target& target, double shear, double size, Rend
     return true;
 }
 
-// Every break of a drawing: at most misreadSkipped characters left out, with a drawn character
-// on either side; with Breakable::ends, also at most misreadSkipped left out at either end,
-// the letter the picture has there given room.
-std::vector<Break> breaksOf(const Breakable& d) {
+// Every break of a drawing inside its line: at most misreadSkipped characters left out, with a
+// drawn character on either side.
+std::vector<Break> insideBreaks(const Breakable& d) {
     std::vector<Break> out;
     const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
     const auto at = [&](std::int64_t slot) { return d.clusters[static_cast<std::size_t>(slot)]; };
     for (std::int64_t skipped = 0; skipped <= misreadSkipped; ++skipped)
         for (std::int64_t from = 1; from + skipped < characters; ++from)
             out.push_back({at(from), at(from + skipped)});
-    if (d.ends)
-        for (std::int64_t skipped = 0; skipped <= misreadSkipped && skipped < characters; ++skipped) {
-            out.push_back({at(0), at(skipped)});
-            out.push_back({at(characters - skipped), at(characters)});
-        }
+    return out;
+}
+
+// With Breakable::ends, every break at the line's ends: at most misreadSkipped characters left
+// out at either end, the letter the picture has there given room.
+std::vector<Break> endBreaks(const Breakable& d) {
+    std::vector<Break> out;
+    if (!d.ends)
+        return out;
+    const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
+    const auto at = [&](std::int64_t slot) { return d.clusters[static_cast<std::size_t>(slot)]; };
+    for (std::int64_t skipped = 0; skipped <= misreadSkipped && skipped < characters; ++skipped) {
+        out.push_back({at(0), at(skipped)});
+        out.push_back({at(characters - skipped), at(characters)});
+    }
     return out;
 }
 
@@ -1408,10 +1414,8 @@ std::vector<Break> candidates(const Breakable& d) {
     std::vector<Break> out;
     if (d.likeliest)
         out.push_back(*d.likeliest);
-    if (d.ends)
-        for (const Break b : breaksOf(d))
-            if (b.begin == d.clusters.front() || b.end == d.clusters.back())
-                out.push_back(b);
+    const std::vector<Break> ends = endBreaks(d);
+    out.insert(out.end(), ends.begin(), ends.end());
     return out;
 }
 
