@@ -228,6 +228,12 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
+        if (!window.whole) {
+            const auto chars = decodeUtf8(line.text);
+            const std::size_t length = chars ? chars->size() : line.text.size();
+            t.cutBefore = window.first > 0;
+            t.cutAfter = window.first + window.count < length;
+        }
         // A blurred line as its picture shows it (not a straightened one: its silhouette was
         // resampled through the straightening's map).
         const bool blur = blurred && line.blur >= blurredSpread && (!line.straight || blurredStraightened);

@@ -1170,6 +1170,7 @@ struct Breakable {
     Comparison whole;                    // the drawing compared whole
     std::optional<Break> likeliest;      // likeliestBreak's, when asked for
     bool ends = false;                   // breaks at the line's ends are tried as well
+    bool leftEnd = false, rightEnd = false; // which ends: those of the line itself, not a window's cuts
     FT_Pos inkLeft = 0, inkRight = 0;    // the outlines' horizontal extent, 26.6 pixels, unsheared
 };
 
@@ -1356,7 +1357,9 @@ std::optional<Breakable> breakable(const Font& font, const Target& target, bool 
     if (!run)
         return std::nullopt;
     d.run = std::move(*run);
-    d.ends = ends && target.words.empty() && !d.run.points.empty();
+    d.leftEnd = !target.cutBefore;
+    d.rightEnd = !target.cutAfter;
+    d.ends = ends && target.words.empty() && !d.run.points.empty() && (d.leftEnd || d.rightEnd);
     if (d.ends) {
         const auto [lo, hi] = std::minmax_element(d.run.points.begin(), d.run.points.end(),
                                                   [](const FT_Vector& a, const FT_Vector& b) { return a.x < b.x; });
@@ -1392,7 +1395,8 @@ std::vector<Break> insideBreaks(const Breakable& d) {
 }
 
 // With Breakable::ends, every break at the line's ends: at most misreadSkipped characters left
-// out at either end, the letter the picture has there given room.
+// out at either end, the letter the picture has there given room. A window of a long line's
+// words is broken only at the line's own ends that it holds, not where it was cut.
 std::vector<Break> endBreaks(const Breakable& d) {
     std::vector<Break> out;
     if (!d.ends)
@@ -1400,8 +1404,10 @@ std::vector<Break> endBreaks(const Breakable& d) {
     const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
     const auto at = [&](std::int64_t slot) { return d.clusters[static_cast<std::size_t>(slot)]; };
     for (std::int64_t skipped = 0; skipped <= misreadSkipped && skipped < characters; ++skipped) {
-        out.push_back({at(0), at(skipped)});
-        out.push_back({at(characters - skipped), at(characters)});
+        if (d.leftEnd)
+            out.push_back({at(0), at(skipped)});
+        if (d.rightEnd)
+            out.push_back({at(characters - skipped), at(characters)});
     }
     return out;
 }
@@ -1473,7 +1479,8 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
     const auto characters = static_cast<std::int64_t>(d.clusters.size()) - 1;
     if (!from || !to || *to < *from || *to - *from > misreadSkipped)
         return std::nullopt;
-    if ((*from < 1 || *to >= characters) && !(d.ends && (*from == 0) != (*to == characters)))
+    if ((*from < 1 || *to >= characters) &&
+        !(d.ends && (*from == 0) != (*to == characters) && (*from == 0 ? d.leftEnd : d.rightEnd)))
         return std::nullopt;
     const double aspect = target.aspect <= 0.001 ? 0.001 : target.aspect;
     const double closed = static_cast<double>(d.whole.inkW) * 64.0 -

@@ -206,7 +206,8 @@ struct RankOptions {
     // character left out, or none, and room left for the letter the picture has there (the
     // drawing's ink crop reaches across it), fitted as a break's room is. A misread first or last
     // letter (a capital read small, a stray quote, a final "s" for "d") then costs that letter,
-    // not the stretch of the whole line to its box. Lines compared word by word break inside only.
+    // not the stretch of the whole line to its box. Lines compared word by word break inside only;
+    // a long line compared on a window of its words breaks only at the line's ends it holds.
     bool misreadEnds = false;
     // Faces the second pass scores again at the fine size: the quick pass's best.
     std::size_t fineCount = fineCut;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sample.h"
 #include "engine/score.h"
+#include "engine/tuning.h"
 #include "drawn_lines.h"
 
 // Misread lines (RankOptions::misreads): a text one letter off its picture compared with its
@@ -98,6 +100,23 @@ TEST(Misreads, AMisreadFirstOrLastLetterCostsThatLetter) {
             EXPECT_GT(rankOf(inside, c.face), 1u);
         }
     }
+}
+
+// A long line compared on a window of its middle words has no ends of its own in the window: a
+// misread inside it ranks with the ends broken exactly as without them.
+TEST(Misreads, AWindowIsNotBrokenWhereItWasCut) {
+    const std::string pad = "aaaa bbbb aaaa bbbb aaaa bbbb aaaa bbbb aaaa ";
+    const auto lines = misreadLine("DejaVuSans", pad + "Mowing quickly past" + " " + pad,
+                                   pad + "Mowing quimkly past" + " " + pad);
+    const auto window = makeWindowTargets(lines, coarseTargetHeight, sampleBudget.quick);
+    ASSERT_EQ(window.size(), 1u);
+    ASSERT_TRUE(window[0].cutBefore && window[0].cutAfter);
+    const std::vector<Face> faces = installedFaces();
+    const auto ends = rank(lines, faces, {}, {}, withMisreads(true, true));
+    const auto inside = rank(lines, faces, {}, {}, withMisreads(true, false));
+    ASSERT_FALSE(ends.empty());
+    EXPECT_FALSE(sameResults(inside, rank(lines, faces))); // the line was taken as misread
+    EXPECT_TRUE(sameResults(ends, inside));
 }
 
 // A text read right draws well in its own face: the stage leaves its lines as they are, and the

@@ -157,6 +157,28 @@ TEST(Sample, ALongLineIsComparedOnItsMostVariedWords) {
     EXPECT_NEAR(window->score, alone->score, 0.02);
 }
 
+// A window says which of the line's ends it holds: a misread is tried at the line's own ends, not
+// where the window cuts it.
+TEST(Sample, AWindowSaysWhereItCutsTheLine) {
+    const struct {
+        const char* text;
+        std::size_t budget;
+        bool cutBefore, cutAfter;
+    } cases[] = {
+        {"Zut", 32, false, false},                     // whole
+        {"abcdefg aaaa bbbb", 7, false, true},         // the line's first words
+        {"aaaa bbbb abcdefg hh ii", 7, true, true},    // words in the middle
+        {"aaaa bbbb cccc abcdefg", 7, true, false},    // the line's last words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto targets = makeWindowTargets({lineDrawnIn("DejaVuSans", c.text, 40)}, coarseTargetHeight, c.budget);
+        ASSERT_EQ(targets.size(), 1u);
+        EXPECT_EQ(targets[0].cutBefore, c.cutBefore);
+        EXPECT_EQ(targets[0].cutAfter, c.cutAfter);
+    }
+}
+
 // A straightened line is compared on its level silhouette, whole or windowed: the targets are cut
 // from the level mask (not the upright crop around the turned ink), and a window's map to the
 // picture moves with it, while its upright box and mask stay the whole line's.
