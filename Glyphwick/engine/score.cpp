@@ -91,34 +91,60 @@ std::optional<std::pair<Mask, double>> picturedMask(const PreparedRun& run, doub
 // the target's word, the overlaps weighted by the target's word shares; a drawing that does not
 // split so is compared whole, exactly as compareDrawing compares it. The ink size is the whole
 // drawing's either way.
+// A drawing as the target's picture shows it, ready to be compared (ink 255) with any target
+// that draws alike: its silhouette, its scale and the reach of its ink crop.
+struct PicturedDrawing {
+    Mask silhouette;
+    double scale = 1;
+    InkReach reach;
+};
+
+std::optional<PicturedDrawing> picturedDrawing(const PreparedRun& run, double shear, double size, const Target& target,
+                                               RenderScratch& scratch, std::int64_t step) {
+    PicturedDrawing d;
+    auto pictured = picturedMask(run, shear, size, target, scratch, step, &d.reach);
+    if (!pictured)
+        return std::nullopt;
+    d.silhouette = std::move(pictured->first);
+    d.scale = pictured->second;
+    for (auto& v : d.silhouette.d)
+        v = v ? 255 : 0;
+    return d;
+}
+
+// A pictured drawing compared with a target, its ink measured at the scan's size.
+std::optional<Comparison> comparePictured(const PicturedDrawing& d, const Target& target, RenderScratch& scratch) {
+    auto c = compareInk(d.silhouette.d.data(), d.silhouette.w, d.silhouette.h, target.norm, scratch.ink,
+                        InkKernel::Best, d.reach);
+    if (c) {
+        c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / d.scale));
+        c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / d.scale));
+    }
+    return c;
+}
+
+// A pictured target's comparison from its plain drawing and, made unhinted only for letter-spaced
+// drawings, its hinted one (Target::hinted): the better of the two.
+std::optional<Comparison> betterPictured(const std::optional<PicturedDrawing>& plain,
+                                         const std::optional<PicturedDrawing>& hinted, const Target& target,
+                                         RenderScratch& scratch) {
+    std::optional<Comparison> c = plain ? comparePictured(*plain, target, scratch) : std::nullopt;
+    if (hinted)
+        if (auto h = comparePictured(*hinted, target, scratch); h && (!c || h->overlap > c->overlap))
+            c = h;
+    return c;
+}
+
 std::optional<Comparison> compareTarget(const PreparedRun& run, double shear, double size, const Target& target,
                                         RenderScratch& scratch, std::int64_t step = 0) {
     if (target.pixelHeight > 0) {
         // Compared whole (makeWindowTargets gives such a target no words), its ink measured at
-        // `size`.
-        const auto one = [&](const PreparedRun& r) -> std::optional<Comparison> {
-            InkReach reach;
-            auto pictured = picturedMask(r, shear, size, target, scratch, step, &reach);
-            if (!pictured)
-                return std::nullopt;
-            auto& [silhouette, scale] = *pictured;
-            for (auto& v : silhouette.d)
-                v = v ? 255 : 0;
-            auto c = compareInk(silhouette.d.data(), silhouette.w, silhouette.h, target.norm, scratch.ink,
-                                InkKernel::Best, reach);
-            if (c) {
-                c->inkW = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkW) / scale));
-                c->inkH = std::max<std::int64_t>(1, std::llround(static_cast<double>(c->inkH) / scale));
-            }
-            return c;
-        };
-        // With a hinted drawing beside it (Target::hinted), the better of the two; letter-spaced
-        // drawings (the spacing search) are made unhinted only, which halves their cost.
-        auto c = one(run);
-        if (run.hinted && step == 0)
-            if (auto h = one(*run.hinted); h && (!c || h->overlap > c->overlap))
-                c = h;
-        return c;
+        // `size`. With a hinted drawing beside it, the better of the two; letter-spaced drawings
+        // (the spacing search) are made unhinted only, which halves their cost.
+        const auto plain = picturedDrawing(run, shear, size, target, scratch, step);
+        const auto hinted = run.hinted && step == 0 ? picturedDrawing(*run.hinted, shear, size, target, scratch, step)
+                                                    : std::nullopt;
+        return betterPictured(plain, hinted, target, scratch);
     }
     if (target.words.empty())
         return compareDrawing(run, shear, size, target.norm, scratch, step);
@@ -251,13 +277,20 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
         }
         return run;
     };
-    // Targets compared whole with drawings at the scan's size whose texts, spacing and kerning
-    // are the same (one line seen under several keystones) draw the same: their runs are made
-    // once, and each plain drawing is made once and compared with all of them
+    // Targets compared whole whose texts, spacing, kerning and drawings (at the scan's size, or
+    // as their pictures show them, alike) are the same (one line seen under several keystones)
+    // draw the same: their runs are made once, and each plain drawing is made once and compared
+    // with all of them
     // (alike[leaderOf[ti]], in target order, holds ti's group).
+    // Targets drawn as their pictures show them draw alike where they are drawn and binarised
+    // alike: as high in the picture, with the same binarisation, blur and hinting.
     const auto drawsAlike = [](const Target& a, const Target& b) {
-        return a.pixelHeight == 0 && b.pixelHeight == 0 && a.words.empty() && b.words.empty() && a.texts == b.texts &&
-               a.alphabets == b.alphabets && a.unkerned == b.unkerned && a.apart == b.apart;
+        const bool sameDrawing =
+            a.pixelHeight == b.pixelHeight &&
+            (a.pixelHeight == 0 || (a.recover == b.recover && a.thresholdBias == b.thresholdBias &&
+                                    a.wholeStrokes == b.wholeStrokes && a.blur == b.blur && a.hinted == b.hinted));
+        return sameDrawing && a.words.empty() && b.words.empty() && a.texts == b.texts && a.alphabets == b.alphabets &&
+               a.unkerned == b.unkerned && a.apart == b.apart;
     };
     std::vector<std::size_t> leaderOf(targets.size());
     std::vector<std::vector<std::size_t>> alike(targets.size());
@@ -404,6 +437,19 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
                 if (!own.done && alike[leaderOf[ti]].size() == 1) {
                     own.comparison = compareTarget(run, shear, size, target, scratch);
                     own.done = true;
+                } else if (!own.done && target.pixelHeight > 0) {
+                    // compareTarget's drawings of a pictured target (plain and hinted), compared
+                    // with every target of the group that has not seen them yet.
+                    const auto drawn = picturedDrawing(run, shear, size, target, scratch, 0);
+                    const auto hinted =
+                        run.hinted ? picturedDrawing(*run.hinted, shear, size, target, scratch, 0) : std::nullopt;
+                    for (const std::size_t m : alike[leaderOf[ti]]) {
+                        Plain& other = plain[si][m][k];
+                        if (other.done)
+                            continue;
+                        other.comparison = betterPictured(drawn, hinted, targets[m], scratch);
+                        other.done = true;
+                    }
                 } else if (!own.done) {
                     // compareTarget's drawing of a plain target, compared with every target of the
                     // group that has not seen it yet.

@@ -104,10 +104,21 @@ TEST(ScoreFace, TargetsThatDrawAlikeScoreAsAlone) {
     const std::vector<RefLine> lines = {lineDrawnIn("DejaVuSans-Bold", text, 60), lineDrawnIn("LiberationSerif", "Quick", 60),
                                         lineDrawnIn("LiberationSans", text, 70, 0.1), lineDrawnIn("DejaVuSerif", text, 50)};
     const std::vector<double> shears(coarseShears.begin(), coarseShears.end());
+    // Drawn at the scan's size; as their pictures show them, all as high (the probes of one small
+    // line), with and without hinted drawings; one of them of another height, which draws apart.
+    enum class Drawn { atScanSize, pictured, hinted, oneHigher };
+    for (const Drawn drawn : {Drawn::atScanSize, Drawn::pictured, Drawn::hinted, Drawn::oneHigher})
     for (const char* name : {"DejaVuSans-Bold", "LiberationSans", "DejaVuSerif-Bold"}) {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(std::string(name) + " drawn " + std::to_string(int(drawn)));
         std::vector<Target> targets = makeTargets(lines, coarseTargetHeight);
-        expectStraightforward(faceNamed(name), targets, shears, coarseSize);
+        if (drawn != Drawn::atScanSize)
+            for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+                targets[ti].pixelHeight = drawn == Drawn::oneHigher && ti == 3 ? 27 : 24;
+                targets[ti].recover = 1;
+                targets[ti].hinted = drawn == Drawn::hinted;
+            }
+        if (drawn == Drawn::atScanSize)
+            expectStraightforward(faceNamed(name), targets, shears, coarseSize);
         for (const bool unkerned : {false, true})
             for (const bool spacing : {false, true}) {
                 SCOPED_TRACE(std::string(unkerned ? "unkerned" : "kerned") + (spacing ? ", spacing" : ""));
