@@ -83,6 +83,7 @@ QJsonObject lineJson(const MatchEngine::RefLine& line) {
             {u"straightened"_s, line.straight.has_value()},
             {u"angle"_s, line.straight ? line.straight->degrees : 0.0},
             {u"keystone"_s, line.straight ? line.straight->keystone : 0.0},
+            {u"geometryUnread"_s, line.geometryUnread},
             {u"blur"_s, line.blur}};
 }
 

@@ -1746,8 +1746,9 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
     const ExtractOptions* pictured = options.pictureSize ? &options.extract : nullptr;
     const std::vector<double> coarse(coarseShears.begin(), coarseShears.end());
     const std::size_t top = std::min(faces.size(), keystoneFitTop);
-    // Each view's crowd score; absent where the line cannot be seen so.
-    const auto judge = [&](const std::vector<View>& views) {
+    // Each view's crowd score; absent where the line cannot be seen so. With `spacing`, each face
+    // also letter-spaced, as the scan then compares the line.
+    const auto judge = [&](const std::vector<View>& views, bool spacing) {
         std::vector<std::optional<double>> out(views.size());
         // Each view's target made among all the lines, as the quick pass makes it (a long text's
         // window of words depends on all of them).
@@ -1781,7 +1782,7 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
             // spacing, and the spacing search would draw every view twice (the same views won on
             // the stress sets with and without it, at about half the time).
             LineScores scores;
-            scoreFace(faces[k], targets, coarse, coarseSize, &scores, false,
+            scoreFace(faces[k], targets, coarse, coarseSize, &scores, spacing,
                       options.climbSlants ? std::optional<double>(0.0) : std::nullopt);
             for (std::size_t t = 0; t < scores.size() && t < targets.size(); ++t)
                 if (scores[t])
@@ -1810,7 +1811,7 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
             for (const double sign : {-1.0, 1.0})
                 first.push_back({line.line, 0, sign * keystone});
     }
-    const auto firstScores = judge(first);
+    const auto firstScores = judge(first, false);
     if (cancelled())
         return std::nullopt;
     // Per line: its score as found, its best view so far, and its best turn.
@@ -1856,7 +1857,7 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
                     second.push_back({asFound[l].line, std::copysign(*turn, best[l].degrees), sign * keystone});
     }
     if (!second.empty()) {
-        const auto secondScores = judge(second);
+        const auto secondScores = judge(second, false);
         if (cancelled())
             return std::nullopt;
         for (std::size_t k = 0; k < second.size(); ++k)
@@ -1866,10 +1867,37 @@ std::optional<std::vector<RefLine>> viewedLines(const std::vector<RefLine>& line
                     b.view = second[k];
                 }
     }
+    // A view chosen without the spacing search must still win with it, where the scan searches
+    // spacing: on letter-spaced lettering no drawing with the face's own spacing fits, and among
+    // such poor overlaps a view wins by chance (tracked "Shaped", seen as a keystone, left its
+    // face at 0.35 against 0.89 on the line as found). The line as found and its chosen view are
+    // judged again, every face also letter-spaced.
+    std::vector<bool> taken(best.size(), false);
+    std::vector<View> confirm;
+    for (std::size_t l = 0; l < best.size(); ++l) {
+        const Best& b = best[l];
+        taken[l] = !(b.view.degrees == 0 && b.view.keystone == 0) && b.score > b.asFound * (1 + viewGain);
+        if (taken[l] && options.spacing) {
+            confirm.push_back(asFound[l]);
+            confirm.push_back(b.view);
+        }
+    }
+    if (!confirm.empty()) {
+        const auto spaced = judge(confirm, true);
+        if (cancelled())
+            return std::nullopt;
+        for (std::size_t l = 0, c = 0; l < best.size(); ++l) {
+            if (!taken[l])
+                continue;
+            taken[l] = spaced[c] && spaced[c + 1] && *spaced[c + 1] > *spaced[c] * (1 + viewGain);
+            c += 2;
+        }
+    }
     std::vector<RefLine> out = lines;
     bool any = false;
-    for (const Best& b : best) {
-        if ((b.view.degrees == 0 && b.view.keystone == 0) || b.score <= b.asFound * (1 + viewGain))
+    for (std::size_t l = 0; l < best.size(); ++l) {
+        const Best& b = best[l];
+        if (!taken[l])
             continue;
         if (auto s = withKeystone(out[b.view.line], b.view.keystone, b.view.degrees)) {
             out[b.view.line].straight = std::move(*s);

@@ -319,6 +319,9 @@ TEST(CliIdentify, StraightensATurnedPoster) {
     for (const auto& line : lines) {
         EXPECT_TRUE(line.toObject()["straightened"].toBool());
         EXPECT_NEAR(line.toObject()["angle"].toDouble(), 6, 0.3);
+        // Read, not left for the view search.
+        EXPECT_TRUE(line.toObject()["geometryUnread"].isBool());
+        EXPECT_FALSE(line.toObject()["geometryUnread"].toBool());
     }
     EXPECT_EQ(root["results"].toArray()[0].toObject()["postScriptName"].toString(), "LiberationSerif-Bold");
 

@@ -828,6 +828,37 @@ TEST(ViewSearch, TheCatalogueJudgesTheViewOfAnUnreadLine) {
     EXPECT_TRUE(EngineTest::sameResults(rank({level}, faces, {}, {}, plain), rank({level}, faces, {}, {}, viewed)));
 }
 
+// A letter-spaced word whose geometry was not read: drawn with their own spacing, no face fits
+// it in any view, and a view would win among those poor overlaps by chance. Where the scan
+// searches spacing, a view must still win with the faces letter-spaced: the word is compared as
+// found, exactly as without the views, its own face first.
+TEST(ViewSearch, ALetterSpacedWordIsJudgedLetterSpaced) {
+    const std::vector<Face> faces = installedFaces();
+    const struct {
+        const char* face;
+        const char* word;
+        double tracking;
+    } cases[] = {
+        {"LiberationSans", "WAVES", 0.3},
+        {"DejaVuSans-Bold", "busby's", 0.2},
+        {"LiberationSerif-Italic", "WAVES", 0.2},
+        {"DejaVuSans", "Hotel", 0.45},
+    };
+    for (const auto& [face, word, tracking] : cases) {
+        SCOPED_TRACE(std::string(face) + " " + word);
+        RefLine line = EngineTest::lineDrawnIn(face, word, 60, 0, tracking);
+        line.geometryUnread = true;
+        RankOptions spaced, viewed;
+        spaced.spacing = viewed.spacing = true;
+        viewed.viewSearch = true;
+        const auto plain = rank({line}, faces, {}, {}, spaced);
+        const auto after = rank({line}, faces, {}, {}, viewed);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front().face.postScriptName, face);
+        EXPECT_TRUE(EngineTest::sameResults(plain, after));
+    }
+}
+
 TEST(StraightGray, SamplesThePictureThroughTheMap) {
     // A picture whose grey level is its column: a line turned by 90 degrees would read rows.
     GrayRaster gray{200, 100, std::vector<std::uint8_t>(200 * 100)};
