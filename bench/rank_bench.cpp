@@ -2,13 +2,14 @@
 // counts it (both passes of `rank`, the kept 120 groups refined and grouped by same shapes as the
 // scan model keeps them, the overlays of the first 60 groups' leads), and in the same run the floor: FreeType rasterising the same glyph outlines (same faces,
 // sizes and shears) into a sink that does nothing.
-// Usage: rank_bench [--repeat N] [--stages plain|window] [--fonts DIR ...] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
+// Usage: rank_bench [--repeat N] [--stages plain|window] [--fonts DIR ...] [--only scan|floor] [TEXT [POSTSCRIPT-NAME-OF-THE-TARGET-FACE]]
 // --stages window ranks with the stages a new scan in the window runs beyond the plain comparison
 // (the floor stays the plain drawings': what any scan of these faces must rasterise).
 // --fonts adds font folders to the catalogue as the window's "Font folders…" does (read through
 // the same cache, $XDG_CACHE_HOME/quorGlyphwick/font-folders). Both first run once, untimed, over
 // 200 faces. With --repeat, scan and floor run N times each, alternately, and the best times are
-// printed (other load on the machine only ever makes a run slower).
+// printed (other load on the machine only ever makes a run slower). --only runs one of the two
+// alone, N times after one untimed scan, for a profiler.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -155,6 +156,7 @@ void rasterFloor(const std::vector<Face>& faces, const std::string& text, const 
 int main(int argc, char** argv) {
     int repeat = 1;
     bool windowStages = false;
+    std::string only; // --only scan|floor: run that part alone (for a profiler), no ratio
     std::vector<std::string> folders;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--stages" && i + 1 < argc)
             windowStages = std::string(argv[++i]) == "window";
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (arg == "--fonts" && i + 1 < argc)
             folders.emplace_back(argv[++i]);
         else
@@ -235,6 +239,27 @@ int main(int argc, char** argv) {
     WholeScan best;
     double scanCpu = 1e300, floorSeconds = 1e300, floorCpu = 1e300;
     best.rankSeconds = best.refineSeconds = best.groupSeconds = best.overlaySeconds = 1e100;
+    if (!only.empty()) {
+        // One part alone, `repeat` times, for a profiler: the scan, or the floor of the faces the
+        // first scan's second pass drew.
+        WholeScan scan = wholeScan(line, picture, faces, options);
+        for (const auto& r : scan.ranked)
+            second.push_back(r.face);
+        t0 = std::chrono::steady_clock::now();
+        for (int round = 0; round < repeat; ++round) {
+            if (only == "scan") {
+                scan = wholeScan(line, picture, faces, options);
+            } else {
+                const auto c0 = std::chrono::steady_clock::now();
+                rasterFloor(faces, text, {coarseShears.begin(), coarseShears.end()}, coarseSize);
+                const double coarse = seconds(c0);
+                rasterFloor(second, text, {fineShears.begin(), fineShears.end()}, fineSize);
+                std::printf("floor          coarse %.3f s, fine %.3f s\n", coarse, seconds(c0) - coarse);
+            }
+        }
+        std::printf("%s alone  %.3f s wall a run (%d runs)\n", only.c_str(), seconds(t0) / repeat, repeat);
+        return 0;
+    }
     for (int round = 0; round < repeat; ++round) {
         t0 = std::chrono::steady_clock::now();
         double c0 = cpuSeconds();

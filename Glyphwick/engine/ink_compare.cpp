@@ -28,14 +28,18 @@ namespace {
 
 // The widest kernel the processor runs, or the one asked for when it can run it. The byte
 // shuffling kernels exist only in builds for x86 processors.
-enum class Simd { Sse2, Ssse3, Avx2 };
+enum class Simd { Sse2, Ssse3, Avx2, Avx512 };
 Simd simdFor(InkKernel kernel) {
 #if defined(GLYPHWICK_X86_INK_KERNELS)
-    static const Simd best = __builtin_cpu_supports("avx2")    ? Simd::Avx2
+    static const Simd best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                     __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt")
+                                 ? Simd::Avx512
+                             : __builtin_cpu_supports("avx2")  ? Simd::Avx2
                              : __builtin_cpu_supports("ssse3") ? Simd::Ssse3
                                                                : Simd::Sse2;
     switch (kernel) {
     case InkKernel::Best: return best;
+    case InkKernel::Avx2: return best == Simd::Avx512 ? Simd::Avx2 : best;
     case InkKernel::Ssse3: return best == Simd::Sse2 ? Simd::Sse2 : Simd::Ssse3;
     case InkKernel::Portable: return Simd::Sse2;
     }
@@ -213,65 +217,138 @@ void prepareShuffles(InkScratch& scratch) {
     scratch.blockBase.resize(blocks);
     scratch.blockFits.resize(blocks);
     scratch.masks.assign((blocks + 1) / 2 * 128, 0x80); // 0x80: the lane's byte is zero
+    const std::int32_t* __restrict lo = scratch.colLo.data();
+    const std::int32_t* __restrict hi = scratch.colHi.data();
+    const std::int32_t* __restrict width = scratch.width.data();
+    std::uint8_t* __restrict masks = scratch.masks.data();
+    // A box's end never moves left from one output column to the next, so that a block whose
+    // boxes are at most two columns wide fits when its last box ends within 32 columns.
     for (std::size_t b = 0; b < blocks; ++b) {
-        const std::int32_t base = scratch.colLo[16 * b];
-        const std::size_t lanes = std::min<std::size_t>(16, W - 16 * b);
-        bool fits = true;
-        for (std::size_t k = 0; k < lanes && fits; ++k) {
-            const std::int32_t s = scratch.colLo[16 * b + k] - base, w = scratch.width[16 * b + k];
-            if (w > 2 || s + w > 32) {
-                fits = false;
-                break;
-            }
-            for (std::int32_t e = 0; e < w; ++e) { // e: the box's first or second column
-                const std::int32_t at = s + e;
-                const std::size_t m = static_cast<std::size_t>(2 * e + (at >= 16 ? 1 : 0));
-                scratch.masks[(b / 2) * 128 + m * 32 + (b % 2) * 16 + k] = static_cast<std::uint8_t>(at % 16);
-            }
-        }
+        const std::size_t first = 16 * b, lanes = std::min<std::size_t>(16, W - first);
+        const std::int32_t base = lo[first];
+        std::int32_t widest = 0;
+        for (std::size_t k = 0; k < lanes; ++k)
+            widest = std::max(widest, width[first + k]);
+        const bool fits = widest <= 2 && hi[first + lanes - 1] - base <= 32;
         scratch.blockBase[b] = base;
         scratch.blockFits[b] = fits ? 1 : 0;
+        if (!fits)
+            continue;
+        std::uint8_t* block = masks + (b / 2) * 128 + (b % 2) * 16;
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const std::int32_t s = lo[first + k] - base;
+            // e = 0: the box's first column, mask 0 or 1 (its half of the 32); e = 1: its second.
+            block[(s >= 16 ? 32 : 0) + k] = static_cast<std::uint8_t>(s % 16);
+            if (width[first + k] == 2) {
+                const std::int32_t at = s + 1;
+                block[(at >= 16 ? 96 : 64) + k] = static_cast<std::uint8_t>(at % 16);
+            }
+        }
     }
 }
 
-// The byte-shuffling kernels over every output row: AVX2 when `wide`, else SSSE3.
-void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch, bool wide, OverlapCounts& counts) {
-    const std::int64_t W = norm.w;
-    prepareShuffles(scratch);
-    // Room past the last column: a block loads 32 columns from its first box's start.
-    scratch.columnBytes.resize(static_cast<std::size_t>(crop.width) + 32);
-    // Thresholds for whole blocks: those past W are 0xff, which no sum of two bytes of at most
-    // 127 reaches, so that a last short block's lanes past W are never drawn.
-    const std::size_t padded = (static_cast<std::size_t>(W) + 15) / 16 * 16;
-    for (auto* half : {&scratch.half, &scratch.otherHalf}) {
-        half->resize(padded);
-        std::fill(half->begin() + W, half->end(), std::uint8_t{0xff});
+// The AVX-512 kernel's tables: blocks of 64 output columns whose boxes are at most two columns
+// wide and end within 128 source columns of the first box's start take their sums from two
+// byte permutes of those 128 columns (the second masked to the two-column boxes); other blocks
+// are decided one box at a time. Lanes past W pick column 0 alone, and their thresholds are 0xff.
+void prepareWideShuffles(InkScratch& scratch) {
+    const std::size_t W = scratch.colLo.size(), blocks = (W + 63) / 64;
+    scratch.wideBase.resize(blocks);
+    scratch.wideFits.resize(blocks);
+    scratch.wideSeconds.assign(blocks, 0);
+    scratch.wideIndices.assign(blocks * 128, 0);
+    const std::int32_t* __restrict lo = scratch.colLo.data();
+    const std::int32_t* __restrict hi = scratch.colHi.data();
+    const std::int32_t* __restrict width = scratch.width.data();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t first = 64 * b, lanes = std::min<std::size_t>(64, W - first);
+        const std::int32_t base = lo[first];
+        std::int32_t widest = 0;
+        for (std::size_t k = 0; k < lanes; ++k)
+            widest = std::max(widest, width[first + k]);
+        // A box's end never moves left from one output column to the next.
+        const bool fits = widest <= 2 && hi[first + lanes - 1] - base <= 128;
+        scratch.wideBase[b] = base;
+        scratch.wideFits[b] = fits ? 1 : 0;
+        if (!fits)
+            continue;
+        std::uint8_t* indices = scratch.wideIndices.data() + 128 * b;
+        std::uint64_t seconds = 0;
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const std::int32_t s = lo[first + k] - base;
+            indices[k] = static_cast<std::uint8_t>(s);
+            if (width[first + k] == 2) {
+                indices[64 + k] = static_cast<std::uint8_t>(s + 1);
+                seconds |= std::uint64_t{1} << k;
+            }
+        }
+        scratch.wideSeconds[b] = seconds;
     }
+}
+
+// The byte-shuffling kernels over every output row: AVX-512 with `simd` Avx512, AVX2 with Avx2,
+// else SSSE3.
+void shuffleAndCount(const InkCrop& crop, const Mask& norm, InkScratch& scratch, Simd simd, OverlapCounts& counts) {
+    const std::int64_t W = norm.w;
+    const bool avx2 = simd == Simd::Avx2, avx512 = simd == Simd::Avx512;
+    // The tables of these columns' boxes (compareInk forgets them when the columns change): the
+    // shuffles, and the thresholds of the two row counts last used.
+    if (!scratch.shuffles) {
+        // Thresholds for whole blocks: those past W are 0xff, which no sum of two bytes of at
+        // most 127 reaches, so that a last short block's lanes past W are never drawn.
+        const std::size_t padded = (static_cast<std::size_t>(W) + 63) / 64 * 64;
+        for (auto* half : {&scratch.half, &scratch.otherHalf}) {
+            half->resize(padded);
+            std::fill(half->begin() + W, half->end(), std::uint8_t{0xff});
+        }
+        scratch.shuffles = true;
+        scratch.narrowTables = scratch.wideTables = false;
+    }
+    if (avx512 && !scratch.wideTables) {
+        prepareWideShuffles(scratch);
+        scratch.wideTables = true;
+    } else if (!avx512 && !scratch.narrowTables) {
+        prepareShuffles(scratch);
+        scratch.narrowTables = true;
+    }
+    // Room past the last column: a block loads 32 columns (AVX-512: 128) from its first box's start.
+    scratch.columnBytes.resize(static_cast<std::size_t>(crop.width) + 128);
     // Reducing by a factor between n and n + 1 gives boxes of n or n + 1 rows: the thresholds
     // of the other row count are kept aside rather than computed again at every change.
-    std::int32_t lastRows = -1, otherRows = -1;
     std::uint8_t* columnBytes = scratch.columnBytes.data();
     const auto sumRows = [&](std::int64_t y0, std::int64_t y1) {
-        if (wide)
+        if (avx512)
+            sumInkRowsAvx512(crop.pixels, crop.stride, y0, y1, crop.width, inkThreshold, columnBytes);
+        else if (avx2)
             sumInkRowsAvx2(crop.pixels, crop.stride, y0, y1, crop.width, inkThreshold, columnBytes);
         else
             sumInkRows(crop.pixels, crop.stride, y0, y1, crop.width, columnBytes);
     };
     forEachOutputRow(crop, scratch, columnBytes, [&](std::int64_t i, bool, std::int32_t rows) {
-        if (rows != lastRows) {
+        if (rows != scratch.halfRows) {
             std::swap(scratch.half, scratch.otherHalf);
-            std::swap(otherRows, lastRows);
-            if (rows != lastRows)
+            std::swap(scratch.otherHalfRows, scratch.halfRows);
+            if (rows != scratch.halfRows) {
+                const std::int32_t* __restrict width = scratch.width.data();
+                std::uint8_t* __restrict half = scratch.half.data();
+                const auto r = static_cast<std::uint32_t>(rows);
                 for (std::int64_t j = 0; j < W; ++j)
-                    scratch.half[std::size_t(j)] =
-                        static_cast<std::uint8_t>((rows * scratch.width[std::size_t(j)] + 1) / 2);
-            lastRows = rows;
+                    half[j] = static_cast<std::uint8_t>((r * static_cast<std::uint32_t>(width[j]) + 1) / 2);
+                scratch.halfRows = rows;
+            }
+        }
+        const std::uint8_t* expected = norm.d.data() + i * W;
+        if (avx512) {
+            const WideView view{scratch.colLo.data(),      scratch.colHi.data(),     scratch.width.data(),
+                                scratch.columnBytes.data(), scratch.half.data(),      scratch.wideBase.data(),
+                                scratch.wideFits.data(),   scratch.wideIndices.data(), scratch.wideSeconds.data()};
+            countRowAvx512(view, W, rows, expected, counts);
+            return;
         }
         const ShuffleView view{scratch.colLo.data(),     scratch.colHi.data(),     scratch.width.data(),
                                scratch.columnBytes.data(), scratch.half.data(),      scratch.blockBase.data(),
                                scratch.blockFits.data(), scratch.masks.data()};
-        const std::uint8_t* expected = norm.d.data() + i * W;
-        if (wide)
+        if (avx2)
             countRowAvx2(view, W, rows, expected, counts);
         else
             countRowSsse3(view, 0, W, rows, expected, counts);
@@ -313,16 +390,35 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
         return std::nullopt;
 
     const std::int64_t W = norm.w, S = norm.h;
-    resampleBoxes(c.inkW, W, scratch.colLo, scratch.colHi);
-    resampleBoxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
-    std::int64_t tallest = 0, widest = 0;
-    for (std::int64_t i = 0; i < S; ++i)
-        tallest = std::max<std::int64_t>(tallest, scratch.rowHi[std::size_t(i)] - scratch.rowLo[std::size_t(i)]);
-    scratch.width.resize(static_cast<std::size_t>(W));
-    for (std::int64_t j = 0; j < W; ++j) {
-        scratch.width[std::size_t(j)] = scratch.colHi[std::size_t(j)] - scratch.colLo[std::size_t(j)];
-        widest = std::max<std::int64_t>(widest, scratch.width[std::size_t(j)]);
+    // The boxes, and what is made of them, depend on the sizes alone: a drawing with the ink
+    // size of the one before (a face's drawings share their height) takes them as they are.
+    if (scratch.rowsFor != std::pair{c.inkH, S}) {
+        resampleBoxes(c.inkH, S, scratch.rowLo, scratch.rowHi);
+        const std::int32_t* __restrict lo = scratch.rowLo.data();
+        const std::int32_t* __restrict hi = scratch.rowHi.data();
+        std::int32_t tallest = 0;
+        for (std::int64_t i = 0; i < S; ++i)
+            tallest = std::max(tallest, hi[i] - lo[i]);
+        scratch.tallest = tallest;
+        scratch.rowsFor = {c.inkH, S};
     }
+    if (scratch.colsFor != std::pair{c.inkW, W}) {
+        resampleBoxes(c.inkW, W, scratch.colLo, scratch.colHi);
+        scratch.width.resize(static_cast<std::size_t>(W));
+        const std::int32_t* __restrict lo = scratch.colLo.data();
+        const std::int32_t* __restrict hi = scratch.colHi.data();
+        std::int32_t* __restrict width = scratch.width.data();
+        std::int32_t widest = 0;
+        for (std::int64_t j = 0; j < W; ++j) {
+            width[j] = hi[j] - lo[j];
+            widest = std::max(widest, width[j]);
+        }
+        scratch.widest = widest;
+        scratch.colsFor = {c.inkW, W};
+        scratch.shuffles = false;
+        scratch.halfRows = scratch.otherHalfRows = -1;
+    }
+    const std::int64_t tallest = scratch.tallest, widest = scratch.widest;
     if (tallest * widest >= 0x4000) {
         // Box sums below are 16-bit and doubled in signed lanes; boxes this large (a drawing far larger than its target,
         // never at the scan's sizes) take the plain path.
@@ -345,7 +441,7 @@ std::optional<Comparison> compareInk(const std::uint8_t* grey, std::int64_t ww, 
     OverlapCounts counts;
 #if defined(GLYPHWICK_X86_INK_KERNELS)
     if (simd != Simd::Sse2)
-        shuffleAndCount(crop, norm, scratch, simd == Simd::Avx2, counts);
+        shuffleAndCount(crop, norm, scratch, simd, counts);
     else
 #endif
         gatherAndCount(crop, norm, scratch, counts);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/raster.h"
@@ -27,15 +28,29 @@ struct InkScratch {
     std::vector<std::int32_t> blockBase;
     std::vector<std::uint8_t> blockFits, masks;
     std::vector<std::uint8_t> columnBytes, half, otherHalf; // column sums and majority thresholds in bytes
+    // The same per 64 output columns for the AVX-512 kernel: the first box's start, whether the
+    // sums come from byte permutes, each lane's first and second source column, and the lanes
+    // whose box is two columns wide.
+    std::vector<std::int32_t> wideBase;
+    std::vector<std::uint8_t> wideFits, wideIndices;
+    std::vector<std::uint64_t> wideSeconds;
+    // The (source, output) sizes the column and row boxes above were made for, none at first;
+    // the largest box width and height; whether the thresholds' padding and the tables of 16 and
+    // of 64 columns are made for the columns, and the row counts `half` and `otherHalf` hold
+    // thresholds for (-1: none).
+    std::pair<std::int64_t, std::int64_t> colsFor{-1, -1}, rowsFor{-1, -1};
+    std::int32_t widest = 0, tallest = 0;
+    bool shuffles = false, narrowTables = false, wideTables = false;
+    std::int32_t halfRows = -1, otherHalfRows = -1;
 };
 
 // The comparison for a drawn grey window (ww x wh, row 0 at the top): ink threshold, crop to
 // ink, box-majority resample to the target's size and intersection over union, in one go;
 // absent when the window has no ink or its ink is narrower or lower than minInkExtent.
-// `Best` takes the widest kernel the processor runs (AVX2, SSSE3 or SSE2); the others force a
-// narrower one, for tests. Every kernel gives the same result.
+// `Best` takes the widest kernel the processor runs (AVX-512, AVX2, SSSE3 or SSE2); the others
+// force a narrower one, for tests. Every kernel gives the same result.
 // With a `reach`, the crop spans at least its columns (ink or not); without one, only ink.
-enum class InkKernel { Best, Ssse3, Portable };
+enum class InkKernel { Best, Avx2, Ssse3, Portable };
 struct InkReach {
     std::int64_t x0 = 1, x1 = 0; // window columns, inclusive; none when x0 > x1
     bool any() const { return x0 <= x1; }

@@ -94,8 +94,15 @@ Mask resample(std::int64_t srcW, std::int64_t srcH, const std::uint8_t* d, std::
             continue;
         }
         const std::int64_t rows = y1 - y0;
-        std::int32_t* __restrict sums = columnSums.data();
         const std::uint8_t* __restrict first = d + y0 * srcW;
+        if (singleColumns && rows == 1) {
+            // Each box one pixel: the pixel itself, ink when it is not 0 (2 * v >= 1).
+            const std::int32_t* lo = xs0.data();
+            for (std::int64_t j = 0; j < dstW; ++j)
+                row[j] = first[lo[j]] != 0 ? 1 : 0;
+            continue;
+        }
+        std::int32_t* __restrict sums = columnSums.data();
         for (std::int64_t x = 0; x < srcW; ++x)
             sums[x] = first[x];
         for (std::int64_t y = y0 + 1; y < y1; ++y) {

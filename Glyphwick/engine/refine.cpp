@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
@@ -67,14 +70,38 @@ std::optional<double> greyDensityInBox(std::int64_t w, std::int64_t h, const std
         return coverage;
     }();
     std::int64_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: a byte reaches the threshold when its unsigned maximum with the
+    // threshold is itself.
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(inkThreshold));
+    const auto reaching = [&](const std::uint8_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v)));
+    };
+#endif
     for (std::int64_t y = 0; y < h; ++y) {
         const std::uint8_t* row = grey + y * w;
         std::int64_t first = 0;
+#if defined(__SSE2__)
+        for (; first + 16 <= w; first += 16)
+            if (const unsigned ink = reaching(row + first)) {
+                first += __builtin_ctz(ink);
+                break;
+            }
+#endif
         while (first < w && row[first] < inkThreshold)
             ++first;
         if (first == w)
             continue;
         std::int64_t last = w - 1;
+#if defined(__SSE2__)
+        // Sixteen at a time from the right, short of the first.
+        for (; last - 15 > first; last -= 16)
+            if (const unsigned ink = reaching(row + last - 15)) {
+                last = last - 15 + (31 - __builtin_clz(ink));
+                break;
+            }
+#endif
         while (row[last] < inkThreshold)
             --last;
         x0 = std::min(x0, first);
@@ -84,10 +111,22 @@ std::optional<double> greyDensityInBox(std::int64_t w, std::int64_t h, const std
     }
     if (x1 < 0)
         return std::nullopt;
+    // Every pixel with some coverage, row by row, left to right, in that order: zero bytes are
+    // skipped sixteen at a time, the others added one by one.
     double sum = 0;
     for (std::int64_t y = y0; y <= y1; ++y) {
         const std::uint8_t* row = grey + y * w;
-        for (std::int64_t x = x0; x <= x1; ++x)
+        std::int64_t x = x0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= x1 + 1; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            for (auto ink = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xffffu; ink;
+                 ink &= ink - 1)
+                sum += levels[row[x + __builtin_ctz(ink)]];
+        }
+#endif
+        for (; x <= x1; ++x)
             if (row[x] != 0)
                 sum += levels[row[x]];
     }

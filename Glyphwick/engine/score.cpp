@@ -198,8 +198,11 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
         if (c.step == 0)
             continue;
         const PreparedRun& run = c.apart ? *apartRuns[ti][c.form] : *runs[ti][c.form];
+        // A spacing that grew gives no step back: its first would draw the spacing before,
+        // whose overlap was lower (each step is taken only when it overlaps more), and stop.
+        bool grew = false;
         for (const std::int64_t direction : {unit, -unit})
-            for (int i = 0; i < trackingRefinementSteps; ++i) {
+            for (int i = 0; i < trackingRefinementSteps && !(direction < 0 && grew); ++i) {
                 const std::int64_t next = c.step + direction;
                 if (next < least || next > most || next == 0)
                     break;
@@ -210,6 +213,7 @@ void refineTracking(FaceScore& score, std::vector<Candidate>& chosen, const std:
                 c = candidate(*r, targets[ti].aspect, next, c.form, targets[ti]);
                 c.apart = apart;
                 changed = true;
+                grew = grew || direction > 0;
             }
     }
     if (!changed)
@@ -1550,8 +1554,11 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
             gap = again;
         }
     const std::int64_t unit = std::max<std::int64_t>(1, trackingStep(misreadGapStep, size));
+    // A room that grew gives no step back: its first would draw the room before, whose overlap
+    // was lower, and stop (as refineTracking).
+    bool grew = false;
     for (const std::int64_t direction : {unit, -unit})
-        for (int i = 0; i < refineSteps; ++i) {
+        for (int i = 0; i < refineSteps && !(direction < 0 && grew); ++i) {
             const std::int64_t next = gap + direction;
             if (next < least || next > most)
                 break;
@@ -1560,6 +1567,7 @@ std::optional<Comparison> brokenAt(const Breakable& d, const Target& target, Bre
                 break;
             best = c;
             gap = next;
+            grew = grew || direction > 0;
         }
     // At an end, the room fitted takes all the difference of width between the face and the
     // picture, which moves every letter of the line's far side: a text with a character the

@@ -281,7 +281,7 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
                 const Mask n = resample(crop->w, crop->h, crop->d.data(), size.W, size.S);
                 want = Comparison{intersectionOverUnion(target.data(), n.d.data(), n.d.size()), crop->w, crop->h};
             }
-            for (const InkKernel kernel : {InkKernel::Best, InkKernel::Ssse3, InkKernel::Portable}) {
+            for (const InkKernel kernel : {InkKernel::Best, InkKernel::Avx2, InkKernel::Ssse3, InkKernel::Portable}) {
                 SCOPED_TRACE(std::to_string(size.ww) + "x" + std::to_string(size.wh) + " -> " + std::to_string(size.W) +
                              "x" + std::to_string(size.S) + " trial " + std::to_string(trial) +
                              " kernel " + std::to_string(static_cast<int>(kernel)));
@@ -318,7 +318,7 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
                     const Mask n = resample(cw, ch, crop.data(), size.W, size.S);
                     wanted = Comparison{intersectionOverUnion(target.data(), n.d.data(), n.d.size()), cw, ch};
                 }
-                for (const InkKernel kernel : {InkKernel::Best, InkKernel::Ssse3, InkKernel::Portable}) {
+                for (const InkKernel kernel : {InkKernel::Best, InkKernel::Avx2, InkKernel::Ssse3, InkKernel::Portable}) {
                     SCOPED_TRACE("reach " + std::to_string(reach.x0) + "-" + std::to_string(reach.x1) + " kernel " +
                                  std::to_string(static_cast<int>(kernel)));
                     const auto got = compareInk(grey.data(), size.ww, size.wh, norm, scratch, kernel, reach);
@@ -331,6 +331,52 @@ TEST(CompareInk, EveryKernelEqualsTheStraightforwardDefinition) {
                 }
             }
         }
+}
+
+// The comparison keeps its boxes and tables while the sizes stay (InkScratch): a scratch that
+// compared other windows and targets before, in any order and with any kernel, gives what a new
+// one gives. Windows of a few sizes, some sharing their ink's width or height, against targets
+// sharing their width or height.
+TEST(CompareInk, AReusedScratchEqualsANewOne) {
+    std::mt19937 random(11);
+    const struct {
+        std::int64_t ww, wh;
+    } windows[] = {{700, 100}, {700, 120}, {650, 100}, {90, 30}, {1300, 100}, {700, 100}};
+    const struct {
+        std::int64_t W, S;
+    } targets[] = {{718, 88}, {718, 60}, {530, 88}, {40, 88}, {1500, 168}};
+    std::vector<std::vector<std::uint8_t>> greys;
+    for (const auto& w : windows) {
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(w.ww * w.wh), 0);
+        // Ink reaching every edge, so that the ink crop is the window.
+        for (std::int64_t y = 0; y < w.wh; ++y)
+            for (std::int64_t x = 0; x < w.ww; ++x)
+                if (x == 0 || y == 0 || x == w.ww - 1 || y == w.wh - 1 || random() % 3 == 0)
+                    grey[std::size_t(y * w.ww + x)] = static_cast<std::uint8_t>(random() % 256) | 0x80;
+        greys.push_back(std::move(grey));
+    }
+    std::vector<Mask> norms;
+    for (const auto& t : targets) {
+        Mask norm{t.W, t.S, std::vector<std::uint8_t>(static_cast<std::size_t>(t.W * t.S))};
+        for (auto& v : norm.d)
+            v = random() % 2;
+        norms.push_back(std::move(norm));
+    }
+    const InkKernel kernels[] = {InkKernel::Best, InkKernel::Avx2, InkKernel::Ssse3, InkKernel::Portable};
+    InkScratch reused;
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::size_t w = random() % std::size(windows), t = random() % norms.size();
+        const InkKernel kernel = kernels[random() % std::size(kernels)];
+        SCOPED_TRACE("window " + std::to_string(w) + " target " + std::to_string(t) + " kernel " +
+                     std::to_string(static_cast<int>(kernel)));
+        InkScratch fresh;
+        const auto got = compareInk(greys[w].data(), windows[w].ww, windows[w].wh, norms[t], reused, kernel);
+        const auto want = compareInk(greys[w].data(), windows[w].ww, windows[w].wh, norms[t], fresh, kernel);
+        ASSERT_TRUE(got && want);
+        EXPECT_EQ(got->inkW, want->inkW);
+        EXPECT_EQ(got->inkH, want->inkH);
+        EXPECT_EQ(got->overlap, want->overlap);
+    }
 }
 
 TEST(Fonts, CoverageCountsCharactersNotUnits) {
