@@ -23,7 +23,7 @@ struct StraightenSettings {
     // Turns beyond this (degrees), and keystones beyond this share, are no lettering seen at an
     // angle the fits can be trusted on: the line stays as it is.
     double maxDegrees = 12;
-    double maxKeystone = 0.35;
+    double maxKeystone = 0.24;
     // A line is straightened only when it rises over its length, or one end is taller than the
     // other, by at least this share of its height (between its fitted top and bottom lines):
     // below it the upright box already fits the letters within a few per cent, and resampling

@@ -783,6 +783,7 @@ TEST(StraightenUnread, SaysWhichLinesItCouldNotRead) {
         {lineIn(word, 4, 0.12), true},
         {lineIn(sentence, 4, 0.12), false},
         {lineIn(sentence, 0, 0.5), true},
+        {lineIn(sentence, 0, 0.3), true}, // beyond the keystones lettering is seen under: a misreading
         {lineIn(sentence, 0, 0), false},
         {lineIn(drawn("W"), 5, 0), false},
         {onlyLine(Mask{10, 60, std::vector<std::uint8_t>(600, 1)}), false},
