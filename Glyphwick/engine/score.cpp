@@ -649,7 +649,8 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 }
 
 // A face's kept shear and the fine shears on either side of it: where a face is compared again
-// with lines seen otherwise than its kept shear was chosen on.
+// with lines seen otherwise than its kept shear was chosen on. A shear half a step between them
+// (RankOptions::halfSlants) is compared alone: the slant was already chosen that closely.
 std::vector<double> shearsAround(double shear) {
     std::vector<double> shears{shear};
     const auto at = std::find(fineShears.begin(), fineShears.end(), shear);
@@ -1834,6 +1835,12 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
 
 } // namespace
 
+std::vector<double> secondPassShears(const RankOptions& options) {
+    if (options.halfSlants)
+        return {halfStepShears.begin(), halfStepShears.end()};
+    return {fineShears.begin(), fineShears.end()};
+}
+
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
                                                     options.pictureSize ? &options.extract : nullptr, options.blurred,
@@ -1936,7 +1943,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
         kept.resize(options.fineCount);
 
     const std::vector<Target> secondTargets = fineTargets(lines, options);
-    const std::vector<double> fine(fineShears.begin(), fineShears.end());
+    const std::vector<double> fine = secondPassShears(options);
     std::mutex secondLock;
     std::vector<Scored> second;
     tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {

@@ -191,6 +191,11 @@ struct RankOptions {
     // upright face on an upright picture draws 2 of the quick pass's 4 slants and 3 of the
     // second pass's 12.
     bool climbSlants = false;
+    // Pass two (and each line's own second look) draws at slants half a step apart
+    // (tuning.h's halfStepShears rather than fineShears): a true italic and its own upright
+    // sheared to its slant overlap a picture of the italic within a point or two, and a face
+    // whose best slant falls between two steps loses about as much.
+    bool halfSlants = false;
     // A line no face draws well in the quick pass (its best overlap under misreadSuspect) is also
     // compared with each face's drawing broken at one character: the characters before it where
     // they are, those after it moved as a block, at most one character left out between the two,
@@ -221,6 +226,9 @@ struct PassObserver {
     std::function<void(std::size_t faceIndex, LineScores&&)> coarse; // pass one, by index in faces
     std::function<void(const Face&, LineScores&&)> fine;             // pass two
 };
+
+// The slants the second pass draws (fineShears, or halfStepShears with halfSlants).
+std::vector<double> secondPassShears(const RankOptions& options);
 
 // The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
 // words and drawings at the picture's size): one line's own second look is made from the same.

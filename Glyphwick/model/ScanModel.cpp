@@ -322,6 +322,13 @@ void ScanModel::setDrawLettersApart(bool apart) {
     Q_EMIT drawLettersApartChanged();
 }
 
+void ScanModel::setHalfStepSlants(bool half) {
+    if (rankOptions_.halfSlants == half)
+        return;
+    rankOptions_.halfSlants = half;
+    Q_EMIT halfStepSlantsChanged();
+}
+
 void ScanModel::setClimbSlants(bool climb) {
     if (rankOptions_.climbSlants == climb)
         return;

@@ -142,6 +142,7 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
                    drawBlurredStraightenedChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
+    Q_PROPERTY(bool halfStepSlants READ halfStepSlants WRITE setHalfStepSlants NOTIFY halfStepSlantsChanged)
     Q_PROPERTY(bool measureBlurredStrokes READ measureBlurredStrokes WRITE setMeasureBlurredStrokes NOTIFY
                    measureBlurredStrokesChanged)
     Q_PROPERTY(bool allowMisreads READ allowMisreads WRITE setAllowMisreads NOTIFY allowMisreadsChanged)
@@ -306,6 +307,10 @@ public:
     // (RankOptions::climbSlants).
     bool climbSlants() const { return rankOptions_.climbSlants; }
     void setClimbSlants(bool climb);
+    // Whether the second pass draws slants half a step apart (RankOptions::halfSlants; README,
+    // "Half-step slants").
+    bool halfStepSlants() const { return rankOptions_.halfSlants; }
+    void setHalfStepSlants(bool half);
     // Whether lines the best faces find misread by a letter are also compared with drawings broken
     // there (RankOptions::misreads).
     bool allowMisreads() const { return rankOptions_.misreads; }
@@ -447,6 +452,7 @@ Q_SIGNALS:
     void fitLevelSmallLinesChanged();
     void fitSmallLinesFurtherChanged();
     void climbSlantsChanged();
+    void halfStepSlantsChanged();
     void allowMisreadsChanged();
     void allowMisreadEndsChanged();
     void drawBlurredChanged();

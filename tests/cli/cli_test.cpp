@@ -99,6 +99,7 @@ TEST(Cli, BadUsageExitsTwo) {
         {"identify", "a.png", "--whole-strokes", "yes"},
         {"identify", "a.png", "--blur-straightened", "sometimes"},
         {"identify", "a.png", "--blurred-strokes", "soft"},
+        {"identify", "a.png", "--half-slants", "half"},
         {"identify", "a.png", "--straighten", "on"},
         {"mask", "a.png"},
         {"fonts", "a.png"},

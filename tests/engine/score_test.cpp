@@ -538,3 +538,33 @@ TEST(OverlayImage, PixelsTellAgreement) {
 }
 
 } // namespace
+
+// Half-step slants: the second pass draws every fine shear and the midpoints between them, so no
+// face scores less than with the whole steps (the slants are not climbed here), and a picture
+// drawn at a midpoint is found at it (an upright drawing at 90 pixels overlaps its own face best
+// half a step leaning left, as the upright pictures of the stress sets often do a step). Off, the
+// ranking is RankOptions{}'s.
+TEST(Rank, HalfStepSlantsFindTheSlantBetweenTheSteps) {
+    const std::vector<Face> faces = {faceNamed("LiberationSans"), faceNamed("LiberationSans-Bold"),
+                                     faceNamed("DejaVuSans"), faceNamed("LiberationSerif")};
+    for (const double slant : {0.105, 0.0, -0.045}) {
+        SCOPED_TRACE(slant);
+        const std::vector<RefLine> lines = {lineDrawnIn("LiberationSans", "Hamburgefonts", 90, slant)};
+        RankOptions half;
+        half.halfSlants = true;
+        const auto whole = rank(lines, faces);
+        const auto halved = rank(lines, faces, {}, {}, half);
+        ASSERT_EQ(whole.size(), faces.size());
+        ASSERT_EQ(halved.size(), faces.size());
+        EXPECT_EQ(halved.front().id(), "LiberationSans");
+        EXPECT_NEAR(halved.front().shear, slant, slant == 0.0 ? 0.016 : 1e-12);
+        for (const MatchResult& h : halved) {
+            const auto w = std::find_if(whole.begin(), whole.end(), [&](const auto& r) { return r.id() == h.id(); });
+            ASSERT_NE(w, whole.end());
+            EXPECT_GE(h.score, w->score) << h.id();
+        }
+        RankOptions off;
+        off.halfSlants = false;
+        EXPECT_TRUE(sameResults(rank(lines, faces, {}, {}, off), whole));
+    }
+}

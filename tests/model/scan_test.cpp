@@ -475,6 +475,22 @@ TEST_F(ModelScan, RefineIsGivenTheBlurredStrokeMeasure) {
     EXPECT_EQ(fake->refineWeights[1].width, MatchEngine::RefineWeights{}.width);
 }
 
+// Half-step slants: off in a new scan, a switch of its own handed to the ranking.
+TEST_F(ModelScan, HalfStepSlantsReachTheRanking) {
+    giveLines({{"Bonjour", true}});
+    EXPECT_FALSE(model->halfStepSlants());
+    scanTo(results(3));
+    ASSERT_FALSE(fake->rankOptions.empty());
+    EXPECT_FALSE(fake->rankOptions.back().halfSlants);
+    QSignalSpy halfSpy(model.get(), &ScanModel::halfStepSlantsChanged);
+    model->setHalfStepSlants(true);
+    model->setHalfStepSlants(true);
+    EXPECT_EQ(halfSpy.count(), 1);
+    scanTo(results(3));
+    EXPECT_TRUE(fake->rankOptions.back().halfSlants);
+    EXPECT_TRUE(fake->rankOptions.back().climbSlants);
+}
+
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
 // pixels under each line's moved box are the picture's under its box.
 TEST_F(ModelScan, RefineSeesTheGreyLevelsUnderTheLines) {
