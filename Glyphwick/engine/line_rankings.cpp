@@ -98,7 +98,8 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
             return;
         Extra& e = extras[k];
         e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing,
-                            rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt);
+                            rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt,
+                            secondPassClimbReach(rankOptions));
     });
     if (cancelled())
         return out;

@@ -219,7 +219,7 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
 std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
                                        const std::vector<double>& shears, double size, LineScores* lines,
                                        bool searchTracking, std::optional<double> climbFrom, bool refineKept,
-                                       std::vector<LineOutlines>* handOn = nullptr) {
+                                       std::vector<LineOutlines>* handOn = nullptr, std::size_t climbReach = 1) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -474,7 +474,9 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
         // upright: a side goes one slant further while the climb's combined best, or some
         // target's own best, lies at that side's last slant drawn (strictly above every other
         // slant the climb drew: a tie stays with the one drawn first, as when every slant is
-        // drawn). Over an overlap that rises to one peak and falls (a face's drawings as their
+        // drawn), or among its last climbReach slants (slants half a step apart: the climb then
+        // reaches as far past a best as over whole steps, rather than stopping at a dip of half
+        // a step). Over an overlap that rises to one peak and falls (a face's drawings as their
         // slant passes the picture's) this finds every best that drawing all slants finds, from
         // the slants next to the best on each side; the second start keeps the upright peak of a
         // face whose quick-pass slant lay on another.
@@ -516,9 +518,16 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
                         return true;
                 return false;
             };
+            // Whether some best lies among a side's last climbReach slants drawn.
+            const auto bestNear = [&](bool rightSide) {
+                for (std::size_t step = 0; step < climbReach && step <= hi - lo; ++step)
+                    if (bestAt(rightSide ? hi - step : lo + step))
+                        return true;
+                return false;
+            };
             for (;;) {
-                const bool right = hi + 1 < order.size() && bestAt(hi);
-                const bool left = lo > 0 && bestAt(lo);
+                const bool right = hi + 1 < order.size() && bestNear(true);
+                const bool left = lo > 0 && bestNear(false);
                 if (!right && !left)
                     break;
                 if (right)
@@ -602,8 +611,8 @@ LineScores lineScoresAt(const Face& face, const std::vector<Target>& targets, do
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking, std::optional<double> climbFrom) {
-    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true);
+                                   bool searchTracking, std::optional<double> climbFrom, std::size_t climbReach) {
+    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true, nullptr, climbReach);
 }
 
 namespace {
@@ -1841,6 +1850,8 @@ std::vector<double> secondPassShears(const RankOptions& options) {
     return {fineShears.begin(), fineShears.end()};
 }
 
+std::size_t secondPassClimbReach(const RankOptions& options) { return options.halfSlants ? 2 : 1; }
+
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
                                                     options.pictureSize ? &options.extract : nullptr, options.blurred,
@@ -1954,7 +1965,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
         std::vector<LineOutlines> outlines;
         auto s = scoreFaceWith(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr,
                                options.spacing, options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt,
-                               true, options.outlines ? &outlines : nullptr);
+                               true, options.outlines ? &outlines : nullptr, secondPassClimbReach(options));
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
         if (options.outlines && !outlines.empty())

@@ -199,42 +199,48 @@ TEST(HandedOnOutlines, DrawWhatTheFacesDraw) {
 // climb go on past the combined best for the line whose own best lies further. It draws a subset
 // of the slants, so no face ever scores more than with all of them.
 TEST(ScoreFace, ClimbingTheSlantsKeepsTheBests) {
-    const std::vector<double> shears(fineShears.begin(), fineShears.end());
-    struct Case {
-        const char* face;
-        std::vector<double> slants; // one line per slant, drawn in the face
-    };
-    const Case cases[] = {{"LiberationSans", {0.0}}, {"LiberationSans", {0.12}}, {"DejaVuSans-Bold", {-0.03}},
-                          {"DejaVuSans-Bold", {0.21, 0.0}}, {"LiberationSerif", {0.0, 0.24}}};
-    for (const Case& c : cases) {
-        std::vector<RefLine> lines;
-        for (const double slant : c.slants)
-            lines.push_back(lineDrawnIn(c.face, lines.empty() ? "Hamburgefonts" : "Quick 42", 80, slant));
-        const auto targets = makeTargets(lines, fineTargetHeight);
-        LineScores allLines;
-        const auto all = scoreFace(faceNamed(c.face), targets, shears, fineSize, &allLines);
-        ASSERT_TRUE(all);
-        for (const double from : {0.0, 0.27, -0.06}) {
-            SCOPED_TRACE(std::string(c.face) + " lines " + std::to_string(lines.size()) + " slant " +
-                         std::to_string(c.slants[0]) + " from " + std::to_string(from));
-            LineScores climbedLines;
-            const auto climbed = scoreFace(faceNamed(c.face), targets, shears, fineSize, &climbedLines, false, from);
-            ASSERT_TRUE(climbed);
-            EXPECT_EQ(climbed->score, all->score);
-            EXPECT_EQ(climbed->shear, all->shear);
-            EXPECT_EQ(climbed->perLine, all->perLine);
-            ASSERT_EQ(climbedLines.size(), allLines.size());
-            for (std::size_t l = 0; l < allLines.size(); ++l) {
-                ASSERT_TRUE(climbedLines[l] && allLines[l]);
-                EXPECT_EQ(climbedLines[l]->overlap, allLines[l]->overlap) << "line " << l;
-                EXPECT_EQ(climbedLines[l]->shear, allLines[l]->shear) << "line " << l;
+    // Over whole steps, and over half steps looking at a side's last two slants (the same reach).
+    for (const auto& [shears, reach] :
+         {std::pair{std::vector<double>(fineShears.begin(), fineShears.end()), std::size_t{1}},
+          std::pair{std::vector<double>(halfStepShears.begin(), halfStepShears.end()), std::size_t{2}}}) {
+        SCOPED_TRACE(testing::Message() << shears.size() << " slants");
+        struct Case {
+            const char* face;
+            std::vector<double> slants; // one line per slant, drawn in the face
+        };
+        const Case cases[] = {{"LiberationSans", {0.0}}, {"LiberationSans", {0.12}}, {"DejaVuSans-Bold", {-0.03}},
+                              {"DejaVuSans-Bold", {0.21, 0.0}}, {"LiberationSerif", {0.0, 0.24}}};
+        for (const Case& c : cases) {
+            std::vector<RefLine> lines;
+            for (const double slant : c.slants)
+                lines.push_back(lineDrawnIn(c.face, lines.empty() ? "Hamburgefonts" : "Quick 42", 80, slant));
+            const auto targets = makeTargets(lines, fineTargetHeight);
+            LineScores allLines;
+            const auto all = scoreFace(faceNamed(c.face), targets, shears, fineSize, &allLines);
+            ASSERT_TRUE(all);
+            for (const double from : {0.0, 0.27, -0.06}) {
+                SCOPED_TRACE(std::string(c.face) + " lines " + std::to_string(lines.size()) + " slant " +
+                             std::to_string(c.slants[0]) + " from " + std::to_string(from));
+                LineScores climbedLines;
+                const auto climbed =
+                    scoreFace(faceNamed(c.face), targets, shears, fineSize, &climbedLines, false, from, reach);
+                ASSERT_TRUE(climbed);
+                EXPECT_EQ(climbed->score, all->score);
+                EXPECT_EQ(climbed->shear, all->shear);
+                EXPECT_EQ(climbed->perLine, all->perLine);
+                ASSERT_EQ(climbedLines.size(), allLines.size());
+                for (std::size_t l = 0; l < allLines.size(); ++l) {
+                    ASSERT_TRUE(climbedLines[l] && allLines[l]);
+                    EXPECT_EQ(climbedLines[l]->overlap, allLines[l]->overlap) << "line " << l;
+                    EXPECT_EQ(climbedLines[l]->shear, allLines[l]->shear) << "line " << l;
+                }
             }
-        }
-        for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans"}) {
-            const auto a = scoreFace(faceNamed(other), targets, shears, fineSize);
-            const auto b = scoreFace(faceNamed(other), targets, shears, fineSize, nullptr, false, 0.0);
-            ASSERT_TRUE(a && b) << other;
-            EXPECT_LE(b->score, a->score) << other;
+            for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans"}) {
+                const auto a = scoreFace(faceNamed(other), targets, shears, fineSize);
+                const auto b = scoreFace(faceNamed(other), targets, shears, fineSize, nullptr, false, 0.0, reach);
+                ASSERT_TRUE(a && b) << other;
+                EXPECT_LE(b->score, a->score) << other;
+            }
         }
     }
 }
