@@ -99,7 +99,7 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
         Extra& e = extras[k];
         e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing,
                             rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt,
-                            secondPassClimbReach(rankOptions));
+                            secondPassClimbStride(rankOptions));
     });
     if (cancelled())
         return out;

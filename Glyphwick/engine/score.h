@@ -76,12 +76,13 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // (Target::words) is compared word by word (RankOptions::words). With `climbFrom`, the shears are
 // not all drawn: from the one nearest climbFrom and from the one nearest upright, each side is
 // drawn one shear further while the climb's combined best or some target's own best lies at its
-// last shear drawn, or among its last `climbReach` (RankOptions::climbSlants; 2 for slants half a
-// step apart, so that the climb reaches as far past a best as over whole steps).
+// last shear drawn (RankOptions::climbSlants). With `climbStride` 2 (shears half a step apart,
+// in order of slant, the whole steps at every second one from the first), the climb goes over the
+// whole steps alone and then draws the half steps beside its combined best and each target's own.
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,
                                    bool searchTracking = false, std::optional<double> climbFrom = std::nullopt,
-                                   std::size_t climbReach = 1);
+                                   std::size_t climbStride = 1);
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
@@ -229,10 +230,10 @@ struct PassObserver {
     std::function<void(const Face&, LineScores&&)> fine;             // pass two
 };
 
-// The slants the second pass draws (fineShears, or halfStepShears with halfSlants), and how many
-// of a side's last slants a climb over them looks at (scoreFace's climbReach): a whole step's.
+// The slants the second pass draws (fineShears, or halfStepShears with halfSlants), and the
+// stride of a climb over them (scoreFace's climbStride): the whole steps.
 std::vector<double> secondPassShears(const RankOptions& options);
-std::size_t secondPassClimbReach(const RankOptions& options);
+std::size_t secondPassClimbStride(const RankOptions& options);
 
 // The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
 // words and drawings at the picture's size): one line's own second look is made from the same.

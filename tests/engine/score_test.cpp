@@ -199,7 +199,7 @@ TEST(HandedOnOutlines, DrawWhatTheFacesDraw) {
 // climb go on past the combined best for the line whose own best lies further. It draws a subset
 // of the slants, so no face ever scores more than with all of them.
 TEST(ScoreFace, ClimbingTheSlantsKeepsTheBests) {
-    // Over whole steps, and over half steps looking at a side's last two slants (the same reach).
+    // Over whole steps, and over half steps climbing the whole ones, then the half steps beside.
     for (const auto& [shears, reach] :
          {std::pair{std::vector<double>(fineShears.begin(), fineShears.end()), std::size_t{1}},
           std::pair{std::vector<double>(halfStepShears.begin(), halfStepShears.end()), std::size_t{2}}}) {
@@ -235,11 +235,15 @@ TEST(ScoreFace, ClimbingTheSlantsKeepsTheBests) {
                     EXPECT_EQ(climbedLines[l]->shear, allLines[l]->shear) << "line " << l;
                 }
             }
-            for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans"}) {
+            const std::vector<double> whole(fineShears.begin(), fineShears.end());
+            for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans", c.face}) {
                 const auto a = scoreFace(faceNamed(other), targets, shears, fineSize);
                 const auto b = scoreFace(faceNamed(other), targets, shears, fineSize, nullptr, false, 0.0, reach);
-                ASSERT_TRUE(a && b) << other;
+                // Half steps never lose what the climb over the whole steps finds.
+                const auto w = scoreFace(faceNamed(other), targets, whole, fineSize, nullptr, false, 0.0);
+                ASSERT_TRUE(a && b && w) << other;
                 EXPECT_LE(b->score, a->score) << other;
+                EXPECT_GE(b->score, w->score) << other;
             }
         }
     }
