@@ -231,6 +231,12 @@ int runIdentify(const QStringList& args) {
     parser.addOption({u"blur-straightened"_s, CliText::tr("With --blur, straightened lines of a blurred picture "
                                               "compared with blurred drawings too: on (the default) or off."),
                       u"on|off"_s});
+    parser.addOption({u"blurred-strokes"_s, CliText::tr("Stroke weight of a blurred picture's lines compared with "
+                                            "drawings blurred as much: on (the default) or off."),
+                      u"on|off"_s});
+    parser.addOption({u"half-slants"_s, CliText::tr("The second pass's slants half a step apart: on or off (the "
+                                        "default)."),
+                      u"on|off"_s});
     parser.addOption({u"slant-climb"_s, CliText::tr("Each face's slants climbed from its likeliest one, one slant past "
                                         "each best, rather than all drawn: on (the default) or off."),
                       u"on|off"_s});
@@ -270,7 +276,7 @@ int runIdentify(const QStringList& args) {
          hinting = true, keystoneSearch = true, keystoneFit = true, keystoneRefit = true, unkerned = true,
          blurred = true, blurredStraightened = true, climbSlants = true, fitChooses = true, misreads = true,
          lettersApart = true, fitSmallLines = true, viewSearch = true, fitSmallFurther = false, misreadEnds = true,
-         fitLevelSmallLines = true;
+         fitLevelSmallLines = true, blurredStrokes = true, halfSlants = false;
     if (!onOrOff(parser, u"each-line"_s, eachLine) || !onOrOff(parser, u"same-shapes"_s, sameShapes) ||
         !onOrOff(parser, u"sample"_s, sample) || !onOrOff(parser, u"spacing"_s, spacing) ||
         !onOrOff(parser, u"words"_s, words) || !onOrOff(parser, u"picture-size"_s, pictureSize) ||
@@ -278,6 +284,7 @@ int runIdentify(const QStringList& args) {
         !onOrOff(parser, u"keystone-fit"_s, keystoneFit) || !onOrOff(parser, u"keystone-refit"_s, keystoneRefit) ||
         !onOrOff(parser, u"unkerned"_s, unkerned) || !onOrOff(parser, u"blur"_s, blurred) ||
         !onOrOff(parser, u"blur-straightened"_s, blurredStraightened) ||
+        !onOrOff(parser, u"blurred-strokes"_s, blurredStrokes) || !onOrOff(parser, u"half-slants"_s, halfSlants) ||
         !onOrOff(parser, u"slant-climb"_s, climbSlants) || !onOrOff(parser, u"fit-chooses"_s, fitChooses) ||
         !onOrOff(parser, u"misreads"_s, misreads) || !onOrOff(parser, u"letters-apart"_s, lettersApart) ||
         !onOrOff(parser, u"fit-small-lines"_s, fitSmallLines) ||
@@ -324,7 +331,9 @@ int runIdentify(const QStringList& args) {
     model.setFitSmallLinesFurther(fitSmallFurther);
     model.setDrawBlurred(blurred);
     model.setDrawBlurredStraightened(blurredStraightened);
+    model.setMeasureBlurredStrokes(blurredStrokes);
     model.setClimbSlants(climbSlants);
+    model.setHalfStepSlants(halfSlants);
     model.setAllowMisreads(misreads);
     model.setAllowMisreadEnds(misreadEnds);
     if (auto stop = readFontFolders(parser, model))

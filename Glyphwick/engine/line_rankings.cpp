@@ -92,13 +92,14 @@ Ranking rankLines(const std::vector<RefLine>& lines, const std::vector<Face>& fa
             if (!fine.contains(faces[order[k]].postScriptName))
                 extras.push_back({l, order[k], std::nullopt});
     }
-    const std::vector<double> fineShearList(fineShears.begin(), fineShears.end());
+    const std::vector<double> fineShearList = secondPassShears(rankOptions);
     tbb::parallel_for(std::size_t{0}, extras.size(), [&](std::size_t k) {
         if (cancelled())
             return;
         Extra& e = extras[k];
         e.score = scoreFace(faces[e.face], {secondTargets[e.line]}, fineShearList, fineSize, nullptr, rankOptions.spacing,
-                            rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt);
+                            rankOptions.climbSlants ? std::optional<double>(coarse[e.face][e.line]->shear) : std::nullopt,
+                            secondPassClimbStride(rankOptions));
     });
     if (cancelled())
         return out;

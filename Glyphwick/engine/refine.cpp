@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/blur.h"
 #include "engine/outlines_internal.h"
 #include "engine/prepared_run.h"
 #include "engine/render_internal.h"
@@ -215,27 +216,65 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
 
 namespace {
 
+// A drawing's grey levels measured as a blurred picture's: blurred by `sigma` (its pixels), then
+// each level taken relative to the drawing's solid ink (the solidInkQuantile of the levels where
+// the blurred drawing covers half a pixel or more, as the picture's silhouette holds its letters),
+// and densityInBox of that coverage. Absent when nothing is left covering half a pixel.
+std::optional<double> blurredDensity(std::int64_t w, std::int64_t h, const std::uint8_t* grey, double sigma) {
+    // Room for the blur's spread either side: the blurred ink reaches beyond the drawn window.
+    const auto room = static_cast<std::int64_t>(std::ceil(3.0 * sigma)) + 1;
+    const std::int64_t bw = w + 2 * room, bh = h + 2 * room;
+    std::vector<std::uint8_t> blurred(static_cast<std::size_t>(bw * bh), 0);
+    for (std::int64_t y = 0; y < h; ++y)
+        std::copy_n(grey + y * w, w, blurred.begin() + (y + room) * bw + room);
+    gaussianBlur(blurred.data(), bw, bh, sigma);
+    std::vector<double> solid;
+    for (const std::uint8_t v : blurred)
+        if (v >= 128)
+            solid.push_back(v / 255.0);
+    if (solid.empty())
+        return std::nullopt;
+    const double contrast = quantile(std::move(solid), solidInkQuantile);
+    return densityInBox(bw, bh, [&](std::size_t i) { return std::min(1.0, blurred[i] / 255.0 / contrast); });
+}
+
 // The density of a text's drawing from its outlines (drawingInkDensity's, once shaped and loaded).
-std::optional<double> runInkDensity(const PreparedRun& run, double shear, double size, double tracking) {
+std::optional<double> runInkDensity(const PreparedRun& run, double shear, double size, double tracking, double blur,
+                                    double lineHeight) {
     // Only the window the outlines touch is drawn: the canvas beyond it is 0, outside the box
     // and adding nothing to the sum, so the measure is the whole canvas's.
     thread_local RenderScratch scratch;
     const auto window = drawWindow(run, shear, size, scratch, tracking == 0.0 ? 0 : trackingStep(tracking, size));
     if (!window)
         return std::nullopt;
+    if (blur > 0 && lineHeight > 0) {
+        // The picture's blur at the drawing's scale: the drawing's ink rows against the line's.
+        std::int64_t top = window->h, bottom = -1;
+        for (std::int64_t y = 0; y < window->h; ++y) {
+            const std::uint8_t* row = scratch.window.data() + y * window->w;
+            if (std::any_of(row, row + window->w, [](std::uint8_t v) { return v >= inkThreshold; })) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+        if (bottom < 0)
+            return std::nullopt;
+        const double sigma = blur * static_cast<double>(bottom - top + 1) / lineHeight;
+        return blurredDensity(window->w, window->h, scratch.window.data(), sigma);
+    }
     return greyDensityInBox(window->w, window->h, scratch.window.data());
 }
 
 } // namespace
 
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
-                                        double tracking) {
+                                        double tracking, double blur, double lineHeight) {
     if (text.empty())
         return std::nullopt;
     const auto run = prepareRun(font, font.shape(text));
     if (!run)
         return std::nullopt; // a glyph FreeType cannot load: no measure rather than part of one
-    return runInkDensity(*run, shear, size, tracking);
+    return runInkDensity(*run, shear, size, tracking, blur, lineHeight);
 }
 
 std::optional<std::optional<double>> DensityMemo::find(const std::string& key) const {
@@ -254,14 +293,18 @@ void DensityMemo::add(const std::string& key, std::optional<double> density) {
 namespace {
 
 // What a drawing's density depends on: the face, the line's text (the form drawn follows from
-// it and the face), the shear and the spacing (exact bits: equal keys draw the same pixels).
-std::string densityKey(const std::string& face, const std::string& text, double shear, double tracking) {
+// it and the face), the shear, the spacing and the blur it is measured under, if any (exact
+// bits: equal keys draw the same pixels).
+std::string densityKey(const std::string& face, const std::string& text, double shear, double tracking,
+                       double blur) {
     std::string key = face;
     key += '\0';
     key += text;
     key += '\0';
     key.append(reinterpret_cast<const char*>(&shear), sizeof shear);
     key.append(reinterpret_cast<const char*>(&tracking), sizeof tracking);
+    if (blur > 0)
+        key.append(reinterpret_cast<const char*>(&blur), sizeof blur);
     return key;
 }
 
@@ -271,15 +314,22 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
                                 std::vector<MatchResult> results, const RefineWeights& weights, DensityMemo* memo,
                                 const OutlineMemo* outlines) {
     // The lines rank compares, each with its text forms and the picture's density (once).
+    // A blurred line (with blurredStrokes) also carries its blur and the height of its compared
+    // silhouette, under which its drawings are measured.
     struct Line {
         std::string text;
         std::vector<std::string> texts;
         std::optional<double> density;
+        double blur = 0;
+        double height = 0;
     };
     std::vector<Line> compared;
     for (const RefLine& line : lines)
-        if (line.enabled && !line.text.empty())
-            compared.push_back({line.text, textVariants(line.text), pictureInkDensity(line, gray)});
+        if (line.enabled && !line.text.empty()) {
+            const bool blurred = weights.blurredStrokes && line.blur >= blurredSpread;
+            compared.push_back({line.text, textVariants(line.text), pictureInkDensity(line, gray),
+                                blurred ? line.blur : 0.0, blurred ? static_cast<double>(line.compared().h) : 0.0});
+        }
     const bool measurable = std::any_of(compared.begin(), compared.end(), [](const Line& l) { return l.density; });
 
     tbb::parallel_for(std::size_t{0}, results.size(), [&](std::size_t i) {
@@ -290,7 +340,8 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
             // The outlines the second pass loaded draw what the face, opened, would.
             if (outlines)
                 if (const auto run = outlines->impl().find(r.id(), line.text))
-                    return *run ? runInkDensity(**run, r.shear, drawingSize, tracking) : std::nullopt;
+                    return *run ? runInkDensity(**run, r.shear, drawingSize, tracking, line.blur, line.height)
+                                : std::nullopt;
             if (!font)
                 font = Font::create(r.face.postScriptName, drawingSize);
             if (!*font)
@@ -300,7 +351,7 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
                                            [&](const std::string& t) { return fontCovers(**font, t); });
             if (text == line.texts.end())
                 return std::nullopt;
-            return drawingInkDensity(*text, **font, r.shear, drawingSize, tracking);
+            return drawingInkDensity(*text, **font, r.shear, drawingSize, tracking, line.blur, line.height);
         };
         double logSum = 0;
         int measured = 0;
@@ -312,7 +363,7 @@ std::vector<MatchResult> refine(const std::vector<RefLine>& lines, const GrayRas
             const double tracking = l < r.lineTracking.size() ? r.lineTracking[l] : 0.0;
             std::optional<double> density;
             if (memo) {
-                const std::string key = densityKey(r.id(), line.text, r.shear, tracking);
+                const std::string key = densityKey(r.id(), line.text, r.shear, tracking, line.blur);
                 if (const auto known = memo->find(key)) {
                     density = *known;
                 } else {

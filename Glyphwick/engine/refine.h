@@ -19,6 +19,13 @@ struct RefineWeights {
     double width = 0.4;   // per unit of |ln widthRatio|
     double slant = 0.05;  // per unit of |shear|: among near ties, a face drawn upright wins
     double stroke = 0.25; // per unit of |ln weightRatio|
+    // A blurred line's drawings (RefLine::blur at least blurredSpread) measured as its picture
+    // shows them: blurred as much (at the drawing's scale) and their coverage taken relative to
+    // their own solid ink, as the picture's is. Blur keeps a thin stroke's core short of the
+    // letters' colour, so the picture's coverage, relative to its solid ink, comes out heavier
+    // than the crisp drawing's, and the next heavier weight measured closer. Off: every drawing
+    // measured crisp.
+    bool blurredStrokes = false;
 };
 
 // The picture's ink density in one line: the grey levels turned into ink coverage (0 to 1)
@@ -30,8 +37,11 @@ std::optional<double> pictureInkDensity(const RefLine& line, const GrayRaster& g
 
 // The same for a text drawn in a font (anti-aliased grey levels at `shear`, letter-spaced by
 // `tracking` em); absent without ink.
+// With `blur` (a Gaussian's standard deviation in pixels of a line `lineHeight` pixels high), the
+// drawing is blurred as that line's picture is, scaled to the drawing's ink height, and its
+// coverage taken relative to its own solid ink, as pictureInkDensity takes the picture's.
 std::optional<double> drawingInkDensity(const std::string& text, const Font& font, double shear, double size,
-                                        double tracking = 0);
+                                        double tracking = 0, double blur = 0, double lineHeight = 0);
 
 // Drawing densities measured by earlier refine calls, by face, text, shear and tracking: a scan
 // refining its combined list and then each line's own list draws a face's line once when the

@@ -249,7 +249,7 @@ std::size_t nearestShear(const std::vector<double>& shears, double shear) {
 std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Target>& targets,
                                        const std::vector<double>& shears, double size, LineScores* lines,
                                        bool searchTracking, std::optional<double> climbFrom, bool refineKept,
-                                       std::vector<LineOutlines>* handOn = nullptr) {
+                                       std::vector<LineOutlines>* handOn = nullptr, std::size_t climbStride = 1) {
     const auto font = Font::create(face.postScriptName, size);
     if (!font)
         return std::nullopt;
@@ -524,16 +524,21 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
         // upright: a side goes one slant further while the climb's combined best, or some
         // target's own best, lies at that side's last slant drawn (strictly above every other
         // slant the climb drew: a tie stays with the one drawn first, as when every slant is
-        // drawn). Over an overlap that rises to one peak and falls (a face's drawings as their
+        // drawn). With climbStride 2 (slants half a step apart, the whole steps at every second
+        // one) the climb goes over the whole steps alone, exactly as over them, and then draws the
+        // half steps beside its combined best and beside each target's own: overlap over half
+        // steps has dips a climb would stop at, and no face then scores less than over the whole
+        // steps. Over an overlap that rises to one peak and falls (a face's drawings as their
         // slant passes the picture's) this finds every best that drawing all slants finds, from
         // the slants next to the best on each side; the second start keeps the upright peak of a
         // face whose quick-pass slant lay on another.
         std::vector<std::size_t> order(shears.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shears[a] < shears[b]; });
+        const std::size_t stride = std::max<std::size_t>(1, climbStride);
         const auto nearestAt = [&](double shear) {
             std::size_t at = 0;
-            for (std::size_t k = 1; k < order.size(); ++k)
+            for (std::size_t k = stride; k < order.size(); k += stride)
                 if (std::abs(shears[order[k]] - shear) < std::abs(shears[order[at]] - shear))
                     at = k;
             return at;
@@ -561,21 +566,47 @@ std::optional<FaceScore> scoreFaceWith(const Face& face, const std::vector<Targe
                 };
                 if (beats([&](std::size_t k) { return plainScore[order[k]]; }))
                     return true;
+                // (Slants a climb by whole steps passed over have no values: -1, as for no drawing.)
                 for (std::size_t ti = 0; ti < targets.size(); ++ti)
-                    if (beats([&](std::size_t k) { return plainOwn[order[k]][ti]; }))
+                    if (beats([&](std::size_t k) {
+                            return plainOwn[order[k]].empty() ? -1.0 : plainOwn[order[k]][ti];
+                        }))
                         return true;
                 return false;
             };
             for (;;) {
-                const bool right = hi + 1 < order.size() && bestAt(hi);
-                const bool left = lo > 0 && bestAt(lo);
+                const bool right = hi + stride < order.size() && bestAt(hi);
+                const bool left = lo >= stride && bestAt(lo);
                 if (!right && !left)
                     break;
                 if (right)
-                    draw(++hi);
+                    draw(hi += stride);
                 if (left)
-                    draw(--lo);
+                    draw(lo -= stride);
             }
+        }
+        if (stride > 1) {
+            // The climbs' bests (the first drawn in order of slant on a tie), combined and each
+            // target's own, then the slants between them and the whole steps beside them.
+            std::vector<std::size_t> bests;
+            const auto bestOf = [&](const auto& value) {
+                std::optional<std::size_t> at;
+                for (std::size_t k = 0; k < order.size(); ++k)
+                    if (drawn[order[k]] && value(k) >= 0 && (!at || value(k) > value(*at)))
+                        at = k;
+                if (at)
+                    bests.push_back(*at);
+            };
+            bestOf([&](std::size_t k) { return plainScore[order[k]]; });
+            for (std::size_t ti = 0; ti < targets.size(); ++ti)
+                bestOf([&](std::size_t k) { return plainOwn[order[k]].empty() ? -1.0 : plainOwn[order[k]][ti]; });
+            for (const std::size_t k : bests)
+                for (std::size_t d = 1; d < stride; ++d) {
+                    if (k >= d)
+                        draw(k - d);
+                    if (k + d < order.size())
+                        draw(k + d);
+                }
         }
     }
     // The unkerned drawings, at the kept shear and at each target's own best: kerning moves
@@ -652,8 +683,8 @@ LineScores lineScoresAt(const Face& face, const std::vector<Target>& targets, do
 
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines,
-                                   bool searchTracking, std::optional<double> climbFrom) {
-    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true);
+                                   bool searchTracking, std::optional<double> climbFrom, std::size_t climbStride) {
+    return scoreFaceWith(face, targets, shears, size, lines, searchTracking, climbFrom, true, nullptr, climbStride);
 }
 
 namespace {
@@ -699,7 +730,8 @@ MatchResult makeResult(const Face& face, FaceScore&& s) {
 }
 
 // A face's kept shear and the fine shears on either side of it: where a face is compared again
-// with lines seen otherwise than its kept shear was chosen on.
+// with lines seen otherwise than its kept shear was chosen on. A shear half a step between them
+// (RankOptions::halfSlants) is compared alone: the slant was already chosen that closely.
 std::vector<double> shearsAround(double shear) {
     std::vector<double> shears{shear};
     const auto at = std::find(fineShears.begin(), fineShears.end(), shear);
@@ -1923,6 +1955,14 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
 
 } // namespace
 
+std::vector<double> secondPassShears(const RankOptions& options) {
+    if (options.halfSlants)
+        return {halfStepShears.begin(), halfStepShears.end()};
+    return {fineShears.begin(), fineShears.end()};
+}
+
+std::size_t secondPassClimbStride(const RankOptions& options) { return options.halfSlants ? 2 : 1; }
+
 std::vector<Target> fineTargets(const std::vector<RefLine>& lines, const RankOptions& options) {
     std::vector<Target> targets = makeWindowTargets(lines, fineTargetHeight, textBudget(options).fine, options.words,
                                                     options.pictureSize ? &options.extract : nullptr, options.blurred,
@@ -2025,7 +2065,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
         kept.resize(options.fineCount);
 
     const std::vector<Target> secondTargets = fineTargets(lines, options);
-    const std::vector<double> fine(fineShears.begin(), fineShears.end());
+    const std::vector<double> fine = secondPassShears(options);
     std::mutex secondLock;
     std::vector<Scored> second;
     tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
@@ -2036,7 +2076,7 @@ std::vector<MatchResult> rankSeen(const std::vector<RefLine>& lines, const std::
         std::vector<LineOutlines> outlines;
         auto s = scoreFaceWith(kept[i].face, secondTargets, fine, fineSize, observed ? &lineScores : nullptr,
                                options.spacing, options.climbSlants ? std::optional<double>(kept[i].shear) : std::nullopt,
-                               true, options.outlines ? &outlines : nullptr);
+                               true, options.outlines ? &outlines : nullptr, secondPassClimbStride(options));
         if (observed)
             observer->fine(kept[i].face, std::move(lineScores));
         if (options.outlines && !outlines.empty())

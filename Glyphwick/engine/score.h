@@ -76,10 +76,13 @@ using LineScores = std::vector<std::optional<LineScore>>; // one per target; abs
 // (Target::words) is compared word by word (RankOptions::words). With `climbFrom`, the shears are
 // not all drawn: from the one nearest climbFrom and from the one nearest upright, each side is
 // drawn one shear further while the climb's combined best or some target's own best lies at its
-// last shear drawn (RankOptions::climbSlants).
+// last shear drawn (RankOptions::climbSlants). With `climbStride` 2 (shears half a step apart,
+// in order of slant, the whole steps at every second one from the first), the climb goes over the
+// whole steps alone and then draws the half steps beside its combined best and each target's own.
 std::optional<FaceScore> scoreFace(const Face& face, const std::vector<Target>& targets,
                                    const std::vector<double>& shears, double size, LineScores* lines = nullptr,
-                                   bool searchTracking = false, std::optional<double> climbFrom = std::nullopt);
+                                   bool searchTracking = false, std::optional<double> climbFrom = std::nullopt,
+                                   std::size_t climbStride = 1);
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 using CancelCheck = std::function<bool()>;
@@ -191,6 +194,11 @@ struct RankOptions {
     // upright face on an upright picture draws 2 of the quick pass's 4 slants and 3 of the
     // second pass's 12.
     bool climbSlants = false;
+    // Pass two (and each line's own second look) draws at slants half a step apart
+    // (tuning.h's halfStepShears rather than fineShears): a true italic and its own upright
+    // sheared to its slant overlap a picture of the italic within a point or two, and a face
+    // whose best slant falls between two steps loses about as much.
+    bool halfSlants = false;
     // A line no face draws well in the quick pass (its best overlap under misreadSuspect) is also
     // compared with each face's drawing broken at one character: the characters before it where
     // they are, those after it moved as a block, at most one character left out between the two,
@@ -222,6 +230,11 @@ struct PassObserver {
     std::function<void(std::size_t faceIndex, LineScores&&)> coarse; // pass one, by index in faces
     std::function<void(const Face&, LineScores&&)> fine;             // pass two
 };
+
+// The slants the second pass draws (fineShears, or halfStepShears with halfSlants), and the
+// stride of a climb over them (scoreFace's climbStride): the whole steps.
+std::vector<double> secondPassShears(const RankOptions& options);
+std::size_t secondPassClimbStride(const RankOptions& options);
 
 // The lines as the second pass compares them (at fineTargetHeight, with the options' sample,
 // words and drawings at the picture's size): one line's own second look is made from the same.

@@ -56,6 +56,14 @@ inline constexpr std::int64_t fineTargetHeight = 168;
 inline constexpr double fineSize = 150;
 inline constexpr std::array<double, 12> fineShears = {-0.06, -0.03, 0.0,  0.03, 0.06, 0.09,
                                                       0.12,  0.15,  0.18, 0.21, 0.24, 0.28};
+// With RankOptions::halfSlants, pass two's slants at half the step: the fine shears and the
+// midpoints between them, so that the fine shears are every second one. A face drawn 0.015 off
+// the picture's slant leans its ascenders a pixel or two off at the fine size, about what
+// separates an italic from its own upright sheared, so whichever of the two happens to fall
+// nearer a step wins.
+inline constexpr std::array<double, 23> halfStepShears = {
+    -0.06, -0.045, -0.03, -0.015, 0.0,   0.015, 0.03, 0.045, 0.06, 0.075, 0.09, 0.105,
+    0.12,  0.135,  0.15,  0.165,  0.18,  0.195, 0.21, 0.225, 0.24, 0.26,  0.28};
 // Pass one reports progress after every this many faces (and after the last): often enough for
 // a smooth bar, seldom enough not to flood the main thread.
 inline constexpr std::int64_t progressStep = 25;

@@ -104,6 +104,7 @@ constexpr std::int64_t refineMargin = 4;
 struct ScanModel::RefineInput {
     MatchEngine::GrayRaster gray;
     std::vector<MatchEngine::RefLine> lines;
+    MatchEngine::RefineWeights weights;
 
     static std::optional<RefineInput> make(const MatchEngine::GrayRaster& picture,
                                            const std::vector<MatchEngine::RefLine>& selected) {
@@ -179,7 +180,8 @@ void ScanModel::startScan() {
     if (refineResults_ && engine_.refine) {
         refine = gray_ ? RefineInput::make(*gray_, selected) : std::nullopt;
         if (!refine)
-            refine = RefineInput{{}, selected};
+            refine = RefineInput{{}, selected, {}};
+        refine->weights = refineWeights_;
     }
     ScanStages stages{rankEachLine_ && bool(engine_.rankLines), groupSameShapes_ && bool(engine_.groupSameShapes),
                       rankOptions_};
@@ -249,7 +251,8 @@ void ScanModel::performScan(QPointer<ScanModel> model, std::uint64_t scan, std::
             ResultStage refined, grouped;
             if (refine)
                 refined = [&](auto results) {
-                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), measured, outlines);
+                    return engine.refine(lines(shownRefineLines), refine->gray, std::move(results), refine->weights,
+                                         measured, outlines);
                 };
             MatchEngine::ShapeMemo lineDrawn;
             if (line)

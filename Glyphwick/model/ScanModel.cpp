@@ -35,8 +35,9 @@ ScanEngine ScanEngine::standard() {
            const auto& options) { return MatchEngine::rank(lines, faces, onProgress, isCancelled, options); },
         [](const auto& line, const auto& face, std::int64_t height, double shear, double tracking, bool kerned,
            bool apart) { return MatchEngine::overlayImage(line, face, height, shear, tracking, kerned, apart); },
-        [](const auto& lines, const auto& gray, auto results, auto& measured, const auto& outlines) {
-            return MatchEngine::refine(lines, gray, std::move(results), {}, &measured, &outlines);
+        [](const auto& lines, const auto& gray, auto results, const auto& weights, auto& measured,
+           const auto& outlines) {
+            return MatchEngine::refine(lines, gray, std::move(results), weights, &measured, &outlines);
         },
         [](const auto& lines, const auto& faces, const auto& onProgress, const auto& isCancelled, const auto& options) {
             return MatchEngine::rankLines(lines, faces, onProgress, isCancelled, options);
@@ -87,6 +88,9 @@ ScanModel::ScanModel(ScanEngine engine, QObject* parent)
     rankOptions_.smallLinesFitFurther = false;
     rankOptions_.blurred = true;
     rankOptions_.blurredStraightened = true;
+    // A blurred line's stroke weight measured on drawings blurred as much (README, "Blurred stroke
+    // weight").
+    refineWeights_.blurredStrokes = true;
     rankOptions_.climbSlants = true;
     rankOptions_.misreads = true;
     rankOptions_.misreadEnds = true;
@@ -318,6 +322,13 @@ void ScanModel::setDrawLettersApart(bool apart) {
     Q_EMIT drawLettersApartChanged();
 }
 
+void ScanModel::setHalfStepSlants(bool half) {
+    if (rankOptions_.halfSlants == half)
+        return;
+    rankOptions_.halfSlants = half;
+    Q_EMIT halfStepSlantsChanged();
+}
+
 void ScanModel::setClimbSlants(bool climb) {
     if (rankOptions_.climbSlants == climb)
         return;
@@ -344,6 +355,13 @@ void ScanModel::setDrawBlurredStraightened(bool blurred) {
         return;
     rankOptions_.blurredStraightened = blurred;
     Q_EMIT drawBlurredStraightenedChanged();
+}
+
+void ScanModel::setMeasureBlurredStrokes(bool blurred) {
+    if (refineWeights_.blurredStrokes == blurred)
+        return;
+    refineWeights_.blurredStrokes = blurred;
+    Q_EMIT measureBlurredStrokesChanged();
 }
 
 void ScanModel::setDrawBlurred(bool blurred) {

@@ -53,11 +53,12 @@ struct ScanEngine {
                                                         std::int64_t, double, double, bool, bool)>
         overlayImage;
     // Re-orders the kept results by likeness; given the compared lines and the picture's grey
-    // levels around them (boxes relative to that raster), the drawings measured by earlier calls
-    // of the scan and the outlines its ranking handed on. Empty: results stay in rank's order.
+    // levels around them (boxes relative to that raster), the weights and measures to refine by,
+    // the drawings measured by earlier calls of the scan and the outlines its ranking handed on.
+    // Empty: results stay in rank's order.
     std::function<std::vector<MatchEngine::MatchResult>(
         const std::vector<MatchEngine::RefLine>&, const MatchEngine::GrayRaster&, std::vector<MatchEngine::MatchResult>,
-        MatchEngine::DensityMemo&, const MatchEngine::OutlineMemo&)>
+        const MatchEngine::RefineWeights&, MatchEngine::DensityMemo&, const MatchEngine::OutlineMemo&)>
         refine;
     // Each line's own ranking beside the combined one (line_rankings.h). Empty: rank alone.
     std::function<MatchEngine::Ranking(const std::vector<MatchEngine::RefLine>&, const std::vector<MatchEngine::Face>&,
@@ -141,6 +142,9 @@ class ScanModel : public QObject {
     Q_PROPERTY(bool drawBlurredStraightened READ drawBlurredStraightened WRITE setDrawBlurredStraightened NOTIFY
                    drawBlurredStraightenedChanged)
     Q_PROPERTY(bool climbSlants READ climbSlants WRITE setClimbSlants NOTIFY climbSlantsChanged)
+    Q_PROPERTY(bool halfStepSlants READ halfStepSlants WRITE setHalfStepSlants NOTIFY halfStepSlantsChanged)
+    Q_PROPERTY(bool measureBlurredStrokes READ measureBlurredStrokes WRITE setMeasureBlurredStrokes NOTIFY
+                   measureBlurredStrokesChanged)
     Q_PROPERTY(bool allowMisreads READ allowMisreads WRITE setAllowMisreads NOTIFY allowMisreadsChanged)
     Q_PROPERTY(bool allowMisreadEnds READ allowMisreadEnds WRITE setAllowMisreadEnds NOTIFY allowMisreadEndsChanged)
     Q_PROPERTY(bool linesDiffer READ linesDiffer NOTIFY lineResultsChanged)
@@ -303,6 +307,10 @@ public:
     // (RankOptions::climbSlants).
     bool climbSlants() const { return rankOptions_.climbSlants; }
     void setClimbSlants(bool climb);
+    // Whether the second pass draws slants half a step apart (RankOptions::halfSlants; README,
+    // "Half-step slants").
+    bool halfStepSlants() const { return rankOptions_.halfSlants; }
+    void setHalfStepSlants(bool half);
     // Whether lines the best faces find misread by a letter are also compared with drawings broken
     // there (RankOptions::misreads).
     bool allowMisreads() const { return rankOptions_.misreads; }
@@ -319,6 +327,10 @@ public:
     // (RankOptions::blurredStraightened). On by default (README, "Whole strokes").
     bool drawBlurredStraightened() const { return rankOptions_.blurredStraightened; }
     void setDrawBlurredStraightened(bool blurred);
+    // Whether the refine stage measures a blurred line's drawings blurred as its picture is
+    // (RefineWeights::blurredStrokes). On by default (README, "Blurred stroke weight").
+    bool measureBlurredStrokes() const { return refineWeights_.blurredStrokes; }
+    void setMeasureBlurredStrokes(bool blurred);
     // Each compared line's own results (in the order of the compared lines), with its overlay
     // pictures (one per result of the first 60 groups, when the lines differ); empty when the
     // last scan made none.
@@ -440,10 +452,12 @@ Q_SIGNALS:
     void fitLevelSmallLinesChanged();
     void fitSmallLinesFurtherChanged();
     void climbSlantsChanged();
+    void halfStepSlantsChanged();
     void allowMisreadsChanged();
     void allowMisreadEndsChanged();
     void drawBlurredChanged();
     void drawBlurredStraightenedChanged();
+    void measureBlurredStrokesChanged();
     void lineResultsChanged();
     void shownLineChanged();
     void loadingChanged();
@@ -553,6 +567,7 @@ private:
     bool rankEachLine_ = true;
     bool groupSameShapes_ = true;
     MatchEngine::RankOptions rankOptions_;
+    MatchEngine::RefineWeights refineWeights_;
     std::vector<std::vector<MatchEngine::MatchResult>> lineResults_;
     std::vector<OverlayMap> lineOverlays_;
     QStringList lineTexts_;

@@ -98,6 +98,8 @@ TEST(Cli, BadUsageExitsTwo) {
         {"mask", "a.png", "-o", "m.png", "--whole-strokes", "1"},
         {"identify", "a.png", "--whole-strokes", "yes"},
         {"identify", "a.png", "--blur-straightened", "sometimes"},
+        {"identify", "a.png", "--blurred-strokes", "soft"},
+        {"identify", "a.png", "--half-slants", "half"},
         {"identify", "a.png", "--straighten", "on"},
         {"mask", "a.png"},
         {"fonts", "a.png"},

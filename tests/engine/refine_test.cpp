@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blur.h"
 #include "engine/refine.h"
 #include "engine/render_internal.h"
 #include "engine/tuning.h"
@@ -26,6 +27,7 @@ struct Look {
     int blur = 0;          // box blur radius, in pixels
     int grow = 0;          // how far the silhouette reaches beyond the letters' threshold
     bool lightOnDark = false;
+    double gaussian = 0;   // a Gaussian blur's standard deviation, in pixels, also given as the line's blur
 };
 
 // A picture of one line: the text drawn anti-aliased in a face, dark on light (or light on dark),
@@ -56,7 +58,9 @@ Picture picture(const std::string& postScriptName, const std::string& text, doub
             }
         ink = std::move(blurred);
     }
+    gaussianBlur(ink.data(), g.w, g.h, look.gaussian);
     Picture p;
+    p.line.blur = look.gaussian;
     p.gray.w = g.w;
     p.gray.h = g.h;
     p.gray.px.resize(ink.size());
@@ -234,5 +238,44 @@ TEST(Refine, ParallelEqualsSerial) {
         EXPECT_EQ(parallel[i].weightRatio, serial[i].weightRatio);
         EXPECT_LE(parallel[i].likeness, parallel[i].score);
         EXPECT_GE(parallel[i].likeness, 0.0);
+    }
+}
+
+// A small line blurred as a photograph is: its silhouette's grey levels never reach the letters'
+// colour in a thin stroke's core, so measured relative to its solid ink the picture is heavier
+// than its crisp drawing. With blurredStrokes the drawings are blurred as much first: the face's
+// own drawing then weighs clearly closer to the picture than crisp; a line measured under the
+// blurred spread is measured exactly as without it.
+TEST(Refine, BlurredStrokesMeasureDrawingsAsBlurred) {
+    struct Case {
+        const char* face;
+        double size;
+        double gaussian;
+    };
+    for (const Case c : {Case{"DejaVuSans", 28, 1.2}, Case{"LiberationSerif", 34, 1.0}, Case{"DejaVuSans-Bold", 30, 1.4}}) {
+        SCOPED_TRACE(c.face);
+        const Picture p = picture(c.face, sample, c.size, 0, Look{0, 1, false, c.gaussian});
+        const std::vector<MatchResult> ranked = rank({p.line}, faces({c.face}));
+        ASSERT_EQ(ranked.size(), 1u);
+        const auto crisp = refine({p.line}, p.gray, ranked);
+        RefineWeights blurred;
+        blurred.blurredStrokes = true;
+        const auto seen = refine({p.line}, p.gray, ranked, blurred);
+        ASSERT_GT(crisp[0].weightRatio, 0.0);
+        ASSERT_GT(seen[0].weightRatio, 0.0);
+        // Crisp, the face's own drawing measures 10-32 % lighter than these pictures; blurred, 6-11 %.
+        EXPECT_LT(crisp[0].weightRatio, 0.92);
+        EXPECT_LT(std::fabs(std::log(seen[0].weightRatio)), 0.7 * std::fabs(std::log(crisp[0].weightRatio)));
+        // The memo keeps blurred and crisp measures apart.
+        DensityMemo memo;
+        EXPECT_EQ(refine({p.line}, p.gray, ranked, {}, &memo)[0].weightRatio, crisp[0].weightRatio);
+        EXPECT_EQ(refine({p.line}, p.gray, ranked, blurred, &memo)[0].weightRatio, seen[0].weightRatio);
+        // Under the spread the stage draws blurred from, nothing changes.
+        RefLine sharper = p.line;
+        sharper.blur = blurredSpread - 0.01;
+        const auto off = refine({sharper}, p.gray, ranked);
+        const auto on = refine({sharper}, p.gray, ranked, blurred);
+        EXPECT_EQ(on[0].weightRatio, off[0].weightRatio);
+        EXPECT_EQ(on[0].likeness, off[0].likeness);
     }
 }

@@ -210,42 +210,52 @@ TEST(HandedOnOutlines, DrawWhatTheFacesDraw) {
 // climb go on past the combined best for the line whose own best lies further. It draws a subset
 // of the slants, so no face ever scores more than with all of them.
 TEST(ScoreFace, ClimbingTheSlantsKeepsTheBests) {
-    const std::vector<double> shears(fineShears.begin(), fineShears.end());
-    struct Case {
-        const char* face;
-        std::vector<double> slants; // one line per slant, drawn in the face
-    };
-    const Case cases[] = {{"LiberationSans", {0.0}}, {"LiberationSans", {0.12}}, {"DejaVuSans-Bold", {-0.03}},
-                          {"DejaVuSans-Bold", {0.21, 0.0}}, {"LiberationSerif", {0.0, 0.24}}};
-    for (const Case& c : cases) {
-        std::vector<RefLine> lines;
-        for (const double slant : c.slants)
-            lines.push_back(lineDrawnIn(c.face, lines.empty() ? "Hamburgefonts" : "Quick 42", 80, slant));
-        const auto targets = makeTargets(lines, fineTargetHeight);
-        LineScores allLines;
-        const auto all = scoreFace(faceNamed(c.face), targets, shears, fineSize, &allLines);
-        ASSERT_TRUE(all);
-        for (const double from : {0.0, 0.27, -0.06}) {
-            SCOPED_TRACE(std::string(c.face) + " lines " + std::to_string(lines.size()) + " slant " +
-                         std::to_string(c.slants[0]) + " from " + std::to_string(from));
-            LineScores climbedLines;
-            const auto climbed = scoreFace(faceNamed(c.face), targets, shears, fineSize, &climbedLines, false, from);
-            ASSERT_TRUE(climbed);
-            EXPECT_EQ(climbed->score, all->score);
-            EXPECT_EQ(climbed->shear, all->shear);
-            EXPECT_EQ(climbed->perLine, all->perLine);
-            ASSERT_EQ(climbedLines.size(), allLines.size());
-            for (std::size_t l = 0; l < allLines.size(); ++l) {
-                ASSERT_TRUE(climbedLines[l] && allLines[l]);
-                EXPECT_EQ(climbedLines[l]->overlap, allLines[l]->overlap) << "line " << l;
-                EXPECT_EQ(climbedLines[l]->shear, allLines[l]->shear) << "line " << l;
+    // Over whole steps, and over half steps climbing the whole ones, then the half steps beside.
+    for (const auto& [shears, reach] :
+         {std::pair{std::vector<double>(fineShears.begin(), fineShears.end()), std::size_t{1}},
+          std::pair{std::vector<double>(halfStepShears.begin(), halfStepShears.end()), std::size_t{2}}}) {
+        SCOPED_TRACE(testing::Message() << shears.size() << " slants");
+        struct Case {
+            const char* face;
+            std::vector<double> slants; // one line per slant, drawn in the face
+        };
+        const Case cases[] = {{"LiberationSans", {0.0}}, {"LiberationSans", {0.12}}, {"DejaVuSans-Bold", {-0.03}},
+                              {"DejaVuSans-Bold", {0.21, 0.0}}, {"LiberationSerif", {0.0, 0.24}}};
+        for (const Case& c : cases) {
+            std::vector<RefLine> lines;
+            for (const double slant : c.slants)
+                lines.push_back(lineDrawnIn(c.face, lines.empty() ? "Hamburgefonts" : "Quick 42", 80, slant));
+            const auto targets = makeTargets(lines, fineTargetHeight);
+            LineScores allLines;
+            const auto all = scoreFace(faceNamed(c.face), targets, shears, fineSize, &allLines);
+            ASSERT_TRUE(all);
+            for (const double from : {0.0, 0.27, -0.06}) {
+                SCOPED_TRACE(std::string(c.face) + " lines " + std::to_string(lines.size()) + " slant " +
+                             std::to_string(c.slants[0]) + " from " + std::to_string(from));
+                LineScores climbedLines;
+                const auto climbed =
+                    scoreFace(faceNamed(c.face), targets, shears, fineSize, &climbedLines, false, from, reach);
+                ASSERT_TRUE(climbed);
+                EXPECT_EQ(climbed->score, all->score);
+                EXPECT_EQ(climbed->shear, all->shear);
+                EXPECT_EQ(climbed->perLine, all->perLine);
+                ASSERT_EQ(climbedLines.size(), allLines.size());
+                for (std::size_t l = 0; l < allLines.size(); ++l) {
+                    ASSERT_TRUE(climbedLines[l] && allLines[l]);
+                    EXPECT_EQ(climbedLines[l]->overlap, allLines[l]->overlap) << "line " << l;
+                    EXPECT_EQ(climbedLines[l]->shear, allLines[l]->shear) << "line " << l;
+                }
             }
-        }
-        for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans"}) {
-            const auto a = scoreFace(faceNamed(other), targets, shears, fineSize);
-            const auto b = scoreFace(faceNamed(other), targets, shears, fineSize, nullptr, false, 0.0);
-            ASSERT_TRUE(a && b) << other;
-            EXPECT_LE(b->score, a->score) << other;
+            const std::vector<double> whole(fineShears.begin(), fineShears.end());
+            for (const char* other : {"DejaVuSerif-Bold", "LiberationMono-Bold", "DejaVuSans", c.face}) {
+                const auto a = scoreFace(faceNamed(other), targets, shears, fineSize);
+                const auto b = scoreFace(faceNamed(other), targets, shears, fineSize, nullptr, false, 0.0, reach);
+                // Half steps never lose what the climb over the whole steps finds.
+                const auto w = scoreFace(faceNamed(other), targets, whole, fineSize, nullptr, false, 0.0);
+                ASSERT_TRUE(a && b && w) << other;
+                EXPECT_LE(b->score, a->score) << other;
+                EXPECT_GE(b->score, w->score) << other;
+            }
         }
     }
 }
@@ -549,3 +559,33 @@ TEST(OverlayImage, PixelsTellAgreement) {
 }
 
 } // namespace
+
+// Half-step slants: the second pass draws every fine shear and the midpoints between them, so no
+// face scores less than with the whole steps (the slants are not climbed here), and a picture
+// drawn at a midpoint is found at it (an upright drawing at 90 pixels overlaps its own face best
+// half a step leaning left, as the upright pictures of the stress sets often do a step). Off, the
+// ranking is RankOptions{}'s.
+TEST(Rank, HalfStepSlantsFindTheSlantBetweenTheSteps) {
+    const std::vector<Face> faces = {faceNamed("LiberationSans"), faceNamed("LiberationSans-Bold"),
+                                     faceNamed("DejaVuSans"), faceNamed("LiberationSerif")};
+    for (const double slant : {0.105, 0.0, -0.045}) {
+        SCOPED_TRACE(slant);
+        const std::vector<RefLine> lines = {lineDrawnIn("LiberationSans", "Hamburgefonts", 90, slant)};
+        RankOptions half;
+        half.halfSlants = true;
+        const auto whole = rank(lines, faces);
+        const auto halved = rank(lines, faces, {}, {}, half);
+        ASSERT_EQ(whole.size(), faces.size());
+        ASSERT_EQ(halved.size(), faces.size());
+        EXPECT_EQ(halved.front().id(), "LiberationSans");
+        EXPECT_NEAR(halved.front().shear, slant, slant == 0.0 ? 0.016 : 1e-12);
+        for (const MatchResult& h : halved) {
+            const auto w = std::find_if(whole.begin(), whole.end(), [&](const auto& r) { return r.id() == h.id(); });
+            ASSERT_NE(w, whole.end());
+            EXPECT_GE(h.score, w->score) << h.id();
+        }
+        RankOptions off;
+        off.halfSlants = false;
+        EXPECT_TRUE(sameResults(rank(lines, faces, {}, {}, off), whole));
+    }
+}

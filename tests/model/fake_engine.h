@@ -96,6 +96,7 @@ struct FakeEngine {
     std::vector<RefLine> refinedLines;
     MatchEngine::GrayRaster refinedGray;
     std::size_t refinedCount = 0;
+    std::vector<MatchEngine::RefineWeights> refineWeights; // each call's, in order
     // Each line's own lists that rankLines returns beside rank's results (none by default), and
     // the same-shapes stage (results unchanged by default); calls counted.
     std::vector<std::vector<MatchResult>> lineLists;
@@ -179,7 +180,7 @@ struct FakeEngine {
             const std::int64_t w = 8 + std::int64_t(line.text.size());
             return MatchEngine::OverlayImage{w, height, std::vector<std::uint8_t>(std::size_t(w * height), MatchEngine::overlayBoth)};
         };
-        e.refine = [fake](const auto& lines, const auto& gray, auto results, auto&, const auto&) {
+        e.refine = [fake](const auto& lines, const auto& gray, auto results, const auto& weights, auto&, const auto&) {
             std::function<std::vector<MatchResult>(std::vector<MatchResult>)> refine;
             {
                 const std::lock_guard guard(fake->mutex);
@@ -187,6 +188,7 @@ struct FakeEngine {
                 fake->refinedLines = lines;
                 fake->refinedGray = gray;
                 fake->refinedCount = results.size();
+                fake->refineWeights.push_back(weights);
                 refine = fake->refine;
             }
             return refine(std::move(results));

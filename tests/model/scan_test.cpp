@@ -454,6 +454,43 @@ TEST_F(ModelScan, PictureSizeDrawingsGoWithThePicturesSettings) {
     EXPECT_FALSE(fake->rankOptions[12].misreadEnds);
 }
 
+// The blurred stroke measure: on in a new scan, handed to the refine stage with the default
+// weights, a switch of its own.
+TEST_F(ModelScan, RefineIsGivenTheBlurredStrokeMeasure) {
+    giveLines({{"Bonjour", true}});
+    EXPECT_TRUE(model->measureBlurredStrokes());
+    scanTo(results(3));
+    ASSERT_EQ(fake->refineWeights.size(), 1u);
+    EXPECT_TRUE(fake->refineWeights[0].blurredStrokes);
+    QSignalSpy strokesSpy(model.get(), &ScanModel::measureBlurredStrokesChanged);
+    model->setMeasureBlurredStrokes(false);
+    model->setMeasureBlurredStrokes(false);
+    EXPECT_EQ(strokesSpy.count(), 1);
+    EXPECT_FALSE(model->measureBlurredStrokes());
+    scanTo(results(3));
+    ASSERT_EQ(fake->refineWeights.size(), 2u);
+    EXPECT_FALSE(fake->refineWeights[1].blurredStrokes);
+    EXPECT_EQ(fake->refineWeights[1].stroke, MatchEngine::RefineWeights{}.stroke);
+    EXPECT_EQ(fake->refineWeights[1].slant, MatchEngine::RefineWeights{}.slant);
+    EXPECT_EQ(fake->refineWeights[1].width, MatchEngine::RefineWeights{}.width);
+}
+
+// Half-step slants: off in a new scan, a switch of its own handed to the ranking.
+TEST_F(ModelScan, HalfStepSlantsReachTheRanking) {
+    giveLines({{"Bonjour", true}});
+    EXPECT_FALSE(model->halfStepSlants());
+    scanTo(results(3));
+    ASSERT_FALSE(fake->rankOptions.empty());
+    EXPECT_FALSE(fake->rankOptions.back().halfSlants);
+    QSignalSpy halfSpy(model.get(), &ScanModel::halfStepSlantsChanged);
+    model->setHalfStepSlants(true);
+    model->setHalfStepSlants(true);
+    EXPECT_EQ(halfSpy.count(), 1);
+    scanTo(results(3));
+    EXPECT_TRUE(fake->rankOptions.back().halfSlants);
+    EXPECT_TRUE(fake->rankOptions.back().climbSlants);
+}
+
 // The refine stage reads the picture's grey levels around the compared lines only: a crop whose
 // pixels under each line's moved box are the picture's under its box.
 TEST_F(ModelScan, RefineSeesTheGreyLevelsUnderTheLines) {
