@@ -105,7 +105,10 @@ std::optional<ShapeDrawing> drawShape(const PreparedRun& run, const RefLine& lin
     if (!mask || mask->w < minInkExtent || mask->h < minInkExtent)
         return std::nullopt;
     const std::int64_t h = fineTargetHeight, w = targetWidth(maskAspect(line.compared()), h);
-    return ShapeDrawing{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
+    ShapeDrawing d{packBits(resample(mask->w, mask->h, mask->d.data(), w, h)), maskAspect(*mask)};
+    for (const std::uint64_t word : d.bits)
+        d.ink += std::popcount(word);
+    return d;
 }
 
 bool compared(const RefLine& line) { return line.enabled && !line.text.empty(); }
@@ -240,10 +243,26 @@ std::vector<MatchResult> groupSameShapes(const std::vector<RefLine>& lines, std:
         drawing = runs && (*runs)[k] ? drawShape(*(*runs)[k], *comparedLines[k], shear) : std::nullopt;
     };
     constexpr std::array<double, 5> offsets = {0.0, -0.01, 0.01, -0.02, 0.02};
+    // Whether face i's uprights could give the leader's ink sheared (SameShapesOptions::
+    // shearedInkSlack): on every line both draw upright, ink count times aspect alike.
+    const auto inkAlike = [&](std::size_t l, std::size_t i) {
+        if (shapes[i].size() != shapes[l].size())
+            return true;
+        for (std::size_t k = 0; k < shapes[l].size(); ++k) {
+            const auto& a = shapes[l][k];
+            const auto& b = shapes[i][k];
+            if (!a || !b || a->ink <= 0 || b->ink <= 0 || a->aspect <= 0 || b->aspect <= 0)
+                continue;
+            const double ratio = (static_cast<double>(b->ink) * b->aspect) / (static_cast<double>(a->ink) * a->aspect);
+            if (std::fabs(std::log(ratio)) > options.shearedInkSlack)
+                return false;
+        }
+        return true;
+    };
     const auto shearedSame = [&](std::size_t l, std::size_t i) {
         const double apart = results[i].shear - results[l].shear;
         if (std::fabs(apart) < minShearApart || results[i].face.family != results[l].face.family ||
-            shapes[l].size() != comparedLines.size() || comparedLines.empty())
+            shapes[l].size() != comparedLines.size() || comparedLines.empty() || !inkAlike(l, i))
             return false;
         // The first line at every offset, drawn in parallel: a pair whose shapes differ (most are
         // an italic beside its upright) is compared at each of them.

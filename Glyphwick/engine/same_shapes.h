@@ -28,6 +28,14 @@ struct SameShapesOptions {
     // drawings are compared resampled to one box, which would hide a wider or narrower cut.
     // Clones have the same aspect to 0.001.
     double aspectTolerance = 0.01;
+    // A face of the leader's family at another slant is drawn sheared for the comparison only
+    // when its upright drawings could give the leader's ink: a shear keeps a drawing's area, so
+    // that resampled to the line's box its ink count goes as its area over its ink width, and
+    // drawings that agree have ink counts within 1 - agreement and aspects within the tolerance.
+    // The most |ln| by which the two uprights' ink count times aspect may differ on any line;
+    // pairs the stress sets join differ by at most 0.016, a weight or width apart by 0.1 to 0.7.
+    // Infinity: every such pair is drawn sheared (the same groups, more drawings).
+    double shearedInkSlack = 0.1;
 };
 
 // One face's drawings of the compared lines at shear 0 and the fine size, each resampled to its
@@ -35,7 +43,8 @@ struct SameShapesOptions {
 // A line the face draws no form of has no drawing.
 struct ShapeDrawing {
     std::vector<std::uint64_t> bits;
-    double aspect = 0; // the drawing's ink width / height before resampling
+    double aspect = 0;    // the drawing's ink width / height before resampling
+    std::int64_t ink = 0; // pixels set in bits
 };
 using FaceShapes = std::vector<std::optional<ShapeDrawing>>; // one per compared line
 

@@ -4,6 +4,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "drawn_lines.h"
 #include "engine/render_internal.h"
@@ -186,6 +187,40 @@ TEST(SameShapes, TheMemoOfShearedDrawingsChangesNothing) {
         EXPECT_TRUE(sameResults(groupSameShapes({lines[l]}, ranked, {}, &one), alone));
         EXPECT_TRUE(joined(alone));
     }
+}
+
+// A pair of one family at other slants is drawn sheared only when its uprights' ink could give
+// the leader's: the bound leaves every group as drawing every such pair does (the oblique still
+// joins its upright found sheared), and draws fewer sheared drawings.
+TEST(SameShapes, TheInkBoundLeavesTheGroupsAsTheyAre) {
+    const std::vector<std::vector<RefLine>> pictures = {
+        {lineDrawnIn("GlyphwickTwin-Bold", "Hamburgefonts", 60, 0.2), lineDrawnIn("GlyphwickTwin-Bold", "Quick 42", 50, 0.2)},
+        {lineDrawnIn("LiberationSans-Italic", "Hamburgefonts", 60)},
+        {lineDrawnIn("GlyphwickWidths-ItalicCondensed", "Hamburgefonts", 60)},
+        {lineDrawnIn("LiberationSerif-Italic", "Quartz l'\u00e9t\u00e9", 70)},
+        {lineDrawnIn("DejaVuSans-Bold", "WAVE 42", 60, 0.1)},
+    };
+    std::vector<Face> faces;
+    for (const auto& f : installedFaces())
+        if (f.postScriptName != "DejaVuSans-Bold")
+            faces.push_back(f);
+    SameShapesOptions everyPair;
+    everyPair.shearedInkSlack = std::numeric_limits<double>::infinity();
+    std::size_t boundDrawn = 0, everyDrawn = 0;
+    for (const auto& lines : pictures) {
+        SCOPED_TRACE(lines.front().text);
+        const auto ranked = rank(lines, faces);
+        ShapeMemo bound, every;
+        const auto withBound = groupSameShapes(lines, ranked, {}, &bound);
+        EXPECT_TRUE(sameResults(withBound, groupSameShapes(lines, ranked, everyPair, &every)));
+        boundDrawn += bound.size();
+        everyDrawn += every.size();
+    }
+    EXPECT_LE(boundDrawn, everyDrawn);
+    const auto twin = groupSameShapes(pictures[0], rank(pictures[0], faces));
+    const MatchResult& upright = find(twin, "GlyphwickTwin-Bold");
+    const MatchResult& oblique = find(twin, "GlyphwickTwin-BoldOblique");
+    EXPECT_TRUE(upright.sameShapesAs == oblique.id() || oblique.sameShapesAs == upright.id());
 }
 
 } // namespace
