@@ -45,9 +45,10 @@ struct Target {
     // With pixelHeight: the Gaussian blur (standard deviation, the picture's pixels) each drawing
     // is given before it is binarised, as the picture's lettering is blurred; 0 for none.
     double blur = 0;
-    // For a line compared on a window of its words: whether the window begins after the line's
-    // first character, and ends before its last. A misread is likelier at a line's own ends
-    // (a stray quote, a first capital read small) than where a window happens to cut it.
+    // For a line compared on a window of its words cut where those words end: whether the
+    // window begins after the line's first character, and ends before its last. A misread is
+    // likelier at a line's own ends (a stray quote, a first capital read small) than where a
+    // window happens to cut it.
     bool cutBefore = false, cutAfter = false;
 };
 

@@ -138,6 +138,7 @@ LineWindow windowOf(const RefLine& line, std::size_t cap) {
         if (const auto best = bestWords(words, *chars, cap)) {
             const auto [i, j] = *best;
             if (auto window = columnsWindow(mask, (*spans)[i].x0, (*spans)[j].x1)) {
+                window->matched = true;
                 window->first = words[i].first;
                 window->count = words[j].first + words[j].count - words[i].first;
                 return *window;
@@ -228,7 +229,9 @@ std::vector<Target> makeWindowTargets(const std::vector<RefLine>& lines, std::in
             t.texts.push_back(window.whole ? form : cutCharacters(form, window.first, window.count));
             t.alphabets.push_back(alphabet(form));
         }
-        if (!window.whole) {
+        if (!window.whole && window.matched) {
+            // Only a window cut where its words end says so: one cut in proportion to its
+            // characters may end inside a letter, where a break at its end mends the cut.
             const auto chars = decodeUtf8(line.text);
             const std::size_t length = chars ? chars->size() : line.text.size();
             t.cutBefore = window.first > 0;

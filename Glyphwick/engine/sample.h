@@ -34,6 +34,9 @@ TextBudget textBudget(const RankOptions& options);
 // level one of a straightened line).
 struct LineWindow {
     bool whole = true; // the line itself: text and mask unchanged
+    // Cut at the silhouette's gaps between the words it holds (wordSpans matched the text's
+    // words), not in proportion to the characters: its ends are where its words end.
+    bool matched = false;
     std::size_t first = 0, count = 0;
     Mask mask;
     std::int64_t x = 0, y = 0;

@@ -157,8 +157,8 @@ TEST(Sample, ALongLineIsComparedOnItsMostVariedWords) {
     EXPECT_NEAR(window->score, alone->score, 0.02);
 }
 
-// A window says which of the line's ends it holds: a misread is tried at the line's own ends, not
-// where the window cuts it.
+// A window cut where its words end says which of the line's ends it holds: a misread is tried at
+// the line's own ends, not where the window cuts it; a window cut inside a word says nothing.
 TEST(Sample, AWindowSaysWhereItCutsTheLine) {
     const struct {
         const char* text;
@@ -169,6 +169,7 @@ TEST(Sample, AWindowSaysWhereItCutsTheLine) {
         {"abcdefg aaaa bbbb", 7, false, true},         // the line's first words
         {"aaaa bbbb abcdefg hh ii", 7, true, true},    // words in the middle
         {"aaaa bbbb cccc abcdefg", 7, true, false},    // the line's last words
+        {"abcdefg aaaa", 3, false, false},             // no word fits: cut inside one, uncertain
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
